@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up the machine, then builds and runs every test twice: in the normal
+# build and in the AddressSanitizer + UBSan build. Fails if either fails or
+# if a build finds no test at all.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+export SDL_AUDIODRIVER=dummy
+status=0
+run_suite() {
+  local dir=$1; shift
+  echo "== building $dir"
+  "$root/scripts/build.sh" "$dir" "$@"
+  echo "== testing $dir"
+  if ! ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(nproc)" --timeout 600; then
+    echo "== FAILED: tests in $dir"
+    status=1
+  fi
+}
+run_suite "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTINDARELS_SANITIZE=ON -DTINDARELS_BUILD_BENCH=OFF
+if [ "$status" -eq 0 ]; then
+  echo "== benchmarks build and start"
+  for b in "$root"/build/bench/*_bench; do
+    [ -x "$b" ] || continue
+    "$b" --benchmark_min_time=0.01 >/dev/null || { echo "== FAILED: $b"; status=1; }
+  done
+fi
+exit "$status"

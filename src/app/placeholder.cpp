@@ -1,0 +1,1 @@
+int tindarels_game_placeholder() { return 0; }

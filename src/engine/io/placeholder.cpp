@@ -1,0 +1,1 @@
+int tindarels_engine_io_placeholder() { return 0; }

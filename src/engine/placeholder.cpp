@@ -1,0 +1,1 @@
+int tindarels_engine_placeholder() { return 0; }

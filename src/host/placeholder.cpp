@@ -1,0 +1,1 @@
+int tindarels_host_placeholder() { return 0; }

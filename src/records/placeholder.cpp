@@ -1,0 +1,1 @@
+int tindarels_logic_placeholder() { return 0; }
