@@ -1,1 +1,0 @@
-int tindarels_game_placeholder() { return 0; }

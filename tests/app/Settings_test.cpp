@@ -1,0 +1,73 @@
+#include "app/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+app::SettingsResult parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "tindarels");
+  return app::parseSettings(static_cast<int>(args.size()), args.data());
+}
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tindarels-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(SettingsTest, DefaultsFollowTheXdgFolders) {
+  const auto r = parse({});
+  ASSERT_FALSE(r.exitCode) << r.message;
+  EXPECT_EQ(r.settings.dataDir, (dir_ / "data" / "tindarels").string() + "/");
+  EXPECT_EQ(r.settings.logFile, r.settings.dataDir + "tindarels.log");
+  EXPECT_FALSE(r.settings.headless);
+  EXPECT_FALSE(r.settings.frames);
+}
+
+TEST_F(SettingsTest, CommandLineWinsOverTheSettingsFile) {
+  fs::create_directories(dir_ / "config" / "tindarels");
+  std::ofstream(dir_ / "config" / "tindarels" / "settings.ini")
+      << "server = http://files.example:9000\nad-unit = from-file\nmute = true\n";
+  const auto r = parse({"--server", "http://127.0.0.1:1234", "--data-dir", "/tmp/x",
+                        "--headless", "--frames", "10", "--clock", "1700000000"});
+  ASSERT_FALSE(r.exitCode) << r.message;
+  EXPECT_EQ(r.settings.serverUrl, "http://127.0.0.1:1234");
+  EXPECT_EQ(r.settings.adUnitId, "from-file");
+  EXPECT_TRUE(r.settings.mute);
+  EXPECT_EQ(r.settings.dataDir, "/tmp/x/");
+  EXPECT_TRUE(r.settings.headless);
+  EXPECT_EQ(r.settings.frames.value_or(-1), 10);
+  EXPECT_DOUBLE_EQ(r.settings.clockEpoch.value_or(0), 1700000000.0);
+}
+
+TEST_F(SettingsTest, HelpExitsZeroAndBadFlagsExitTwo) {
+  const auto help = parse({"--help"});
+  EXPECT_EQ(help.exitCode.value_or(-1), 0);
+  EXPECT_NE(help.message.find("--headless"), std::string::npos);
+  EXPECT_NE(help.message.find("--script"), std::string::npos);
+
+  for (auto bad : std::vector<std::vector<const char*>>{
+           {"--scene", "NoSuchScene"}, {"--frames", "-3"}, {"--no-such-flag"},
+           {"--script", "/nonexistent/script.txt"}}) {
+    const auto r = parse(bad);
+    EXPECT_EQ(r.exitCode.value_or(-1), 2) << bad[0];
+  }
+  EXPECT_FALSE(parse({"--scene", "CasinoSlot"}).exitCode);
+}
+
+}  // namespace
