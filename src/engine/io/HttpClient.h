@@ -1,0 +1,102 @@
+#pragma once
+// Asynchronous HTTP GET for the game's server and advertising requests.
+//
+// send() returns at once; the transfer runs on the client's own worker thread
+// and the reply is handed back through poll(), which the main loop calls once
+// per frame. Every request that was accepted by send() gets exactly one
+// callback (success or failure) from a later poll(), unless the client is
+// destroyed first. No call of this class waits on the network.
+//
+// What "succeeded" means: the transfer completed and a whole reply was read.
+// It says nothing about the HTTP status; a 500 with a body is a success with
+// statusCode 500, and handlers look at the status themselves. A failure
+// (refused URL, no connection, timeout, body over the limit, redirect to a
+// scheme other than http/https) has succeeded == false, a non-empty error
+// text, and statusCode 0 unless a status line had already arrived.
+//
+// Threads: construct, send(), poll(), setSettings() and destroy on one thread
+// (the main thread). Callbacks run on that thread, inside poll(), and the
+// keepAlive of a request is released there too, right after its callback, so
+// a scene held only by its request is destroyed on the main thread.
+//
+// Shutdown: destroying the client with requests pending drops their callbacks
+// (none of them runs) and releases their keepAlive references in the
+// destructor. It does not wait for a transfer to finish.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+struct HttpResponse;
+
+struct HttpRequest {
+  std::string url;  // must start with http:// or https://
+  std::string tag;  // free text handed back with the reply
+  // May be empty: the request is then sent and its reply dropped.
+  std::function<void(const HttpResponse&)> onResponse;
+  // Held by the client until onResponse has run (e.g. the sending scene).
+  std::shared_ptr<void> keepAlive;
+};
+
+struct HttpResponse {
+  std::string url;
+  std::string tag;
+  bool succeeded = false;
+  long statusCode = 0;  // 0 when no status line arrived
+  std::string error;    // empty on success
+  std::vector<std::uint8_t> body;
+};
+
+struct HttpSettings {
+  std::chrono::milliseconds connectTimeout{5000};
+  std::chrono::milliseconds totalTimeout{15000};
+  // A reply body above this size fails the request.
+  std::size_t maxBodyBytes = 1024 * 1024;
+  // Redirects followed before the request fails.
+  long maxRedirects = 5;
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(HttpSettings settings = {});
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Queues a GET. A URL the client refuses (empty, not http/https, control
+  // characters) is logged and answered with a failure on the next poll().
+  void send(HttpRequest request);
+
+  // Runs the callbacks of every reply that has arrived, in completion order.
+  // Callbacks may call send(); requests sent from a callback are answered in
+  // a later poll().
+  void poll();
+
+  // Requests whose callback has not run yet.
+  std::size_t pending() const { return requests_.size(); }
+
+  // Applies to requests sent afterwards.
+  void setSettings(const HttpSettings& settings) { settings_ = settings; }
+  const HttpSettings& settings() const { return settings_; }
+
+ private:
+  struct Worker;  // the transfer thread
+
+  HttpSettings settings_;
+  std::uint64_t nextId_ = 1;
+  // Main-thread side of every pending request: the worker never sees the
+  // callback or the keepAlive, so neither is ever touched or freed off the
+  // main thread.
+  std::unordered_map<std::uint64_t, HttpRequest> requests_;
+  bool shuttingDown_ = false;
+  std::unique_ptr<Worker> worker_;
+};
+
+}  // namespace engine
