@@ -1,1 +1,0 @@
-int tindarels_logic_placeholder() { return 0; }
