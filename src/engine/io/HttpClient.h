@@ -42,7 +42,7 @@ struct HttpRequest {
   // May be empty: the request is then sent and its reply dropped.
   std::function<void(const HttpResponse&)> onResponse;
   // Held by the client until onResponse has run (e.g. the sending scene).
-  std::shared_ptr<void> keepAlive;
+  std::shared_ptr<void> keepAlive = nullptr;
 };
 
 struct HttpResponse {
