@@ -41,7 +41,9 @@ struct HttpRequest {
   std::string tag;  // free text handed back with the reply
   // May be empty: the request is then sent and its reply dropped.
   std::function<void(const HttpResponse&)> onResponse;
-  // Held by the client until onResponse has run (e.g. the sending scene).
+  // Held by the client until onResponse has run, then released on the main
+  // thread. A callback that reaches into its sender (a scene's `this`) needs
+  // the sender here: the reply may come after the sender left the screen.
   std::shared_ptr<void> keepAlive = nullptr;
 };
 
@@ -54,6 +56,7 @@ struct HttpResponse {
   std::vector<std::uint8_t> body;
 };
 
+// A timeout of zero or less is taken as 1 ms: no request waits forever.
 struct HttpSettings {
   std::chrono::milliseconds connectTimeout{5000};
   std::chrono::milliseconds totalTimeout{15000};

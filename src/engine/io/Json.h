@@ -5,7 +5,8 @@
 // Nothing here throws. A text that is not JSON gives an invalid document (and
 // a log line); every lookup on an invalid document, on a root that is not an
 // object, for a missing key or for a key whose value has another type yields
-// std::nullopt. The tree is freed with the document.
+// std::nullopt. The tree is freed with the document. A NUL byte ends the
+// text, as it would a C string.
 
 #include <cstdint>
 #include <memory>
