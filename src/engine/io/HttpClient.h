@@ -21,7 +21,8 @@
 //
 // Shutdown: destroying the client with requests pending drops their callbacks
 // (none of them runs) and releases their keepAlive references in the
-// destructor. It does not wait for a transfer to finish.
+// destructor. It does not wait for a transfer to finish; at most it waits
+// for a host-name lookup already under way, which the resolver cannot abandon.
 
 #include <chrono>
 #include <cstddef>
