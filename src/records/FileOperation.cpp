@@ -220,6 +220,7 @@ bool FileOperation::saveRankingInfoResultFile(const _rankingResult& info) const 
 }
 
 bool FileOperation::updateFile(const std::function<void(_filetag&)>& change) const {
+  if (!change) return false;  // calling an empty std::function would throw
   std::scoped_lock lock(recordLock());
   _filetag info{};
   if (read(info) == ReadResult::Failed) {

@@ -54,7 +54,8 @@ struct _filetag {
 };
 
 // Battle record, "TindarelBattle.dat": the one battle in progress. Scenes hold it as `BattleInfo`.
-struct _Battletag {
+// The type keeps the name the game's code has always used for it; it lives in our namespace.
+struct _Battletag {   // NOLINT(bugprone-reserved-identifier)
   char userID[20]{};  // copy of the player's userID
   std::uint8_t reserved20[40]{};
   char uniqueID[20]{};  // the server's identifier of the battle

@@ -154,15 +154,15 @@ TEST_P(RecordFileTest, SaveWhoseRenameFailsRemovesItsTemporaryFile) {
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_), 0);
     previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit = saved_;
     limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
   }
   ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
+    (void)::setrlimit(RLIMIT_FSIZE, &saved_);
+    (void)std::signal(SIGXFSZ, previousHandler_);
   }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
@@ -246,6 +246,7 @@ TEST_F(PlayerFileTest, ConcurrentUpdatesLoseNothingAndReadersSeeWholeRecords) {
   constexpr int kThreads = 4;
   constexpr int kUpdates = 10;
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([this] {
       const FileOperation own(dir.writable());
