@@ -1,0 +1,174 @@
+#include "battle/logic/GameReplies.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "battle/logic/GameRequests.h"
+#include "engine/io/Log.h"
+#include "records/Bounds.h"
+#include "records/FieldText.h"
+
+namespace battle {
+namespace {
+
+// A list of N keys: "a0" itself and then one triple (userID, userName, score) per player.
+constexpr int kColumns = 3;
+constexpr int kLastListedKey = kColumns * records::kStandingRows;  // "a30": row 9's score
+
+bool isSuccessStatus(long statusCode) {
+  return statusCode >= 200 && statusCode <= 299;
+}
+
+int toInt(std::int64_t value) {
+  using Limits = std::numeric_limits<int>;
+  return static_cast<int>(std::clamp<std::int64_t>(value, Limits::min(), Limits::max()));
+}
+
+bool refuseNonObject(const engine::JsonDocument& reply, const char* who) {
+  if (reply.isObject()) return false;
+  engine::log("%s: reply is not a JSON object; nothing changed", who);
+  return true;
+}
+
+// How a reader logs each stored text: the battle machine names the column and row, the ranking
+// screen only the text.
+enum class ListLog { Detailed, Brief };
+
+// Fills `standing` from a player list, over what it holds. Returns without touching the rows when
+// "a0" is missing or not a number.
+void readPlayerList(const engine::JsonDocument& reply, records::RankingInfo& standing,
+                    ListLog style, const char* who) {
+  const std::optional<std::int64_t> a0 = reply.integer("a0");
+  if (!a0) {
+    engine::log("%s: player list without a number \"a0\"; no rows read", who);
+    return;
+  }
+  const int keys = toInt(*a0);
+  engine::log("nowPlayer : %d", keys);
+  if (keys < 1) {
+    engine::log("%s: player list of %d keys; no rows read", who, keys);
+    standing.playerCount = 0;
+    return;
+  }
+  const int listed = (keys - 1) / kColumns;
+  if (listed > records::kStandingRows) {
+    engine::log("%s: player list of %d rows; rows after %d ignored", who, listed,
+                records::kStandingRows);
+  }
+  standing.playerCount = std::min(listed, records::kStandingRows);
+
+  int cuts = 0;
+  const int lastKey = std::min(keys - 1, kLastListedKey);
+  for (int j = 1; j <= lastKey; ++j) {
+    const std::optional<std::string> value = reply.text("a" + std::to_string(j));
+    if (!value) continue;
+    const int r = (j - 1) / kColumns;
+    records::RankingPlayer& row = standing.Player[r];
+    bool whole = true;
+    const char* column = "";
+    switch ((j - 1) % kColumns) {
+      case 0:
+        whole = records::setFieldText(row.userID, *value);
+        column = "userID";
+        break;
+      case 1:
+        whole = records::setFieldText(row.userName, *value);
+        column = "userName";
+        break;
+      default:
+        whole = records::setFieldText(row.score, *value);
+        column = "score";
+        break;
+    }
+    if (!whole) ++cuts;
+    engine::log("Json:result : %s", value->c_str());
+    if (style == ListLog::Detailed) {
+      engine::log("Json:%s : %s order=%d", column, value->c_str(), r);
+    }
+  }
+  if (cuts > 0) engine::log("%s: %d text(s) of the player list cut to fit their fields", who, cuts);
+}
+
+}  // namespace
+
+std::optional<engine::JsonDocument> openGameReply(const engine::HttpResponse* response) {
+  if (response == nullptr) return std::nullopt;
+  engine::log("response code: %d", static_cast<int>(response->statusCode));
+  if (!response->succeeded || !isSuccessStatus(response->statusCode)) {
+    const std::string error = !response->error.empty()
+                                  ? response->error
+                                  : "HTTP status " + std::to_string(response->statusCode);
+    engine::log("response failed");
+    engine::log("error buffer: %s", error.c_str());
+    return std::nullopt;
+  }
+  std::fputs("Http Test, dump data: ", stdout);
+  std::fwrite(response->body.data(), 1, response->body.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  return engine::JsonDocument::parse(response->body);
+}
+
+void logUserInfoReply(const engine::JsonDocument& reply) {
+  if (refuseNonObject(reply, "userInfo")) return;
+  if (const auto a0 = reply.integer("a0")) engine::log("a0 : %d", toInt(*a0));
+  if (const auto a1 = reply.text("a1")) engine::log("a1 : %s", a1->c_str());
+  if (const auto a2 = reply.text("a2")) engine::log("a2 : %s", a2->c_str());
+}
+
+void applyBattleReply(const engine::JsonDocument& reply, records::_Battletag& battleInfo,
+                      records::RankingInfo& liveRanking) {
+  if (refuseNonObject(reply, "battle")) return;
+  switch (battleInfo.status) {
+    case static_cast<int>(BattleStatus::Open): {
+      const std::optional<std::string> result = reply.text("Result");
+      if (!result) return;
+      if (!records::setFieldText(battleInfo.uniqueID, *result)) {
+        engine::log("battle: identifier of %zu bytes cut to fit its field", result->size());
+      }
+      engine::log("result : %s", result->c_str());
+      return;
+    }
+    case static_cast<int>(BattleStatus::Score):
+      liveRanking = records::RankingInfo{};
+      readPlayerList(reply, liveRanking, ListLog::Detailed, "battle");
+      return;
+    case static_cast<int>(BattleStatus::Close):
+      engine::log("status=3");
+      if (const auto a0 = reply.text("a0")) engine::log("a0 : %s", a0->c_str());
+      return;
+    default:
+      return;
+  }
+}
+
+void applyRankingReply(const engine::JsonDocument& reply, records::_rankingResult& history,
+                       int selectedEntry) {
+  if (selectedEntry < 1 || selectedEntry > records::kHistoryNewestMax) {
+    engine::log("ranking: selection %d names no battle; reply dropped", selectedEntry);
+    return;
+  }
+  if (refuseNonObject(reply, "ranking")) return;
+  readPlayerList(reply, history.Rank[selectedEntry], ListLog::Brief, "ranking");
+}
+
+void onUserInfoReply(const engine::HttpResponse* response) {
+  if (const auto reply = openGameReply(response)) logUserInfoReply(*reply);
+}
+
+void onBattleReply(const engine::HttpResponse* response, records::_Battletag& battleInfo,
+                   records::RankingInfo& liveRanking) {
+  if (const auto reply = openGameReply(response)) applyBattleReply(*reply, battleInfo, liveRanking);
+}
+
+void onRankingReply(const engine::HttpResponse* response, records::_rankingResult& history,
+                    int selectedEntry) {
+  if (const auto reply = openGameReply(response)) {
+    applyRankingReply(*reply, history, selectedEntry);
+  }
+}
+
+}  // namespace battle

@@ -1,0 +1,49 @@
+#pragma once
+// What the game reads from the game server's replies.
+//
+// Every scene's onGetFinished runs the same first steps (openGameReply) and then its own handler
+// over the records it holds. A reply never changes a record unless it arrived whole with a 2xx
+// status and its body is a JSON object; a missing, failed or malformed reply is only logged.
+//
+// Texts are stored cut to their fields (at a UTF-8 character boundary, always NUL-terminated).
+// A player list fills at most the record's 10 rows and its playerCount never claims more rows
+// than the record can hold: a list of N keys ("a0" = N) holds (N - 1) / 3 players, capped at 10;
+// keys past the tenth row are ignored. Each cut or refusal is logged once per reply.
+
+#include <optional>
+
+#include "engine/io/HttpClient.h"
+#include "engine/io/Json.h"
+#include "records/Records.h"
+
+namespace battle {
+
+// The common steps: no response, nothing (not even a log line); otherwise logs
+// "response code: %d". A failed transfer or a status outside 2xx logs "response failed" and
+// "error buffer: %s" and gives nothing to read. Otherwise the body goes to standard output after
+// "Http Test, dump data: " and comes back parsed (possibly not an object: the handlers below
+// refuse that).
+std::optional<engine::JsonDocument> openGameReply(const engine::HttpResponse* response);
+
+// Lobby and battle lobby: "a0" (number), "a1" and "a2" (strings) to the log. No record changes.
+void logUserInfoReply(const engine::JsonDocument& reply);
+
+// Battle machine, read by battleInfo.status at the moment the reply arrives:
+// 1 the battle's server identifier ("Result") into battleInfo.uniqueID; 2 liveRanking cleared and
+// filled from the player list; 3 logged only; any other status, nothing.
+void applyBattleReply(const engine::JsonDocument& reply, records::_Battletag& battleInfo,
+                      records::RankingInfo& liveRanking);
+
+// Ranking screen: the player list into history.Rank[selectedEntry], over what the entry held
+// (keys the reply lacks keep their old texts). A selection outside 1..20 changes nothing.
+void applyRankingReply(const engine::JsonDocument& reply, records::_rankingResult& history,
+                       int selectedEntry);
+
+// Whole reply handlers: openGameReply, then the handler above.
+void onUserInfoReply(const engine::HttpResponse* response);
+void onBattleReply(const engine::HttpResponse* response, records::_Battletag& battleInfo,
+                   records::RankingInfo& liveRanking);
+void onRankingReply(const engine::HttpResponse* response, records::_rankingResult& history,
+                    int selectedEntry);
+
+}  // namespace battle
