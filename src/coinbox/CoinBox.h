@@ -79,7 +79,9 @@ class CoinBox {
   void Init();
 
   // One physics step: launcher, flights and peg contacts, landings, launch,
-  // strip scroll, in that order.
+  // strip scroll, in that order. Every landing fills the next award label,
+  // also one worth 0; a landing beyond either end of the strip is worth 0.
+  // `spins` stops at INT_MAX rather than overflow.
   void CoinTimer();
 
   float piValue = 3.14157f;  // deliberately not the library's pi: arcs depend on it
@@ -93,7 +95,7 @@ class CoinBox {
   int launcherDir = +1;
   int spins = 0;         // spin credits
   int boxFreeSpins = 0;  // free spins left; the box only holds them for the machine
-  int stripScroll = 0;   // 0..800
+  int stripScroll = 0;   // 0..800; a larger start goes back to 0 on the next step
   // Coins available for launching. Compared as unsigned: a negative stock from
   // a damaged record counts as a large one and keeps launching.
   int coinStock = 0;
