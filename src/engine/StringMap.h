@@ -1,0 +1,22 @@
+#pragma once
+// Maps keyed by std::string that are looked up by std::string_view without
+// making a string (so a steady frame's lookups do not allocate).
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace engine {
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept {
+    return std::hash<std::string_view>{}(s);
+  }
+};
+
+template <class V>
+using StringMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
+
+}  // namespace engine

@@ -1,0 +1,244 @@
+#include "engine/Text.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/TextureCache.h"
+#include "engine/backend/RenderDevice.h"
+#include "engine/io/Log.h"
+
+namespace engine {
+namespace {
+
+struct SystemFont {
+  std::string_view name;
+  std::string_view file;
+};
+
+// Names are compared without regard to case.
+constexpr std::array<SystemFont, 16> kSystemFonts{{
+    {"Arial", "DejaVuSans.ttf"},
+    {"Arial Bold", "DejaVuSans-Bold.ttf"},
+    {"Arial-BoldMT", "DejaVuSans-Bold.ttf"},
+    {"Helvetica", "DejaVuSans.ttf"},
+    {"Helvetica Bold", "DejaVuSans-Bold.ttf"},
+    {"Helvetica-Bold", "DejaVuSans-Bold.ttf"},
+    {"Verdana", "DejaVuSans.ttf"},
+    {"Marker Felt", "DejaVuSans-BoldOblique.ttf"},
+    {"Thonburi", "DejaVuSans.ttf"},
+    {"Georgia", "DejaVuSerif.ttf"},
+    {"Times New Roman", "DejaVuSerif.ttf"},
+    {"Times", "DejaVuSerif.ttf"},
+    {"Courier", "DejaVuSansMono.ttf"},
+    {"Courier New", "DejaVuSansMono.ttf"},
+    {"DejaVu Sans", "DejaVuSans.ttf"},
+    {"DejaVu Sans Bold", "DejaVuSans-Bold.ttf"},
+}};
+constexpr std::string_view kDefaultFontFile = "DejaVuSans.ttf";
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool endsWithNoCase(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && equalNoCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+bool isFontFileName(std::string_view name) {
+  return endsWithNoCase(name, ".ttf") || endsWithNoCase(name, ".otf") ||
+         endsWithNoCase(name, ".ttc");
+}
+
+bool fileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+std::string dirOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string_view systemFontFile(std::string_view name) {
+  for (const SystemFont& f : kSystemFonts) {
+    if (equalNoCase(f.name, name)) return f.file;
+  }
+  return {};
+}
+
+std::size_t TextSystem::KeyHash::operator()(const KeyView& k) const noexcept {
+  std::size_t h = std::hash<std::string_view>{}(k.text);
+  h ^= static_cast<std::size_t>(k.wrap) * 0x9E3779B97F4A7C15ull + static_cast<std::size_t>(k.align);
+  return h;
+}
+
+TextSystem::TextSystem(RenderDevice& device, TextureCache& textures, std::string assetsDir,
+                       std::string systemFontDir, std::size_t capacity)
+    : device_(device),
+      textures_(textures),
+      assetsDir_(std::move(assetsDir)),
+      systemFontDir_(std::move(systemFontDir)),
+      capacity_(std::max<std::size_t>(capacity, 1)) {
+  if (!assetsDir_.empty() && assetsDir_.back() != '/') assetsDir_ += '/';
+  if (!systemFontDir_.empty() && systemFontDir_.back() != '/') systemFontDir_ += '/';
+  ttfReady_ = TTF_Init() == 0;
+  if (!ttfReady_) log("text: the font engine failed to start: %s", TTF_GetError());
+}
+
+TextSystem::~TextSystem() {
+  for (auto& f : faces_) {
+    f->cache.clear();
+    if (f->font) TTF_CloseFont(f->font);
+  }
+  faces_.clear();
+  if (ttfReady_) TTF_Quit();
+}
+
+std::string TextSystem::resolveFont(std::string_view font) {
+  auto logOnce = [&](const char* what) {
+    if (loggedFonts_.find(font) != loggedFonts_.end()) return;
+    log("font %.*s: %s, using %.*s", static_cast<int>(font.size()), font.data(), what,
+        static_cast<int>(kDefaultFontFile.size()), kDefaultFontFile.data());
+    loggedFonts_.emplace(std::string(font), true);
+  };
+  if (isFontFileName(font)) {
+    const std::string path =
+        !font.empty() && font.front() == '/' ? std::string(font) : assetsDir_ + std::string(font);
+    if (fileExists(path)) return path;
+    logOnce("missing font file");
+  } else if (const std::string_view file = systemFontFile(font); !file.empty()) {
+    return systemFontDir_ + std::string(file);
+  } else {
+    logOnce("unknown system font");
+  }
+  return systemFontDir_ + std::string(kDefaultFontFile);
+}
+
+TextSystem::Face& TextSystem::face(std::string_view font, int size) {
+  for (auto& f : faces_) {
+    if (f->size == size && f->request == font) return *f;
+  }
+  auto f = std::make_unique<Face>();
+  f->request = std::string(font);
+  f->size = size;
+  if (ttfReady_) {
+    const std::string path = resolveFont(font);
+    f->font = TTF_OpenFont(path.c_str(), size);
+    if (!f->font)
+      log("font %s: cannot open %s: %s", f->request.c_str(), path.c_str(), TTF_GetError());
+  }
+  faces_.push_back(std::move(f));
+  return *faces_.back();
+}
+
+void TextSystem::evictOne() {
+  Face* oldestFace = nullptr;
+  decltype(Face::cache)::iterator oldestEntry;
+  std::uint64_t oldest = UINT64_MAX;
+  for (auto& f : faces_) {
+    for (auto it = f->cache.begin(); it != f->cache.end(); ++it) {
+      if (it->second.lastUse < oldest) {
+        oldest = it->second.lastUse;
+        oldestFace = f.get();
+        oldestEntry = it;
+      }
+    }
+  }
+  if (!oldestFace) {
+    entries_ = 0;
+    return;
+  }
+  oldestFace->cache.erase(oldestEntry);
+  --entries_;
+  ++stats_.evictions;
+}
+
+TextSystem::Rendered TextSystem::render(std::string_view font, float size, std::string_view text,
+                                        float wrapWidth, TextAlign align) {
+  const int pt = std::clamp(static_cast<int>(std::lround(size)), 1, 512);
+  Face& f = face(font, pt);
+  if (!f.font) return {nullptr, true};
+  if (text.empty()) return {nullptr, false};
+  const bool multiline = text.find('\n') != std::string_view::npos;
+  const int wrap = wrapWidth > 0.f ? std::max(1, static_cast<int>(wrapWidth)) : 0;
+  const KeyView view{text, wrap, (wrap > 0 || multiline) ? align : TextAlign::Left};
+  ++tick_;
+  if (auto it = f.cache.find(view); it != f.cache.end()) {
+    it->second.lastUse = tick_;
+    ++stats_.hits;
+    return {&it->second.texture, false};
+  }
+
+  std::string key(text);
+  const SDL_Color white{255, 255, 255, 255};
+  SDL_Surface* surface = nullptr;
+  if (wrap > 0 || multiline) {
+    TTF_SetFontWrappedAlign(f.font, view.align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                    : view.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                     : TTF_WRAPPED_ALIGN_LEFT);
+    surface = TTF_RenderUTF8_Blended_Wrapped(f.font, key.c_str(), white, static_cast<Uint32>(wrap));
+  } else {
+    surface = TTF_RenderUTF8_Blended(f.font, key.c_str(), white);
+  }
+  ++stats_.rasterised;
+  TexturePtr texture;
+  if (surface) {
+    texture = device_.createTexture(surface, key, Texture::Kind::Text);
+    SDL_FreeSurface(surface);
+  } else {
+    log("text: cannot render \"%s\": %s", key.c_str(), TTF_GetError());
+  }
+  if (!texture) return {nullptr, false};
+  while (entries_ >= capacity_) evictOne();
+  auto [it, inserted] =
+      f.cache.emplace(Key{std::move(key), view.wrap, view.align}, Entry{std::move(texture), tick_});
+  if (inserted) ++entries_;
+  return {&it->second.texture, false};
+}
+
+const BitmapFont* TextSystem::bitmapFont(std::string_view fnt) {
+  if (auto it = bitmapFonts_.find(fnt); it != bitmapFonts_.end()) return it->second.get();
+  std::string name(fnt);
+  const std::string path = !name.empty() && name.front() == '/' ? name : assetsDir_ + name;
+  std::unique_ptr<BitmapFont> font;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    log("missing bitmap font: %s (drawn with a TTF font instead)", name.c_str());
+  } else {
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (auto data = parseBitmapFont(text.str(), name)) {
+      std::vector<TexturePtr> pages;
+      bool ok = true;
+      for (const std::string& page : data->pageFiles) {
+        TexturePtr t = textures_.addImage(dirOf(path) + page);
+        if (t->isPlaceholder()) ok = false;
+        pages.push_back(std::move(t));
+      }
+      if (ok) {
+        font = std::make_unique<BitmapFont>(name, std::move(*data), std::move(pages));
+      } else {
+        log("bitmap font %s: page picture missing (drawn with a TTF font instead)", name.c_str());
+      }
+    }
+  }
+  return bitmapFonts_.emplace(std::move(name), std::move(font)).first->second.get();
+}
+
+TextStats TextSystem::stats() const {
+  TextStats s = stats_;
+  s.entries = entries_;
+  return s;
+}
+
+}  // namespace engine

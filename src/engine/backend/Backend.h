@@ -1,0 +1,60 @@
+#pragma once
+// The platform under the director: a renderer with a 720 x 1280 design screen,
+// and a source of input events.
+//
+// Two backends share the drawing code (RenderDevice) and differ only in where
+// the design screen lives and where input comes from:
+//   - HeadlessBackend: a software renderer on a memory surface, no display and
+//     no video subsystem; input only as injected through the director.
+//   - WindowBackend: a resizable window showing the design screen stretched to
+//     the whole window (exact fit); mouse, fingers and keys become input events.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Types.h"
+#include "engine/backend/RenderDevice.h"
+
+namespace engine {
+
+struct InputEvent {
+  enum class Type {
+    TouchBegan,
+    TouchMoved,
+    TouchEnded,
+    TouchCancelled,
+    BackKey,
+    Quit,        // the window was closed
+    Screenshot,  // the player asked for one (saved in the writable directory)
+  };
+  Type type = Type::TouchBegan;
+  int touchId = 0;  // mouse: 0; fingers: 1 and up
+  Vec2 position{};  // design coordinates
+};
+
+class Backend {
+ public:
+  virtual ~Backend();
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+
+  RenderDevice& device() { return *device_; }
+
+  // Appends what the platform reported since the last call.
+  virtual void pollEvents(std::vector<InputEvent>& out) = 0;
+  // Shows the finished frame.
+  virtual void present() = 0;
+  // True when the main loop should keep real time (a window); false when it
+  // may run frames as fast as it can (headless).
+  virtual bool realTime() const = 0;
+
+  // The current design screen as a 720 x 1280 PNG.
+  bool saveScreenshot(const std::string& path);
+
+ protected:
+  Backend() = default;
+  std::unique_ptr<RenderDevice> device_;
+};
+
+}  // namespace engine

@@ -1,0 +1,217 @@
+#include "engine/backend/RenderDevice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/io/Log.h"
+
+namespace engine {
+namespace {
+
+constexpr float kEpsilon = 1e-4f;
+
+SDL_BlendMode toSdl(BlendMode blend) {
+  return blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+}
+
+}  // namespace
+
+RenderDevice::RenderDevice(SDL_Renderer* renderer, SDL_Texture* screenTarget)
+    : life_(std::make_shared<DeviceLife>()), screen_(screenTarget) {
+  life_->renderer = renderer;
+  targets_.reserve(4);
+}
+
+RenderDevice::~RenderDevice() {
+  // The renderer (destroyed by the backend right after) frees every texture;
+  // textures still held elsewhere must not free theirs again.
+  life_->alive = false;
+}
+
+TexturePtr RenderDevice::createTexture(SDL_Surface* surface, std::string name, Texture::Kind kind) {
+  if (!surface) return nullptr;
+  SDL_Texture* handle = SDL_CreateTextureFromSurface(life_->renderer, surface);
+  if (!handle) {
+    log("texture: cannot create %s: %s", name.c_str(), SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
+  return std::make_shared<Texture>(life_, handle, surface->w, surface->h, std::move(name), kind);
+}
+
+TexturePtr RenderDevice::createTarget(int width, int height, std::string name) {
+  if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
+    log("render texture: refused size %d x %d", width, height);
+    return nullptr;
+  }
+  SDL_Texture* handle = SDL_CreateTexture(life_->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!handle) {
+    log("render texture: cannot create %d x %d: %s", width, height, SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
+  return std::make_shared<Texture>(life_, handle, width, height, std::move(name),
+                                   Texture::Kind::Target);
+}
+
+void RenderDevice::setTarget(SDL_Texture* target, float height, bool yUp) {
+  SDL_SetRenderTarget(life_->renderer, target);
+  targetHeight_ = height;
+  yUp_ = yUp;
+}
+
+void RenderDevice::beginFrame() {
+  targets_.clear();
+  setTarget(screen_, kDesignHeight, true);
+  clear(kOpaqueBlack);
+}
+
+bool RenderDevice::pushTarget(const Texture& target) {
+  SDL_Texture* handle = target.handle();
+  if (!handle || target.kind() != Texture::Kind::Target) return false;
+  targets_.push_back({handle, static_cast<float>(target.height())});
+  setTarget(handle, static_cast<float>(target.height()), false);
+  return true;
+}
+
+void RenderDevice::popTarget() {
+  if (targets_.empty()) return;
+  targets_.pop_back();
+  if (targets_.empty()) {
+    setTarget(screen_, kDesignHeight, true);
+  } else {
+    setTarget(targets_.back().texture, targets_.back().height, false);
+  }
+}
+
+void RenderDevice::clear(Color4B color) {
+  SDL_SetRenderDrawBlendMode(life_->renderer, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(life_->renderer, color.r, color.g, color.b, color.a);
+  SDL_RenderClear(life_->renderer);
+}
+
+Vec2 RenderDevice::project(Vec2 p) const {
+  return {p.x, yUp_ ? targetHeight_ - p.y : p.y};
+}
+
+void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, const Affine& m,
+                            Size size, const QuadStyle& style) {
+  SDL_Texture* handle = texture.handle();
+  if (!handle || source.w <= 0 || source.h <= 0 || size.width <= 0 || size.height <= 0) return;
+  if (style.modulate.a == 0) return;
+  // The whole mapping from the content box to renderer pixels.
+  const Affine toPixels =
+      (yUp_ ? Affine{1.f, 0.f, 0.f, -1.f, 0.f, targetHeight_} : Affine::identity()) * m;
+
+  SDL_SetTextureBlendMode(handle, toSdl(style.blend));
+  if (std::fabs(toPixels.b) < kEpsilon && std::fabs(toPixels.c) < kEpsilon) {
+    // Axis-aligned: a plain (possibly mirrored) blit.
+    const Vec2 p0 = toPixels.apply({0.f, 0.f});
+    const Vec2 p2 = toPixels.apply({size.width, size.height});
+    const SDL_FRect dest{std::min(p0.x, p2.x), std::min(p0.y, p2.y), std::fabs(p2.x - p0.x),
+                         std::fabs(p2.y - p0.y)};
+    if (dest.w < kEpsilon || dest.h < kEpsilon) return;
+    // Texture column 0 belongs at content x = 0, texture row 0 at content y = h.
+    const bool mirrorX = (p0.x > p2.x) != style.flipX;
+    const bool mirrorY = (p2.y > p0.y) != style.flipY;
+    SDL_SetTextureColorMod(handle, style.modulate.r, style.modulate.g, style.modulate.b);
+    SDL_SetTextureAlphaMod(handle, style.modulate.a);
+    if (!mirrorX && !mirrorY) {
+      SDL_RenderCopyF(life_->renderer, handle, &source, &dest);
+    } else {
+      const int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
+      SDL_RenderCopyExF(life_->renderer, handle, &source, &dest, 0.0, nullptr,
+                        static_cast<SDL_RendererFlip>(flip));
+    }
+    return;
+  }
+  if (std::fabs(toPixels.determinant()) < kEpsilon) return;  // edge-on
+
+  const float tw = static_cast<float>(texture.width());
+  const float th = static_cast<float>(texture.height());
+  float u0 = static_cast<float>(source.x) / tw;
+  float u1 = static_cast<float>(source.x + source.w) / tw;
+  float vTop = static_cast<float>(source.y) / th;
+  float vBottom = static_cast<float>(source.y + source.h) / th;
+  if (style.flipX) std::swap(u0, u1);
+  if (style.flipY) std::swap(vTop, vBottom);
+  const SDL_Color col{style.modulate.r, style.modulate.g, style.modulate.b, style.modulate.a};
+  auto vertex = [&](float x, float y, float u, float v) {
+    const Vec2 p = toPixels.apply({x, y});
+    return SDL_Vertex{{p.x, p.y}, col, {u, v}};
+  };
+  const SDL_Vertex vertices[4] = {
+      vertex(0.f, 0.f, u0, vBottom), vertex(size.width, 0.f, u1, vBottom),
+      vertex(size.width, size.height, u1, vTop), vertex(0.f, size.height, u0, vTop)};
+  static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_SetTextureColorMod(handle, 255, 255, 255);
+  SDL_SetTextureAlphaMod(handle, 255);
+  SDL_RenderGeometry(life_->renderer, handle, vertices, 4, kIndices, 6);
+}
+
+void RenderDevice::fillQuad(const Vec2 (&corners)[4], Color4B color) {
+  if (color.a == 0) return;
+  const SDL_Color col{color.r, color.g, color.b, color.a};
+  SDL_Vertex vertices[4];
+  for (int i = 0; i < 4; ++i) {
+    const Vec2 p = project(corners[i]);
+    vertices[i] = SDL_Vertex{{p.x, p.y}, col, {0.f, 0.f}};
+  }
+  static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(life_->renderer, nullptr, vertices, 4, kIndices, 6);
+}
+
+void RenderDevice::drawTriangles(const Texture* texture, std::span<SDL_Vertex> vertices,
+                                 std::span<const int> indices, BlendMode blend) {
+  if (vertices.empty() || indices.empty()) return;
+  SDL_Texture* handle = texture ? texture->handle() : nullptr;
+  if (texture && !handle) return;
+  for (SDL_Vertex& v : vertices) {
+    const Vec2 p = project({v.position.x, v.position.y});
+    v.position = {p.x, p.y};
+  }
+  if (handle) {
+    SDL_SetTextureBlendMode(handle, toSdl(blend));
+    SDL_SetTextureColorMod(handle, 255, 255, 255);
+    SDL_SetTextureAlphaMod(handle, 255);
+  }
+  SDL_RenderGeometry(life_->renderer, handle, vertices.data(), static_cast<int>(vertices.size()),
+                     indices.data(), static_cast<int>(indices.size()));
+}
+
+SDL_Surface* RenderDevice::readScreen() {
+  SDL_Surface* shot =
+      SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kDesignWidth),
+                                     static_cast<int>(kDesignHeight), 32, SDL_PIXELFORMAT_RGBA32);
+  if (!shot) return nullptr;
+  SDL_Texture* previous = SDL_GetRenderTarget(life_->renderer);
+  SDL_SetRenderTarget(life_->renderer, screen_);
+  const int rc = SDL_RenderReadPixels(life_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32,
+                                      shot->pixels, shot->pitch);
+  SDL_SetRenderTarget(life_->renderer, previous);
+  if (rc != 0) {
+    log("screen: cannot read pixels: %s", SDL_GetError());
+    SDL_FreeSurface(shot);
+    return nullptr;
+  }
+  return shot;
+}
+
+std::optional<Color4B> RenderDevice::screenPixel(int x, int yFromTop) {
+  if (x < 0 || yFromTop < 0 || x >= static_cast<int>(kDesignWidth) ||
+      yFromTop >= static_cast<int>(kDesignHeight)) {
+    return std::nullopt;
+  }
+  std::uint8_t rgba[4] = {};
+  const SDL_Rect one{x, yFromTop, 1, 1};
+  SDL_Texture* previous = SDL_GetRenderTarget(life_->renderer);
+  SDL_SetRenderTarget(life_->renderer, screen_);
+  const int rc =
+      SDL_RenderReadPixels(life_->renderer, &one, SDL_PIXELFORMAT_RGBA32, rgba, sizeof rgba);
+  SDL_SetRenderTarget(life_->renderer, previous);
+  if (rc != 0) return std::nullopt;
+  return Color4B{rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+}  // namespace engine

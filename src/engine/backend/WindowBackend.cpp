@@ -1,0 +1,149 @@
+#include "engine/backend/WindowBackend.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/io/Log.h"
+
+namespace engine {
+
+Vec2 windowToDesign(Vec2 p, int windowWidth, int windowHeight) {
+  const float w = static_cast<float>(std::max(windowWidth, 1));
+  const float h = static_cast<float>(std::max(windowHeight, 1));
+  return {p.x * kDesignWidth / w, kDesignHeight - p.y * kDesignHeight / h};
+}
+
+std::unique_ptr<WindowBackend> WindowBackend::create(const WindowSettings& settings) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    log("window: no video: %s", SDL_GetError());
+    return nullptr;
+  }
+  const double scale = std::clamp(settings.scale, 0.1, 4.0);
+  const int w = static_cast<int>(std::lround(kDesignWidth * scale));
+  const int h = static_cast<int>(std::lround(kDesignHeight * scale));
+  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window) {
+    log("window: cannot create the window: %s", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return nullptr;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Texture* screen =
+      renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                   static_cast<int>(kDesignWidth), static_cast<int>(kDesignHeight))
+               : nullptr;
+  if (!screen) {
+    log("window: cannot create the renderer: %s", SDL_GetError());
+    if (renderer) SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return nullptr;
+  }
+  return std::unique_ptr<WindowBackend>(new WindowBackend(window, renderer, screen));
+}
+
+WindowBackend::WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* screen)
+    : window_(window), renderer_(renderer), screen_(screen) {
+  device_ = std::make_unique<RenderDevice>(renderer, screen);
+}
+
+WindowBackend::~WindowBackend() {
+  device_.reset();
+  SDL_DestroyTexture(screen_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void WindowBackend::toggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void WindowBackend::pollEvents(std::vector<InputEvent>& out) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) handle(event, out);
+}
+
+void WindowBackend::handle(const SDL_Event& event, std::vector<InputEvent>& out) {
+  using Type = InputEvent::Type;
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  auto mouse = [&](int x, int y) {
+    return windowToDesign({static_cast<float>(x), static_cast<float>(y)}, ww, wh);
+  };
+  auto finger = [&](const SDL_TouchFingerEvent& f) {
+    return Vec2{f.x * kDesignWidth, kDesignHeight - f.y * kDesignHeight};
+  };
+  // Finger ids are large numbers; 0 is the mouse.
+  auto fingerId = [](SDL_FingerID id) { return static_cast<int>((id & 0x3fffffff) + 1); };
+
+  switch (event.type) {
+    case SDL_QUIT:
+      out.push_back({Type::Quit, 0, {}});
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back({Type::Quit, 0, {}});
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+      mouseDown_ = true;
+      out.push_back({Type::TouchBegan, 0, mouse(event.button.x, event.button.y)});
+      break;
+    case SDL_MOUSEMOTION:
+      if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      out.push_back({Type::TouchMoved, 0, mouse(event.motion.x, event.motion.y)});
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
+          !mouseDown_) {
+        break;
+      }
+      mouseDown_ = false;
+      out.push_back({Type::TouchEnded, 0, mouse(event.button.x, event.button.y)});
+      break;
+    case SDL_FINGERDOWN:
+      out.push_back({Type::TouchBegan, fingerId(event.tfinger.fingerId), finger(event.tfinger)});
+      break;
+    case SDL_FINGERMOTION:
+      out.push_back({Type::TouchMoved, fingerId(event.tfinger.fingerId), finger(event.tfinger)});
+      break;
+    case SDL_FINGERUP:
+      out.push_back({Type::TouchEnded, fingerId(event.tfinger.fingerId), finger(event.tfinger)});
+      break;
+    case SDL_KEYDOWN:
+      if (event.key.repeat) break;
+      switch (event.key.keysym.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+          out.push_back({Type::BackKey, 0, {}});
+          break;
+        case SDLK_F11:
+          toggleFullscreen();
+          break;
+        case SDLK_F12:
+          out.push_back({Type::Screenshot, 0, {}});
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void WindowBackend::present() {
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace engine

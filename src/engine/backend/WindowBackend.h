@@ -1,0 +1,51 @@
+#pragma once
+// A desktop window showing the design screen stretched to the whole window
+// (exact fit: both axes, aspect not kept).
+//
+// Input: the left mouse button is a touch (down, drag, up); SDL finger events
+// are touches too. Esc (and the Android back key) is the back key. F11 toggles
+// fullscreen, F12 asks for a screenshot, closing the window asks to quit.
+
+#include <memory>
+#include <string>
+
+#include "engine/backend/Backend.h"
+
+struct SDL_Window;
+
+namespace engine {
+
+struct WindowSettings {
+  std::string title = "Tindarels";
+  // Window size as a fraction of the design screen: 0.75 gives 540 x 960.
+  double scale = 0.75;
+  bool fullscreen = false;
+};
+
+// Where a window point (pixels, origin top left) lies on the design screen.
+Vec2 windowToDesign(Vec2 windowPoint, int windowWidth, int windowHeight);
+
+class WindowBackend final : public Backend {
+ public:
+  // Null when there is no display or SDL cannot make the window (logged).
+  static std::unique_ptr<WindowBackend> create(const WindowSettings& settings = {});
+  ~WindowBackend() override;
+
+  void pollEvents(std::vector<InputEvent>& out) override;
+  void present() override;
+  bool realTime() const override { return true; }
+
+  SDL_Window* window() const { return window_; }
+  void toggleFullscreen();
+
+ private:
+  WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* screen);
+  void handle(const SDL_Event& event, std::vector<InputEvent>& out);
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  SDL_Texture* screen_;
+  bool mouseDown_ = false;
+};
+
+}  // namespace engine

@@ -1,1 +1,0 @@
-int tindarels_engine_placeholder() { return 0; }

@@ -1,0 +1,46 @@
+#include "host/Host.h"
+
+#include "engine/io/Log.h"
+
+namespace host {
+
+HostCall Host::startPurchase(int productIndex) {
+  if (productIndex < 0 || productIndex >= kProductCount) {
+    engine::log("host: purchase of product %d refused (products are 0..%d)", productIndex,
+                kProductCount - 1);
+    return HostCall::Refused;
+  }
+  return doStartPurchase(productIndex);
+}
+
+HostCall Host::openUrl(std::string_view url) {
+  if (url.empty()) {
+    engine::log("host: opening an empty URL refused");
+    return HostCall::Refused;
+  }
+  return doOpenUrl(url);
+}
+
+void Host::setPurchaseListener(PurchaseListener listener) {
+  std::lock_guard lock(listenerMutex_);
+  listener_ = std::move(listener);
+}
+
+void Host::reportPurchase(int productIndex) {
+  if (productIndex < 0 || productIndex >= kProductCount) {
+    engine::log("host: completed purchase of unknown product %d dropped", productIndex);
+    return;
+  }
+  PurchaseListener listener;
+  {
+    std::lock_guard lock(listenerMutex_);
+    listener = listener_;
+  }
+  if (listener) {
+    listener(productIndex);
+  } else {
+    engine::log("host: completed purchase of product %d with no listener", productIndex);
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,74 @@
+#pragma once
+// The host services around the game: store purchases, opening links, and the
+// banner advertisement.
+//
+// A host may lack any of them. A call the host does not provide is simply not
+// made: it reports HostCall::NotProvided and nothing happens. Every call
+// returns at once; a purchase completes later, possibly on another thread,
+// through the purchase listener.
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+enum class HostCall {
+  Made,         // handed to the host
+  NotProvided,  // the host has no such service; nothing happened
+  Refused,      // a bad argument (say a product index outside 0..5); nothing happened
+};
+
+enum class BannerAlignment { Top, Bottom, TopLeft, TopRight, BottomLeft, BottomRight, Center };
+
+inline constexpr int kProductCount = 6;
+
+// Called with the index (0..5) of a completed purchase, on the thread the
+// store completes on: keep it short and hand over to the main thread (the
+// game writes the record and raises its flag).
+using PurchaseListener = std::function<void(int productIndex)>;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Starts the store purchase of product 0..5.
+  HostCall startPurchase(int productIndex);
+  HostCall openUrl(std::string_view url);
+
+  // The banner: created once with a size code and an ad unit id, then
+  // aligned, shown or hidden, and loaded.
+  virtual HostCall createBanner(int sizeCode, std::string_view adUnitId) = 0;
+  virtual HostCall setBannerAlignment(BannerAlignment alignment) = 0;
+  virtual HostCall setBannerVisible(bool visible) = 0;
+  virtual HostCall loadBanner() = 0;
+
+  void setPurchaseListener(PurchaseListener listener);
+
+ protected:
+  virtual HostCall doStartPurchase(int productIndex) = 0;
+  virtual HostCall doOpenUrl(std::string_view url) = 0;
+  // For implementations: reports a completed purchase to the listener, from
+  // any thread. An index outside 0..5 is logged and dropped.
+  void reportPurchase(int productIndex);
+
+ private:
+  std::mutex listenerMutex_;
+  PurchaseListener listener_;
+};
+
+// A host that provides nothing (a plain desktop or headless run).
+class NullHost final : public Host {
+ public:
+  HostCall createBanner(int, std::string_view) override { return HostCall::NotProvided; }
+  HostCall setBannerAlignment(BannerAlignment) override { return HostCall::NotProvided; }
+  HostCall setBannerVisible(bool) override { return HostCall::NotProvided; }
+  HostCall loadBanner() override { return HostCall::NotProvided; }
+
+ protected:
+  HostCall doStartPurchase(int) override { return HostCall::NotProvided; }
+  HostCall doOpenUrl(std::string_view) override { return HostCall::NotProvided; }
+};
+
+}  // namespace host

@@ -1,1 +1,0 @@
-int tindarels_host_placeholder() { return 0; }
