@@ -428,6 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContactCase{"middle: peg right, coin above: go left", 1, -10, -10, 1, 15.0f, 0, true, -1,
                     12.75f},
         ContactCase{"middle: coin below: keep", 1, 10, 10, -1, 15.0f, 0, true, -1, 12.75f},
+        ContactCase{"middle: level: keep", 1, 10, 0, -1, 15.0f, 0, true, -1, 12.75f},
         ContactCase{"middle: slow coin restarts at 13", 1, 10, 10, 1, 4.0f, 0, true, 1, 11.05f},
         ContactCase{"middle: slowing is scaled in double", 1, 10, 10, 1, 5.05f, 0, true, 1,
                     4.2925f},
@@ -442,21 +443,25 @@ INSTANTIATE_TEST_SUITE_P(
         ContactCase{"bottom: peg right, coin above: go left", 2, -10, -10, 1, 15.0f, 1, true, -1,
                     12.75f},
         ContactCase{"bottom: coin below: keep", 2, -10, 10, 1, 15.0f, 0, true, 1, 12.75f},
+        ContactCase{"bottom: level: keep", 2, -10, 0, 1, 15.0f, 0, true, 1, 12.75f},
         ContactCase{"bottom: too slow restarts at 10", 2, 10, 10, 1, 5.5f, 0, true, 1, 10.0f},
         ContactCase{"bottom: just fast enough", 2, 10, 10, 1, 6.0f, 0, true, 1, 5.1f}),
     contactName);
 
 TEST_F(CoinBoxTest, OneStepCanTouchSeveralPegsInRowOrder) {
-  // Pegs moved so that one point touches a top-row and a bottom-row peg.
-  box.pegs[0][0] = {90, 110};   // left of the coin, coin above: go right, 65 degrees, x0.9
-  box.pegs[2][0] = {110, 110};  // right of the coin, coin above: go left, x0.85
+  // Pegs moved so that one point touches a top-row peg and two bottom-row
+  // pegs; each contact sees the same point and the direction left by the one
+  // before.
+  box.pegs[0][0] = {90, 110};   // left, coin above: go right; 65 degrees, x0.9
+  box.pegs[2][0] = {110, 110};  // right, coin above: go left; x0.85
+  box.pegs[2][1] = {95, 115};   // left, coin above: go right; x0.85
   CoinBox::Coin& coin = placeCoin(100, 100, -1);
 
   box.CoinTimer();
 
-  EXPECT_EQ(coin.dir, -1);
+  EXPECT_EQ(coin.dir, 1);
   EXPECT_EQ(coin.angle, 65);
-  EXPECT_EQ(coin.speed, 11.475f);
+  EXPECT_EQ(coin.speed, 9.75375f);
   EXPECT_EQ(coin.x0, 100);
   EXPECT_EQ(coin.y0, 100);
   EXPECT_EQ(coin.t, 2);
