@@ -350,7 +350,7 @@ struct ContactCase {
   int dx, dy;  // coin position relative to the peg
   int dir;
   float speed;
-  std::uint8_t kickUnused;  // layerok2 before the step
+  std::uint8_t kickUnused;  // 1: layerok2 is still 0 before the step
   bool touches;
   int dirAfter;
   float speedAfter;
