@@ -1,0 +1,401 @@
+#include "battle/logic/GameReplies.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "battle/logic/GameRequests.h"
+#include "battle/logic/LoopbackServer.h"
+#include "engine/io/Log.h"
+#include "records/FieldText.h"
+
+namespace {
+
+using testing_net::LoopbackServer;
+using testing_net::pollUntil;
+
+using Row = std::array<std::string, 3>;  // userID, userName, score
+
+std::vector<Row> rowsOf(const records::RankingInfo& standing) {
+  std::vector<Row> rows;
+  for (const records::RankingPlayer& p : standing.Player) {
+    rows.push_back({std::string(records::fieldText(p.userID)),
+                    std::string(records::fieldText(p.userName)),
+                    std::string(records::fieldText(p.score))});
+  }
+  return rows;
+}
+
+// The first rows as given, the rest of the ten empty.
+std::vector<Row> tenRows(std::vector<Row> first) {
+  first.resize(10);
+  return first;
+}
+
+// A player-list body: "a0" as given (any JSON value) and "a1".. as strings.
+std::string listBody(const std::string& a0, const std::vector<std::string>& texts) {
+  std::string body = "{\"a0\":" + a0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    body += ",\"a" + std::to_string(i + 1) + "\":\"" + texts[i] + "\"";
+  }
+  return body + "}";
+}
+
+// A standing with something in every field, to see what a reply clears or keeps.
+records::RankingInfo filledStanding() {
+  records::RankingInfo s;
+  for (records::RankingPlayer& p : s.Player) {
+    records::setFieldText(p.userID, "old");
+    records::setFieldText(p.userName, "Old");
+    records::setFieldText(p.score, "1");
+  }
+  records::setFieldText(s.uniqueID, "B0");
+  s.playerCount = 10;
+  s.maxPlayers = 10;
+  return s;
+}
+
+template <class Record>
+bool sameBytes(const Record& a, const Record& b) {
+  return std::memcmp(&a, &b, sizeof(Record)) == 0;
+}
+
+// A game server that answers every request with the body and status the test sets, and the
+// records a scene holds.
+class GameReplies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.http().Get(R"(/Tindarels/.*)", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      res.status = status_;
+      res.set_content(body_, "application/json");
+    });
+    records::setFieldText(battleInfo_.userID, "700000000037");
+    battleInfo_.status = 2;
+    liveRanking_ = filledStanding();
+  }
+
+  void answer(std::string body, int status = 200) {
+    std::lock_guard lock(mutex_);
+    body_ = std::move(body);
+    status_ = status;
+  }
+
+  // Sends a request as a scene would; `beforeReply` runs after sending and before the reply is
+  // delivered (the player acting meanwhile); `handler` is the scene's onGetFinished.
+  void exchange(const std::function<void(const engine::HttpResponse&)>& handler,
+                const std::function<void()>& beforeReply = {}) {
+    bool done = false;
+    battle::sendGameRequest(client_, battle::insertScoreUrl(server_.base(), battleInfo_), nullptr,
+                            [&](const engine::HttpResponse& r) {
+                              handler(r);
+                              done = true;
+                            });
+    if (beforeReply) beforeReply();
+    ASSERT_TRUE(pollUntil(client_, [&] { return done; }));
+  }
+
+  void battleExchange(const std::function<void()>& beforeReply = {}) {
+    exchange(
+        [this](const engine::HttpResponse& r) {
+          battle::onBattleReply(&r, battleInfo_, liveRanking_);
+        },
+        beforeReply);
+  }
+
+  void rankingExchange(const std::function<void()>& beforeReply = {}) {
+    exchange(
+        [this](const engine::HttpResponse& r) {
+          battle::onRankingReply(&r, history_, selectedEntry_);
+        },
+        beforeReply);
+  }
+
+  LoopbackServer server_;
+  engine::HttpClient client_;
+  std::mutex mutex_;
+  std::string body_ = "{}";
+  int status_ = 200;
+
+  records::_Battletag battleInfo_{};
+  records::RankingInfo liveRanking_{};
+  records::_rankingResult history_{};
+  int selectedEntry_ = 4;
+};
+
+TEST_F(GameReplies, PlayerListsFillTheLiveStandingFromAClearedRecord) {
+  struct Case {
+    const char* name;
+    std::string body;
+    int playerCount;
+    std::vector<Row> rows;
+  };
+  std::vector<std::string> fortyKeys;
+  std::vector<Row> tenFull;
+  for (int r = 0; r < 13; ++r) {
+    for (const char* column : {"id", "P", "9"}) fortyKeys.push_back(column + std::to_string(r));
+    if (r < 10)
+      tenFull.push_back(
+          {"id" + std::to_string(r), "P" + std::to_string(r), "9" + std::to_string(r)});
+  }
+  const std::vector<Case> cases = {
+      {"two players", listBody("7", {"id1", "Ann", "1200", "id2", "Bob", "900"}), 2,
+       tenRows({{"id1", "Ann", "1200"}, {"id2", "Bob", "900"}})},
+      {"no players", listBody("1", {}), 0, tenRows({})},
+      {"incomplete triple", listBody("5", {"id1", "Ann", "1200", "id2"}), 1,
+       tenRows({{"id1", "Ann", "1200"}, {"id2", "", ""}})},
+      {"key of another type", R"({"a0":7,"a1":"id1","a2":5,"a3":"1200","a5":"Bob"})", 2,
+       tenRows({{"id1", "", "1200"}, {"", "Bob", ""}})},
+      {"more rows than the record holds", listBody("40", fortyKeys), 10, tenFull},
+      {"a huge count", listBody("1e12", {"id1", "Ann", "1200"}), 10,
+       tenRows({{"id1", "Ann", "1200"}})},
+      {"negative count", listBody("-5", {"id1", "Ann", "1200"}), 0, tenRows({})},
+      {"count as text", listBody("\"7\"", {"id1", "Ann", "1200"}), 0, tenRows({})},
+      {"no count", R"({"a1":"id1","a2":"Ann","a3":"1200"})", 0, tenRows({})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    liveRanking_ = filledStanding();
+    answer(c.body);
+    battleExchange();
+    EXPECT_EQ(liveRanking_.playerCount, c.playerCount);
+    EXPECT_EQ(rowsOf(liveRanking_), c.rows);
+    EXPECT_EQ(records::fieldText(liveRanking_.uniqueID), "") << "the whole standing is cleared";
+    EXPECT_EQ(liveRanking_.maxPlayers, 0);
+  }
+}
+
+TEST_F(GameReplies, APlayerListLogsEachStoredTextAndDumpsTheBody) {
+  const std::string body = listBody("7", {"id1", "Ann", "1200", "id2", "Bob", "900"});
+  answer(body);
+  engine::LogCapture log;
+  testing::internal::CaptureStdout();
+  battleExchange();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Http Test, dump data: " + body), std::string::npos) << out;
+  for (const char* line :
+       {"response code: 200", "nowPlayer : 7", "Json:result : id1", "Json:userID : id1 order=0",
+        "Json:userName : Ann order=0", "Json:score : 1200 order=0", "Json:userID : id2 order=1",
+        "Json:userName : Bob order=1", "Json:score : 900 order=1"}) {
+    EXPECT_TRUE(log.contains(line)) << line;
+  }
+  EXPECT_EQ(log.count("Json:result : "), 6);
+}
+
+TEST_F(GameReplies, AnOverlongListIsCutToTenRowsAndSaysSoOnce) {
+  std::vector<std::string> texts;
+  for (int j = 1; j < 40; ++j) texts.push_back("t" + std::to_string(j));
+  answer(listBody("40", texts));
+  engine::LogCapture log;
+  battleExchange();
+  EXPECT_EQ(liveRanking_.playerCount, 10);
+  EXPECT_EQ(records::fieldText(liveRanking_.Player[9].score), "t30");
+  EXPECT_EQ(log.count("Json:result : "), 30);
+  EXPECT_EQ(log.count("rows after 10 ignored"), 1);
+}
+
+TEST_F(GameReplies, TheReplyIsReadByTheStatusAtItsArrival) {
+  // The open-battle reply also carries what other replies would.
+  const std::string body = R"({"Result":"B77","a0":"closed"})";
+  struct Case {
+    const char* name;
+    int statusAtArrival;
+    const char* uniqueID;
+    bool standingCleared;
+    std::vector<const char*> lines;
+  };
+  const std::vector<Case> cases = {
+      {"open", 1, "B77", false, {"result : B77"}},
+      {"handed over to a bonus game meanwhile", 2, "", true, {}},
+      {"closed meanwhile", 3, "", false, {"status=3", "a0 : closed"}},
+      {"unknown status", 7, "", false, {}},
+  };
+  answer(body);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    battleInfo_.status = 1;  // the open-battle request is sent at status 1
+    records::setFieldText(battleInfo_.uniqueID, "");
+    liveRanking_ = filledStanding();
+    engine::LogCapture log;
+    battleExchange([&] { battleInfo_.status = c.statusAtArrival; });
+    EXPECT_EQ(records::fieldText(battleInfo_.uniqueID), c.uniqueID);
+    EXPECT_EQ(sameBytes(liveRanking_, records::RankingInfo{}), c.standingCleared);
+    EXPECT_EQ(sameBytes(liveRanking_, filledStanding()), !c.standingCleared);
+    for (const char* line : c.lines) EXPECT_TRUE(log.contains(line)) << line;
+    EXPECT_EQ(log.count("result : B77"), c.statusAtArrival == 1 ? 1 : 0);
+  }
+}
+
+TEST_F(GameReplies, AFailedRequestChangesNoRecord) {
+  const std::string fillingBody =
+      listBody("7", {"id1", "Ann", "1200", "id2", "Bob", "900"}).insert(1, "\"Result\":\"B9\",");
+  history_.Rank[4] = filledStanding();
+  const records::_Battletag battleBefore = battleInfo_;
+  const records::RankingInfo liveBefore = liveRanking_;
+  const records::_rankingResult historyBefore = history_;
+
+  struct Case {
+    const char* name;
+    int status;
+    int battleStatus;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"server error", 500, 2}, {"not found", 404, 1}, {"server error, ranking", 503, 2}}) {
+    SCOPED_TRACE(c.name);
+    answer(fillingBody, c.status);
+    battleInfo_.status = c.battleStatus;
+    engine::LogCapture log;
+    battleExchange();
+    rankingExchange();
+    battleInfo_.status = battleBefore.status;
+    EXPECT_EQ(log.count("response failed"), 2);
+    EXPECT_EQ(log.count("error buffer: HTTP status " + std::to_string(c.status)), 2);
+    EXPECT_EQ(log.count("nowPlayer"), 0);
+  }
+
+  // No server at all: the transfer fails.
+  std::string closedBase;
+  {
+    LoopbackServer gone;
+    closedBase = gone.base();
+  }
+  engine::LogCapture log;
+  bool done = false;
+  battle::sendGameRequest(client_, battle::updateScoreUrl(closedBase, battleInfo_, {}), nullptr,
+                          [&](const engine::HttpResponse& r) {
+                            battle::onBattleReply(&r, battleInfo_, liveRanking_);
+                            done = true;
+                          });
+  ASSERT_TRUE(pollUntil(client_, [&] { return done; }));
+  EXPECT_TRUE(log.contains("response failed"));
+  EXPECT_EQ(log.count("error buffer: "), 1);
+
+  EXPECT_TRUE(sameBytes(battleInfo_, battleBefore));
+  EXPECT_TRUE(sameBytes(liveRanking_, liveBefore));
+  EXPECT_TRUE(sameBytes(history_, historyBefore));
+}
+
+TEST_F(GameReplies, NoResponseDoesNothingAtAll) {
+  const records::RankingInfo before = liveRanking_;
+  engine::LogCapture log;
+  battle::onBattleReply(nullptr, battleInfo_, liveRanking_);
+  battle::onRankingReply(nullptr, history_, 4);
+  battle::onUserInfoReply(nullptr);
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(sameBytes(liveRanking_, before));
+}
+
+TEST_F(GameReplies, ABodyThatIsNotAnObjectChangesNothing) {
+  history_.Rank[4] = filledStanding();
+  const records::RankingInfo liveBefore = liveRanking_;
+  const records::_rankingResult historyBefore = history_;
+  for (const char* body : {"", "not json", "[1,2,3]", "\"a0\"", "7", "{\"a0\":7"}) {
+    SCOPED_TRACE(body);
+    answer(body);
+    engine::LogCapture log;
+    battleExchange();
+    rankingExchange();
+    EXPECT_TRUE(sameBytes(liveRanking_, liveBefore));
+    EXPECT_TRUE(sameBytes(history_, historyBefore));
+    EXPECT_EQ(log.count("not a JSON object; nothing changed"), 2);
+  }
+}
+
+TEST_F(GameReplies, OverlongTextsAreCutAtACharacterBoundaryAndSaidOnce) {
+  const std::string longID(30, 'U');
+  // Two letters and 18 two-byte letters: 38 bytes, so the 35 that fit end inside a letter.
+  std::string longName = "xy";
+  for (int i = 0; i < 18; ++i) longName += "\xC3\xA9";
+  const std::string longScore = "123456789012345";
+
+  battleInfo_.status = 1;
+  answer(R"({"Result":")" + longID + "\"}");
+  engine::LogCapture log;
+  battleExchange();
+  EXPECT_EQ(records::fieldText(battleInfo_.uniqueID), longID.substr(0, 19));
+  EXPECT_EQ(battleInfo_.uniqueID[19], '\0');
+  EXPECT_EQ(log.count("cut to fit"), 1);
+
+  battleInfo_.status = 2;
+  answer(listBody("4", {longID, longName, longScore}));
+  log.clear();
+  battleExchange();
+  const records::RankingPlayer& row = liveRanking_.Player[0];
+  EXPECT_EQ(records::fieldText(row.userID), longID.substr(0, 19));
+  EXPECT_EQ(records::fieldText(row.userName), longName.substr(0, 34));  // whole letters only
+  EXPECT_EQ(row.userName[34], '\0');
+  EXPECT_EQ(records::fieldText(row.score), longScore.substr(0, 11));
+  EXPECT_TRUE(records::fieldText(liveRanking_.Player[1].userID).empty()) << "no spill into row 1";
+  EXPECT_EQ(log.count("cut to fit"), 1);
+  EXPECT_TRUE(log.contains("battle: 3 text(s) of the player list cut to fit their fields"));
+}
+
+TEST_F(GameReplies, TheStandingGoesToTheEntrySelectedWhenTheReplyArrives) {
+  history_.Rank[4] = filledStanding();
+  history_.Rank[6] = filledStanding();
+  const records::RankingInfo untouched = history_.Rank[4];
+  // Row 1 lacks its name: the entry is not cleared first, so the old name stays.
+  answer(listBody("7", {"id1", "Ann", "1200", "id2"}).insert(1, R"("a6":"900",)"));
+  engine::LogCapture log;
+  rankingExchange([this] { selectedEntry_ = 6; });  // the player touched another battle
+
+  EXPECT_TRUE(sameBytes(history_.Rank[4], untouched));
+  const records::RankingInfo& got = history_.Rank[6];
+  EXPECT_EQ(got.playerCount, 2);
+  EXPECT_EQ(rowsOf(got), std::vector<Row>({{"id1", "Ann", "1200"},
+                                           {"id2", "Old", "900"},
+                                           {"old", "Old", "1"},
+                                           {"old", "Old", "1"},
+                                           {"old", "Old", "1"},
+                                           {"old", "Old", "1"},
+                                           {"old", "Old", "1"},
+                                           {"old", "Old", "1"},
+                                           {"old", "Old", "1"},
+                                           {"old", "Old", "1"}}));
+  EXPECT_EQ(records::fieldText(got.uniqueID), "B0");
+  EXPECT_TRUE(log.contains("nowPlayer : 7"));
+  EXPECT_EQ(log.count("Json:result : "), 5);
+  EXPECT_EQ(log.count("Json:userID"), 0);
+}
+
+TEST_F(GameReplies, ASelectionOutsideTheHistoryChangesNothing) {
+  answer(listBody("4", {"id1", "Ann", "1200"}));
+  const records::_rankingResult before = history_;
+  for (const int selection : {0, 21, -3}) {
+    SCOPED_TRACE(selection);
+    selectedEntry_ = selection;
+    engine::LogCapture log;
+    rankingExchange();
+    EXPECT_TRUE(sameBytes(history_, before));
+    EXPECT_EQ(log.count("names no battle; reply dropped"), 1);
+  }
+}
+
+TEST_F(GameReplies, TheLobbyOnlyLogsWhatItReceived) {
+  struct Case {
+    std::string body;
+    std::vector<const char*> lines;
+    int aLines;
+  };
+  const std::vector<Case> cases = {
+      {R"({"a0":1,"a1":"500","a2":"5000"})", {"a0 : 1", "a1 : 500", "a2 : 5000"}, 3},
+      {R"({"a0":"1","a1":500,"a2":"5000"})", {"a2 : 5000"}, 1},
+      {R"({})", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    answer(c.body);
+    engine::LogCapture log;
+    exchange([](const engine::HttpResponse& r) { battle::onUserInfoReply(&r); });
+    for (const char* line : c.lines) EXPECT_TRUE(log.contains(line)) << line;
+    EXPECT_EQ(log.count("a0 : ") + log.count("a1 : ") + log.count("a2 : "), c.aLines);
+  }
+}
+
+}  // namespace
