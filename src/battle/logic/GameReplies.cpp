@@ -106,7 +106,9 @@ std::optional<engine::JsonDocument> openGameReply(const engine::HttpResponse* re
     return std::nullopt;
   }
   std::fputs("Http Test, dump data: ", stdout);
-  std::fwrite(response->body.data(), 1, response->body.size(), stdout);
+  if (!response->body.empty()) {
+    std::fwrite(response->body.data(), 1, response->body.size(), stdout);
+  }
   std::fputc('\n', stdout);
   std::fflush(stdout);
   return engine::JsonDocument::parse(response->body);
