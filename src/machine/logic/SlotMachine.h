@@ -12,6 +12,15 @@
 // What differs between the two machines is MachineRules: who pays the stake, what max bet sets,
 // whether a spin saves, which shower and bet table are used. Wins always go to Wallet::gold,
 // which the battle machine binds to its battle score.
+//
+// Free play binds it like this (the scene is the listener):
+//   SlotMachine slot{FreePlayRules,
+//                    {{MyInfo.gold, box.spins, box.boxFreeSpins, box.coinStock, MyInfo.WinGold},
+//                     {MyInfo.lineCount, MyInfo.betIndex, MyInfo.SymbolType},
+//                     {MyInfo.autoSpin, MyInfo.effectOn}},
+//                    *this};
+// and the battle machine with BattleRules, battleGold and lastWin in place of gold and WinGold,
+// its own lineCount and betIndex, BattleInfo.SymbolType and BattleInfo.autoSpin.
 
 #include <cstdint>
 #include <string_view>
@@ -207,6 +216,8 @@ class SlotMachine {
   float superWinScale() const { return superWinScale_; }
   bool notEnoughPopupOpen() const { return notEnoughPopupOpen_; }
   bool showFreeGame() const { return showFreeGame_; }
+  // Handle of this spin's "reel.mp3"; the machine stops it itself when the reels stop.
+  int reelSound() const { return reelSound_; }
   // Lines and bet as played: the bound values brought into range.
   int playedLines() const;
   int betPerLine() const;
