@@ -8,7 +8,8 @@
 // is used up (a 0.2 s action at 60 fps ends on its 12th frame); what follows
 // in a sequence starts on that same frame with the time left over, so
 // instant actions after a timed one run on the frame it ends. An action
-// started during a frame takes its first step on the next frame.
+// started from another action's callback takes its first step on the next
+// frame; one started earlier in a frame (input, schedules) steps in it.
 //
 // Each action object is used once, by one node (they are moved in).
 

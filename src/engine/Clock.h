@@ -22,14 +22,19 @@ class SystemClock final : public Clock {
 // usual rate), or when told to.
 class FixedClock final : public Clock {
  public:
-  explicit FixedClock(double start = 1'700'000'000.0) : now_(start) {}
-  double now() const override { return now_; }
-  void frameAdvanced(double dt) override { now_ += dt; }
-  void advance(double seconds) { now_ += seconds; }
-  void set(double seconds) { now_ = seconds; }
+  explicit FixedClock(double start = 1'700'000'000.0) : start_(start) {}
+  double now() const override { return start_ + elapsed_; }
+  void frameAdvanced(double dt) override { elapsed_ += dt; }
+  void advance(double seconds) { elapsed_ += seconds; }
+  void set(double seconds) {
+    start_ = seconds;
+    elapsed_ = 0.0;
+  }
 
  private:
-  double now_;
+  // Kept apart: small steps summed onto 1.7e9 would lose their last digits.
+  double start_;
+  double elapsed_ = 0.0;
 };
 
 }  // namespace engine

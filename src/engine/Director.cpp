@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -123,7 +124,7 @@ Scene* Director::runningScene() const {
 }
 
 std::shared_ptr<Scene> Director::activeScene() const {
-  if (fade_ && fade_->elapsed >= fade_->duration * 0.5) return fade_->incoming;
+  if (fade_ && fade_->elapsed >= fade_->duration * 0.5 - kFadeEpsilon) return fade_->incoming;
   return running_;
 }
 
@@ -147,7 +148,9 @@ void Director::applyPending() {
     running_ = std::move(next.scene);
     retire(std::move(old));
   } else {
-    fade_ = Fade{std::move(next.scene), static_cast<double>(next.fade), 0.0};
+    // 0.8f is 0.800000011920929 as a double: keep the duration the caller meant.
+    const double seconds = std::round(static_cast<double>(next.fade) * 1e6) / 1e6;
+    fade_ = Fade{std::move(next.scene), seconds, 0.0};
   }
 }
 
@@ -207,9 +210,11 @@ void Director::update(double dt) {
   // Again: schedules may have added nodes whose actions start now.
   scratch_.clear();
   scene->collect(scratch_, false);
+  inActionStep_ = true;
   for (const NodePtr& node : scratch_) {
-    if (node->root() == scene.get()) node->runActions(dt);
+    if (node->root() == scene.get()) node->runActions(dt, frames_);
   }
+  inActionStep_ = false;
   scratch_.clear();
 }
 

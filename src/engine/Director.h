@@ -94,6 +94,8 @@ class Director {
   // than skipping frames.
   void mainLoop(long maxFrames = -1);
   long frameCount() const { return frames_; }
+  // True while the frame's actions run.
+  bool inActionStep() const { return inActionStep_; }
 
   // --- fixed settings of the game's screen
   Size designSize() const { return kDesignSize; }
@@ -170,6 +172,7 @@ class Director {
   bool paused_ = false;
   bool animating_ = true;
   bool ending_ = false;
+  bool inActionStep_ = false;
   long frames_ = 0;
 
   std::vector<InputEvent> input_;

@@ -185,7 +185,9 @@ void Node::runSchedules(float dt) {
 
 void Node::runAction(std::unique_ptr<Action> action) {
   if (!action) return;
-  actions_.push_back({std::move(action), false});
+  const Director* director = Director::current();
+  const long firstFrame = director && director->inActionStep() ? director->frameCount() + 1 : 0;
+  actions_.push_back({std::move(action), false, firstFrame});
 }
 
 void Node::stopAllActions() {
@@ -201,12 +203,12 @@ int Node::runningActionCount() const {
       std::count_if(actions_.begin(), actions_.end(), [](const auto& a) { return !a.done; }));
 }
 
-void Node::runActions(double dt) {
+void Node::runActions(double dt, long frame) {
   if (actions_.empty() || runningActions_) return;
   runningActions_ = true;
   const std::size_t count = actions_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    if (actions_[i].done) continue;
+    if (actions_[i].done || actions_[i].firstFrame > frame) continue;
     Action* action = actions_[i].action.get();
     double left = dt;
     // The callback may run new actions (appended) or stop all (marked done).

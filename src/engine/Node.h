@@ -87,7 +87,7 @@ class Node : public std::enable_shared_from_this<Node> {
   void setTag(int tag) { tag_ = tag; }
   int tag() const { return tag_; }
   int zOrder() const { return z_; }
-  // Moves the node behind the other children of the new z.
+  // The node is then drawn after (in front of) the other children of that z.
   void setZOrder(int z);
 
   // --- tree
@@ -133,7 +133,7 @@ class Node : public std::enable_shared_from_this<Node> {
   // Stops schedules and actions here and below.
   void cleanup();
   void runSchedules(float dt);
-  void runActions(double dt);
+  void runActions(double dt, long frame);
   // Draws this subtree: m maps the parent's space to the current target.
   void visit(Canvas& canvas, const Affine& parentToTarget);
   // Appends the subtree in drawing order; onlyVisible skips hidden subtrees.
@@ -147,6 +147,7 @@ class Node : public std::enable_shared_from_this<Node> {
   struct ActionEntry {
     std::unique_ptr<Action> action;
     bool done;
+    long firstFrame;  // started from another action's callback: waits for the next frame
   };
 
   void insertSorted(std::shared_ptr<Node> child);

@@ -7,7 +7,7 @@
 
 #include "engine/io/Audio.h"
 
-namespace engine::testing {
+namespace engine::testkit {
 
 Harness::Harness(HarnessOptions options) : recorder_(options.keepFrames) {
   char pattern[] = "/tmp/tindarels-test-XXXXXX";
@@ -78,4 +78,4 @@ void Harness::recordSounds(Audio& audio) {
   audio.setListener([this](const SoundEvent& e) { recorder_.noteSound(e); });
 }
 
-}  // namespace engine::testing
+}  // namespace engine::testkit

@@ -3,7 +3,7 @@
 // clock, a temporary writable directory (removed afterwards), injected input
 // in design coordinates, and the recording of what each frame drew.
 //
-//   engine::testing::Harness h;
+//   engine::testkit::Harness h;
 //   h.run(engine::createScene<HelloWorld>());
 //   h.step(3);
 //   h.tap({360, 640});
@@ -25,7 +25,7 @@ namespace engine {
 class Audio;
 }
 
-namespace engine::testing {
+namespace engine::testkit {
 
 struct HarnessOptions {
   std::string assetsDir = TINDARELS_DEFAULT_ASSETS;
@@ -76,4 +76,4 @@ class Harness {
   std::unique_ptr<Director> director_;
 };
 
-}  // namespace engine::testing
+}  // namespace engine::testkit

@@ -1,0 +1,242 @@
+#include "engine/Canvas.h"
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/Label.h"
+#include "engine/Sprite.h"
+#include "engine/testing/Harness.h"
+#include "engine/testing/Pictures.h"
+
+namespace {
+
+using namespace engine;
+
+// A layer that draws whatever the test hands it.
+struct DrawLayer : Layer {
+  std::function<void(Canvas&)> paint;
+  void draw(Canvas& canvas) override {
+    if (paint) paint(canvas);
+  }
+};
+
+class CanvasTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // 40 x 20: left half red, right half blue.
+    ASSERT_TRUE(testkit::writePicture(assets.path() + "halves.png", 40, 20, [](int x, int) {
+      return x < 20 ? Color4B{255, 0, 0, 255} : Color4B{0, 0, 255, 255};
+    }));
+    ASSERT_TRUE(testkit::writeBitmapFont(assets.path(), "digits"));
+    h = std::make_unique<testkit::Harness>(testkit::HarnessOptions{.assetsDir = assets.path()});
+    auto scene = std::make_shared<Scene>();
+    auto l = create<DrawLayer>();
+    layer = l.get();
+    scene->addChild(l);
+    h->run(scene);
+  }
+  void paint(std::function<void(Canvas&)> fn) {
+    layer->paint = std::move(fn);
+    h->step();
+  }
+  testkit::TempDir assets;
+  std::unique_ptr<testkit::Harness> h;
+  DrawLayer* layer = nullptr;
+};
+
+TEST_F(CanvasTest, AnchorAndScalePlaceThePicture) {
+  struct Case {
+    Vec2 pos;
+    Vec2 anchor;
+    Vec2 scale;
+    Vec2 lowerLeft;  // where the picture's lower left corner must land
+  };
+  const Case cases[] = {
+      {{100, 200}, {0, 0}, {1, 1}, {100, 200}},
+      {{100, 200}, {0.5f, 0.5f}, {1, 1}, {80, 190}},
+      {{100, 200}, {1, 0.5f}, {1, 1}, {60, 190}},
+      {{100, 200}, {0.5f, 0.5f}, {2, 3}, {60, 170}},  // scaled about the anchor
+      {{100, 200}, {0, 0}, {2.25f, 2.6f}, {100, 200}},
+  };
+  for (const Case& c : cases) {
+    paint(
+        [&](Canvas& canvas) { canvas.sprite("halves.png", c.pos, c.anchor, {.scale = c.scale}); });
+    const DrawRecord* r = h->frame().findPicture("halves.png");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->position, c.pos);
+    EXPECT_EQ(r->anchor, c.anchor);
+    EXPECT_FLOAT_EQ(r->scale.x, c.scale.x);
+    EXPECT_FLOAT_EQ(r->scale.y, c.scale.y);
+    // On the real screen: just inside the lower left corner is red, just
+    // inside the lower right corner is blue, and just outside is black.
+    const float w = 40 * c.scale.x, ht = 20 * c.scale.y;
+    const Vec2 ll = c.lowerLeft;
+    EXPECT_EQ(*h->pixel({ll.x + 1, ll.y + 1}), (Color4B{255, 0, 0, 255})) << ll.x << "," << ll.y;
+    EXPECT_EQ(*h->pixel({ll.x + w - 1, ll.y + ht - 1}), (Color4B{0, 0, 255, 255}));
+    EXPECT_EQ(h->pixel({ll.x - 1, ll.y + 1})->r, 0);
+    EXPECT_EQ(h->pixel({ll.x + 1, ll.y - 1})->r, 0);
+  }
+}
+
+TEST_F(CanvasTest, DrawsInCallOrderWithTintAndOpacity) {
+  paint([](Canvas& c) {
+    c.sprite("halves.png", {0, 0}, kAnchorBottomLeft, {.opacity = 128, .color = {255, 255, 0}});
+    c.label("Arial", 30, "25", {518, 100}, kAnchorCenter, kBlack);
+    c.setDrawColor({255, 0, 0, 255});
+    c.setLineWidth(6);
+    c.line({53, 376}, {670, 376});
+    c.bmLabel("digits.fnt", "1,234", {640, 672}, {1, 0.5f}, {255, 255, 0}, 1.2f);
+  });
+  const auto& draws = h->frame().draws;
+  ASSERT_EQ(draws.size(), 4u);
+  EXPECT_EQ(draws[0].kind, DrawKind::Picture);
+  EXPECT_EQ(draws[0].opacity, 128);
+  EXPECT_EQ(draws[0].color, (Color3B{255, 255, 0}));
+  EXPECT_EQ(draws[1].text, "25");
+  EXPECT_EQ(draws[1].color, kBlack);
+  EXPECT_EQ(draws[2].name, "line");
+  EXPECT_EQ(draws[3].text, "1,234");
+  EXPECT_EQ(draws[3].name, "digits.fnt");
+  EXPECT_FLOAT_EQ(draws[3].scale.x, 1.2f);
+  // The 6-pixel line really is 6 pixels thick on screen.
+  EXPECT_EQ(*h->pixel({300, 378}), (Color4B{255, 0, 0, 255}));
+  EXPECT_EQ(*h->pixel({300, 374}), (Color4B{255, 0, 0, 255}));
+  EXPECT_EQ(h->pixel({300, 381})->r, 0);
+}
+
+TEST_F(CanvasTest, BitmapLabelIsAnchoredOnItsMeasuredBox) {
+  // Glyphs 10 wide advancing 12; line height 20: "12" is 24 x 20.
+  paint([](Canvas& c) { c.bmLabel("digits.fnt", "12", {100, 100}, {1, 0.5f}, kWhite); });
+  EXPECT_EQ(*h->pixel({100 - 24 + 1, 100}), (Color4B{255, 255, 255, 255}));  // first glyph
+  EXPECT_EQ(h->pixel({100 - 24 + 11, 100})->r, 0);  // the gap between glyphs
+  EXPECT_EQ(h->pixel({100 + 1, 100})->r, 0);        // right of the anchor
+  EXPECT_EQ(h->pixel({100 - 24 + 1, 111})->r, 0);   // above the line
+}
+
+TEST_F(CanvasTest, MissingPictureAndFontDrawPlaceholdersAndLogOnce) {
+  for (int i = 0; i < 3; ++i) {
+    paint([](Canvas& c) {
+      c.sprite("nowhere.png", {360, 640});
+      c.bmLabel("nowhere.fnt", "7", {100, 100});
+    });
+    const DrawRecord* r = h->frame().findPicture("nowhere.png");
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->placeholder);
+    EXPECT_NE(h->frame().findText("7"), nullptr) << "drawn with a TTF font instead";
+    const Color4B mid = *h->pixel({360, 640});
+    EXPECT_EQ(mid, (Color4B{255, 0, 255, 255})) << "a visible magenta box";
+    const int expectedLines = i == 0 ? 1 : 0;
+    int pictureLines = 0, fontLines = 0;
+    for (const auto& line : h->frame().logLines) {
+      pictureLines += line.find("nowhere.png") != std::string::npos;
+      fontLines += line.find("nowhere.fnt") != std::string::npos;
+    }
+    EXPECT_EQ(pictureLines, expectedLines) << "frame " << i;
+    EXPECT_EQ(fontLines, expectedLines) << "frame " << i;
+  }
+}
+
+TEST_F(CanvasTest, RemovedTextureIsFreedUnlessANodeStillHoldsIt) {
+  TextureCache& cache = h->director().textureCache();
+  std::weak_ptr<Texture> weak = cache.addImage("halves.png");
+  const auto live = h->director().backend().device().texturesLive();
+  EXPECT_TRUE(cache.removeTexture("halves.png"));
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(h->director().backend().device().texturesLive(), live - 1);
+  EXPECT_FALSE(cache.removeTexture("halves.png"));
+
+  auto sprite = Sprite::create("halves.png");
+  weak = sprite->texture();
+  cache.removeTexture("halves.png");
+  EXPECT_FALSE(weak.expired()) << "the sprite still shows it";
+  sprite.reset();
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(CanvasTest, SteadyFramesLoadNoPictureAndRenderNoText) {
+  auto frameWith = [](int n) {
+    return [n](Canvas& c) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%d", n % 5);
+      c.sprite("halves.png", {10, 10});
+      c.label("Arial", 30, text, {100, 100});
+      c.label("Arial", 30, text, {200, 100}, kAnchorCenter, {255, 0, 0});  // colour is not a key
+    };
+  };
+  for (int i = 0; i < 5; ++i) paint(frameWith(i));
+  const std::uint64_t loaded = h->director().textureCache().filesLoaded();
+  const std::uint64_t rendered = h->director().text().stats().rasterised;
+  EXPECT_EQ(rendered, 5u);
+  for (int i = 5; i < 50; ++i) paint(frameWith(i));
+  EXPECT_EQ(h->director().textureCache().filesLoaded(), loaded);
+  EXPECT_EQ(h->director().text().stats().rasterised, rendered);
+}
+
+TEST_F(CanvasTest, TextCacheStaysBoundedWhenNumbersKeepChanging) {
+  h->director().text().setCapacity(8);
+  for (int i = 0; i < 100; ++i) {
+    paint([i](Canvas& c) { c.label("Arial", 20, std::to_string(i), {100, 100}); });
+  }
+  const TextStats s = h->director().text().stats();
+  EXPECT_LE(s.entries, 8u);
+  EXPECT_EQ(s.rasterised, 100u);
+  EXPECT_NE(h->frame().findText("99"), nullptr);
+}
+
+TEST_F(CanvasTest, LabelNodesKeepTheirTextAcrossEvictions) {
+  h->director().text().setCapacity(2);
+  auto label = Label::createTTF("kept", "Arial", 24);
+  layer->addChild(label);
+  for (int i = 0; i < 10; ++i) {
+    paint([i](Canvas& c) { c.label("Arial", 24, std::to_string(i), {100, 100}); });
+  }
+  EXPECT_NE(h->frame().findText("kept"), nullptr);
+  EXPECT_GT(label->contentSize().width, 0.f);
+}
+
+TEST_F(CanvasTest, ScreenshotIsAFullSizeNonBlankPicture) {
+  paint([](Canvas& c) { c.sprite("halves.png", {360, 640}, kAnchorCenter, {.scale = {4, 4}}); });
+  const std::string path = h->writableDir() + "shot.png";
+  ASSERT_TRUE(h->screenshot(path));
+  SDL_Surface* shot = IMG_Load(path.c_str());
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->w, 720);
+  EXPECT_EQ(shot->h, 1280);
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_RGBA32, 0);
+  int lit = 0;
+  for (int y = 0; y < rgba->h; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch;
+    for (int x = 0; x < rgba->w; ++x) lit += row[x * 4] > 0 || row[x * 4 + 2] > 0;
+  }
+  EXPECT_EQ(lit, 160 * 80);
+  SDL_FreeSurface(rgba);
+  SDL_FreeSurface(shot);
+}
+
+TEST_F(CanvasTest, TtfLabelsFindSystemFontsAndSayWhenTheyCannot) {
+  EXPECT_EQ(systemFontFile("Arial"), "DejaVuSans.ttf");
+  EXPECT_EQ(systemFontFile("arial bold"), "DejaVuSans-Bold.ttf");
+  EXPECT_EQ(systemFontFile("Comic Neue"), "");
+  for (const char* font : {"Arial", "Arial Bold", "Helvetica", "Marker Felt", "Times New Roman"}) {
+    EXPECT_TRUE(std::filesystem::exists(std::string("/usr/share/fonts/truetype/dejavu/") +
+                                        std::string(systemFontFile(font))))
+        << font;
+  }
+  paint([](Canvas& c) {
+    c.label("Comic Neue", 20, "hello", {100, 100});
+    c.label("gone.ttf", 20, "hello", {100, 200});
+  });
+  EXPECT_EQ(h->frame().texts(), (std::vector<std::string>{"hello", "hello"}));
+  const auto& lines = h->frame().logLines;
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("Comic Neue") != l.npos; }),
+            1);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("gone.ttf") != l.npos; }),
+            1);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include "engine/Director.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/Touch.h"
+#include "engine/testing/Harness.h"
+#include "engine/testing/Pictures.h"
+
+namespace {
+
+using namespace engine;
+
+// Writes what happens to it into a shared journal.
+struct Journal {
+  std::vector<std::string> events;
+  void add(std::string e) { events.push_back(std::move(e)); }
+};
+
+struct JournalLayer : Layer {
+  Journal* journal = nullptr;
+  std::string name;
+  int ticks = 0;
+  bool init() override {
+    setTouchEnabled(true);
+    schedule([this](float) { ++ticks; });
+    return true;
+  }
+  ~JournalLayer() override {
+    if (journal) journal->add(name + " destroyed");
+  }
+  void onTouchBegan(const Touch&) override { journal->add(name + " began"); }
+  void onTouchEnded(const Touch&) override { journal->add(name + " ended"); }
+  void onTouchCancelled(const Touch&) override { journal->add(name + " cancelled"); }
+  void onBackKey() override { journal->add(name + " back"); }
+};
+
+std::shared_ptr<Scene> journalScene(Journal& journal, const std::string& name,
+                                    JournalLayer** out = nullptr) {
+  auto scene = createScene<JournalLayer>();
+  auto* layer = static_cast<JournalLayer*>(scene->children()[0].get());
+  layer->journal = &journal;
+  layer->name = name;
+  journal.add(name + " built");
+  if (out) *out = layer;
+  return scene;
+}
+
+TEST(DirectorFade, OldSceneShowsForTheFirstHalfAndDiesWhenTheFadeEnds) {
+  Journal journal;  // outlives the harness: the layers write into it when they die
+  testkit::Harness h;
+  JournalLayer* oldLayer = nullptr;
+  JournalLayer* newLayer = nullptr;
+  h.run(journalScene(journal, "old", &oldLayer));
+  h.step();
+  h.director().replaceScene(journalScene(journal, "new", &newLayer), 0.8f);
+  EXPECT_EQ(journal.events, (std::vector<std::string>{"old built", "new built"}));
+
+  h.step(23);  // frames 1..23 of the fade: the old scene on screen, still running
+  EXPECT_EQ(h.director().runningScene(), oldLayer->parent());
+  EXPECT_EQ(oldLayer->ticks, 1 + 23);
+  EXPECT_EQ(newLayer->ticks, 0);
+  h.step();  // frame 24: the new one takes the screen, the old one still exists
+  EXPECT_EQ(h.director().runningScene(), newLayer->parent());
+  EXPECT_TRUE(h.director().isFading());
+  h.step(23);  // frame 47
+  EXPECT_EQ(journal.events.size(), 2u);
+  h.step();  // frame 48: 0.8 s
+  EXPECT_FALSE(h.director().isFading());
+  EXPECT_EQ(journal.events.back(), "old destroyed");
+}
+
+TEST(DirectorFade, ScreenIsBlackAtTheMiddleOfTheFade) {
+  testkit::Harness h;
+  auto white = std::make_shared<Scene>();
+  struct WhiteLayer : Layer {
+    void draw(Canvas& c) override { c.fillRect({0, 0}, {720, 1280}, {255, 255, 255, 255}); }
+  };
+  white->addChild(create<WhiteLayer>());
+  h.run(white);
+  h.step();
+  auto next = std::make_shared<Scene>();
+  next->addChild(create<WhiteLayer>());
+  h.director().replaceScene(next, 0.8f);
+  h.step(24);
+  EXPECT_EQ(h.pixel({360, 640})->r, 0);
+  h.step(24);
+  EXPECT_EQ(h.pixel({360, 640})->r, 255);
+}
+
+TEST(DirectorFade, NoTouchReachesAnyoneDuringTheFade) {
+  Journal journal;  // outlives the harness: the layers write into it when they die
+  testkit::Harness h;
+  h.run(journalScene(journal, "old"));
+  h.step();
+  h.director().replaceScene(journalScene(journal, "new"), 0.8f);
+  h.step();
+  h.tap({100, 100});  // during the first half
+  h.step(30);
+  h.touchDown({100, 100});  // during the second half, held past the end
+  h.step(20);
+  h.touchUp({100, 100});
+  h.step();
+  h.tap({100, 100});  // after the fade
+  EXPECT_EQ(journal.events, (std::vector<std::string>{"old built", "new built", "old destroyed",
+                                                      "new began", "new ended"}));
+}
+
+TEST(DirectorFade, TouchInProgressIsCancelledWhenTheSceneChanges) {
+  Journal journal;  // outlives the harness: the layers write into it when they die
+  testkit::Harness h;
+  h.run(journalScene(journal, "old"));
+  h.touchDown({10, 10});
+  h.step();
+  h.director().replaceScene(journalScene(journal, "new"));
+  h.step();
+  h.touchUp({10, 10});
+  h.step();
+  EXPECT_EQ(journal.events, (std::vector<std::string>{"old built", "old began", "new built",
+                                                      "old cancelled", "old destroyed"}));
+}
+
+TEST(Director, DirectReplacementTakesEffectNextFrameAndFreesTheOldScene) {
+  Journal journal;  // outlives the harness: the layers write into it when they die
+  testkit::Harness h;
+  h.run(journalScene(journal, "one"));
+  h.step();
+  h.director().replaceScene(journalScene(journal, "two"));
+  h.director().replaceScene(journalScene(journal, "three"));  // the last request wins
+  EXPECT_EQ(journal.events.back(), "two destroyed");
+  h.step();
+  EXPECT_EQ(journal.events, (std::vector<std::string>{"one built", "two built", "three built",
+                                                      "two destroyed", "one destroyed"}));
+}
+
+TEST(Director, BackKeyReachesTheLayersOfTheScene) {
+  Journal journal;  // outlives the harness: the layers write into it when they die
+  testkit::Harness h;
+  h.run(journalScene(journal, "lobby"));
+  h.backKey();
+  h.step();
+  EXPECT_EQ(journal.events.back(), "lobby back");
+}
+
+TEST(Director, OnlyOneTouchOfTheSetIsFollowed) {
+  Journal journal;  // outlives the harness: the layers write into it when they die
+  testkit::Harness h;
+  h.run(journalScene(journal, "s"));
+  h.touchDown({1, 1}, 1);
+  h.touchDown({2, 2}, 2);  // a second finger: ignored
+  h.touchUp({2, 2}, 2);
+  h.touchUp({1, 1}, 1);
+  h.step();
+  EXPECT_EQ(journal.events, (std::vector<std::string>{"s built", "s began", "s ended"}));
+}
+
+TEST(Director, FrameHooksRunEveryFrameUntilRemoved) {
+  testkit::Harness h;
+  int calls = 0;
+  const int id = h.director().addFrameHook([&] { ++calls; });
+  h.step(3);
+  h.director().removeFrameHook(id);
+  h.step(3);
+  EXPECT_EQ(calls, 3);
+}
+
+TEST(Director, StoppedAnimationRunsNothingUntilStarted) {
+  Journal journal;  // outlives the harness: the layers write into it when they die
+  testkit::Harness h;
+  JournalLayer* layer = nullptr;
+  h.run(journalScene(journal, "s", &layer));
+  h.step(2);
+  h.director().stopAnimation();
+  h.step(5);
+  EXPECT_EQ(layer->ticks, 2);
+  h.director().startAnimation();
+  h.step();
+  EXPECT_EQ(layer->ticks, 3);
+}
+
+TEST(Director, ClockMovesOneFramePerStepAndWritableDirExists) {
+  testkit::Harness h;
+  const double start = h.director().clock().now();
+  h.step(60);
+  EXPECT_NEAR(h.director().clock().now() - start, 1.0, 1e-9);
+  const std::string& dir = h.director().writablePath();
+  EXPECT_EQ(dir.back(), '/');
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+}
+
+TEST(Director, MakesAMissingWritableDirectory) {
+  testkit::TempDir base;
+  const std::string wanted = base.path() + "a/b";
+  DirectorSettings settings;
+  settings.writableDir = wanted;
+  Director director(HeadlessBackend::create(), settings);
+  EXPECT_EQ(director.writablePath(), wanted + "/");
+  EXPECT_TRUE(std::filesystem::is_directory(wanted));
+  EXPECT_EQ(Director::current(), &director);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "engine/backend/WindowBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/Director.h"
+#include "engine/testing/Pictures.h"
+
+namespace {
+
+using namespace engine;
+using Type = InputEvent::Type;
+
+TEST(WindowToDesign, StretchesBothAxesToTheWholeWindow) {
+  struct Case {
+    Vec2 window;
+    int w, h;
+    Vec2 design;
+  };
+  const Case cases[] = {
+      {{0, 0}, 540, 960, {0, 1280}},         // top left
+      {{540, 960}, 540, 960, {720, 0}},      // bottom right
+      {{270, 480}, 540, 960, {360, 640}},    // centre
+      {{100, 100}, 1000, 1000, {72, 1152}},  // a square window: exact fit, aspect not kept
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(windowToDesign(c.window, c.w, c.h), c.design) << c.window.x << "," << c.window.y;
+  }
+}
+
+// Runs the real window backend on SDL's dummy video driver: no display needed.
+class WindowBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    backend = WindowBackend::create({.title = "test", .scale = 0.75});
+    if (!backend) GTEST_SKIP() << "no dummy video driver";
+  }
+  void TearDown() override {
+    backend.reset();
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  std::vector<InputEvent> feed(std::initializer_list<SDL_Event> events) {
+    for (SDL_Event e : events) SDL_PushEvent(&e);
+    std::vector<InputEvent> out;
+    backend->pollEvents(out);
+    return out;
+  }
+  static SDL_Event mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    return e;
+  }
+  static SDL_Event key(SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    return e;
+  }
+  std::unique_ptr<WindowBackend> backend;
+};
+
+TEST_F(WindowBackendTest, OpensAtThreeQuartersOfTheDesignScreen) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(backend->window(), &w, &h);
+  EXPECT_EQ(w, 540);
+  EXPECT_EQ(h, 960);
+}
+
+TEST_F(WindowBackendTest, LeftMouseButtonIsATouchInDesignCoordinates) {
+  const auto out = feed({mouse(SDL_MOUSEMOTION, 10, 10),  // no button: nothing
+                         mouse(SDL_MOUSEBUTTONDOWN, 270, 480), mouse(SDL_MOUSEMOTION, 540, 0),
+                         mouse(SDL_MOUSEBUTTONUP, 0, 960)});
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].type, Type::TouchBegan);
+  EXPECT_EQ(out[0].position, (Vec2{360, 640}));
+  EXPECT_EQ(out[1].type, Type::TouchMoved);
+  EXPECT_EQ(out[1].position, (Vec2{720, 1280}));
+  EXPECT_EQ(out[2].type, Type::TouchEnded);
+  EXPECT_EQ(out[2].position, (Vec2{0, 0}));
+}
+
+TEST_F(WindowBackendTest, KeysAndClosingBecomeEvents) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  const auto out = feed({key(SDLK_ESCAPE), key(SDLK_F12), key(SDLK_a), quit});
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].type, Type::BackKey);
+  EXPECT_EQ(out[1].type, Type::Screenshot);
+  EXPECT_EQ(out[2].type, Type::Quit);
+}
+
+TEST_F(WindowBackendTest, DirectorEndsOnCloseAndSavesF12Screenshots) {
+  testkit::TempDir dir;
+  DirectorSettings settings;
+  settings.writableDir = dir.path();
+  Director director(std::move(backend), settings);
+  director.runWithScene(std::make_shared<Scene>());
+  SDL_Event f12 = key(SDLK_F12);
+  SDL_PushEvent(&f12);
+  director.step();
+  int shots = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    shots += entry.path().extension() == ".png";
+  }
+  EXPECT_EQ(shots, 1);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  director.mainLoop(100);
+  EXPECT_TRUE(director.isEnding());
+  EXPECT_LE(director.frameCount(), 2);
+}
+
+}  // namespace
