@@ -1,17 +1,141 @@
-// Placeholder-art generator entry point.
+// Placeholder-art generator: writes every picture, bitmap font and sound the
+// game names into OUTPUT_DIR, then MANIFEST.txt listing each file written,
+// one per line. Exits non-zero when a file could not be written or fails the
+// read-back checks, so a broken asset stops the build.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Catalogue.h"
+#include "FontAtlas.h"
+#include "Lettering.h"
+#include "Painters.h"
+#include "Synth.h"
+#include "Verify.h"
+
+namespace {
+
+using namespace assetgen;
+
+bool endsWith(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The edit box of the profile names this font file; a copy of DejaVu Sans
+// stands in for it.
+constexpr const char* kEditBoxFont = "fonts/Paint Boy.ttf";
+
+bool savePicture(const Canvas& picture, const std::string& dir, const Item& item) {
+  const std::string path = dir + "/" + item.name;
+  // The sea frames are loaded again at every frame of the game: keep them small.
+  const int quality = item.picture->look == Look::Sea ? 80 : 90;
+  return endsWith(item.name, ".jpg") ? picture.saveJpg(path, quality) : picture.savePng(path);
+}
+
+bool generate(const std::string& dir, std::vector<std::string>& written) {
+  Fonts fonts;
+  const std::vector<Item> items = expandPictures();
+  std::vector<char> saved(items.size(), 0);
+
+  // The sea frames and the sounds need no text, so a second thread makes
+  // them while this one paints everything that uses SDL_ttf (which is not
+  // thread-safe). Each thread writes its own slots of `saved`.
+  std::vector<char> soundSaved(sounds().size(), 0);
+  {
+    std::jthread worker([&] {
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].picture->look != Look::Sea) continue;
+        Canvas sea(items[i].picture->width, items[i].picture->height);
+        paintSea(sea, items[i].number);
+        saved[i] = savePicture(sea, dir, items[i]);
+      }
+      for (std::size_t i = 0; i < sounds().size(); ++i) {
+        const Sound& sound = sounds()[i];
+        soundSaved[i] = writeWav(dir + "/" + std::string(sound.stem) + ".wav", synthesise(sound));
+      }
+    });
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].picture->look == Look::Sea) continue;
+      saved[i] = savePicture(paint(items[i], fonts), dir, items[i]);
+    }
+  }
+  bool ok = true;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (saved[i]) written.push_back(items[i].name);
+    ok = ok && saved[i];
+  }
+
+  for (const BitmapFont& font : bitmapFonts()) {
+    const std::vector<std::string> files = writeBitmapFont(font, dir, fonts);
+    if (files.empty()) ok = false;
+    written.insert(written.end(), files.begin(), files.end());
+  }
+  for (std::size_t i = 0; i < sounds().size(); ++i) {
+    if (soundSaved[i]) written.push_back(std::string(sounds()[i].stem) + ".wav");
+    ok = ok && soundSaved[i];
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir + "/fonts", ec);
+  std::filesystem::copy_file(kSansFile, dir + "/" + kEditBoxFont,
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) {
+    std::fprintf(stderr, "assetgen: cannot copy %s: %s\n", kEditBoxFont, ec.message().c_str());
+    ok = false;
+  } else {
+    written.emplace_back(kEditBoxFont);
+  }
+
+  for (const std::string& problem : verify(dir, items)) {
+    std::fprintf(stderr, "assetgen: check failed: %s\n", problem.c_str());
+    ok = false;
+  }
+  return ok;
+}
+
+bool writeManifest(const std::string& dir, const std::vector<std::string>& written) {
+  std::ofstream out(dir + "/MANIFEST.txt");
+  for (const std::string& name : written) out << name << "\n";
+  return static_cast<bool>(out);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
     return 2;
   }
+  const std::string dir = argv[1];
   std::error_code ec;
-  std::filesystem::create_directories(argv[1], ec);
+  std::filesystem::create_directories(dir, ec);
   if (ec) {
-    std::fprintf(stderr, "cannot create %s: %s\n", argv[1], ec.message().c_str());
+    std::fprintf(stderr, "cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
     return 1;
   }
-  return 0;
+  const auto start = std::chrono::steady_clock::now();
+  if (TTF_Init() != 0) {
+    std::fprintf(stderr, "assetgen: cannot start SDL_ttf: %s\n", TTF_GetError());
+    return 1;
+  }
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+
+  std::vector<std::string> written;
+  bool ok = generate(dir, written);
+  ok = writeManifest(dir, written) && ok;
+
+  IMG_Quit();
+  TTF_Quit();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::fprintf(stderr, "assetgen: %zu files in %s in %.1f s%s\n", written.size(), dir.c_str(),
+               seconds, ok ? "" : " (with errors)");
+  return ok ? 0 : 1;
 }
