@@ -1,0 +1,44 @@
+#pragma once
+// What the running game provides to every scene besides the director: sound,
+// the HTTP client, the host (store, links, banner) and the settings.
+//
+// The game (main, or a test harness) owns them and installs them for its
+// lifetime with a ServicesScope; scenes reach them through app::services().
+// Like Director::current(), this is context, not game state.
+
+#include "app/Settings.h"
+
+namespace engine {
+class Audio;
+class HttpClient;
+}  // namespace engine
+namespace host {
+class Host;
+}
+
+namespace app {
+
+struct Services {
+  engine::Audio& audio;
+  engine::HttpClient& http;
+  host::Host& host;
+  const Settings& settings;
+};
+
+// The installed services; the game aborts with a log line if none are.
+Services& services();
+bool hasServices();
+
+class ServicesScope {
+ public:
+  explicit ServicesScope(Services services);
+  ~ServicesScope();
+  ServicesScope(const ServicesScope&) = delete;
+  ServicesScope& operator=(const ServicesScope&) = delete;
+
+ private:
+  Services services_;
+  Services* previous_;
+};
+
+}  // namespace app
