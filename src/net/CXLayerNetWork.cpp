@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/Services.h"
 #include "engine/io/Log.h"
 #include "net/logic/AdvData.h"
 
@@ -17,6 +18,15 @@ void showAlert(const char* text, const char* title) {
 }
 
 }  // namespace
+
+std::shared_ptr<CXLayerNetWork> CXLayerNetWork::create() {
+  if (!app::hasServices()) {
+    engine::log("CXLayerNetWork: the game's services are not installed");
+    return nullptr;
+  }
+  app::Services& game = app::services();
+  return create(game.http, net::makeAdvAddresses(game.settings.adServerUrl));
+}
 
 std::shared_ptr<CXLayerNetWork> CXLayerNetWork::create(engine::HttpClient& client,
                                                        const net::AdvAddresses& addresses) {

@@ -19,6 +19,9 @@ class CXLayerNetWork : public engine::Layer {
   // The one message this layer sends.
   static constexpr int kAdvertisingText = 11;
 
+  // With the game's HTTP client and the advertising server of its settings. Null when the game
+  // has installed no services or initialisation fails.
+  static std::shared_ptr<CXLayerNetWork> create();
   // Null when initialisation fails.
   static std::shared_ptr<CXLayerNetWork> create(engine::HttpClient& client,
                                                 const net::AdvAddresses& addresses);

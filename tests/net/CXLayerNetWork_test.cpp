@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/testing/GameHarness.h"
 #include "battle/logic/LoopbackServer.h"
 #include "engine/io/Log.h"
 #include "net/logic/AdvData.h"
@@ -130,8 +131,10 @@ TEST_F(CXLayerNetWorkTest, OnlyTheAdvertisingMessageSendsARequest) {
   EXPECT_EQ(client_.pending(), 0u);
   EXPECT_EQ(log.count("has no request; nothing sent"), 4);
 
+  testing::internal::CaptureStdout();
   layer->OnSendMessage(CXLayerNetWork::kAdvertisingText, 0, "ignored");
   ASSERT_TRUE(pollUntil(client_, [&] { return client_.pending() == 0; }));
+  testing::internal::GetCapturedStdout();
   ASSERT_EQ(server_.received().size(), 1u);
   EXPECT_EQ(server_.received()[0].path, "/xe/ad/tindarels/adv_96.txt");
 }
@@ -142,6 +145,34 @@ TEST_F(CXLayerNetWorkTest, NoResponseGivesAnEmptyText) {
   EXPECT_EQ(layer->GetResponseData(nullptr), "");
   layer->OnGetFinishedAdvData(layer.get(), nullptr);
   EXPECT_EQ(m_strIOS, "oldIOS");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CXLayerNetWorkInTheGame, UsesTheGameClientAndTheAdvertisingServerOfTheSettings) {
+  LoopbackServer server;
+  server.http().Get("/xe/ad/tindarels/adv_96.txt",
+                    [](const httplib::Request&, httplib::Response& res) {
+                      res.set_content(kAdvText, "text/plain");
+                    });
+  app::testing::GameHarnessOptions options;
+  options.settings.adServerUrl = server.base() + "/";
+  app::testing::GameHarness game(options);
+  auto layer = CXLayerNetWork::create();
+  ASSERT_NE(layer, nullptr);
+  testing::internal::CaptureStdout();
+  layer->OnSendMessage(CXLayerNetWork::kAdvertisingText, 0, 0);
+  for (int frame = 0; frame < 2000 && game.http().pending() > 0; ++frame) {
+    game.step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(m_strAOS, "game.one");
+  m_strIOS.clear();
+  m_strAOS.clear();
+  m_strText.clear();
 }
 
 }  // namespace
