@@ -111,7 +111,7 @@ constexpr std::array kPictures = {
   Picture{"minigame01_hearton.png",    130,   85, SuitButtonPressed, Grey, "x4", 2},
   Picture{"minigame01_crawbaroff.png", 130,   85, SuitButton,        Grey, "x4", 3},
   Picture{"minigame01_crawbaron.png",  130,   85, SuitButtonPressed, Grey, "x4", 3},
-  Picture{"minigame01_congratulations.png", 560, 200, Panel, Gold,   "CONGRATULATIONS!"},  // prize shown inside
+  Picture{"minigame01_congratulations.png", 560, 200, Panel, Purple,   "CONGRATULATIONS!"},  // prize shown inside
   Picture{"minigame01_backgamedup.png", 265,  88, Button,     Green,  "BACK TO GAME"},
   Picture{"minigame01_badluck.png",    420,   60, Banner,     Red,    "BAD LUCK!"},
   Picture{"minigame01_tryagainup.png", 265,   88, Button,     Orange, "TRY AGAIN"},
@@ -175,7 +175,7 @@ constexpr std::array kPictures = {
   Picture{"battle_roman.png",          300,  180, ThemeImage, Red,    "ROMAN", 3},
   Picture{"battle_poker.png",          300,  180, ThemeImage, Green,  "POKER", 4},
   Picture{"next_infobox.png",           66,   56, InfoBox,    Purple, ""},   // drawn x2
-  Picture{"greatjob.png",              560,  320, Panel,      Gold,   "GREAT JOB!\nThe battle is over.\nSee your place in RANKING."},
+  Picture{"greatjob.png",              560,  320, Panel,      Purple,   "GREAT JOB!\nThe battle is over.\nSee your place in RANKING."},
 
   // ---- Ranking screen, more-games screen ----------------------------------------------------
   Picture{"robby_rank.png",            720, 1280, RankBack,   Purple, ""},

@@ -86,7 +86,16 @@ void letter(Canvas& canvas, Fonts& fonts, std::string_view text, float x, float 
         return false;
     return true;
   };
-  while (size > 8 && !blockFits(size)) --size;
+  if (!blockFits(size)) {
+    // Jump close to the fitting size first: each size tried opens a font.
+    int widest = 1;
+    for (const std::string& line : lines)
+      widest = std::max(widest, textWidth(fonts, line, type.bold, size));
+    const float room = std::max(1.0f, maxWidth - 2.0f * static_cast<float>(type.outline));
+    size = std::clamp(
+        static_cast<int>(static_cast<float>(size) * room / static_cast<float>(widest)), 8, size);
+    while (size > 8 && !blockFits(size)) --size;
+  }
   const int outline = size < 14 ? std::min(type.outline, 1) : type.outline;
 
   TTF_Font* font = fonts.get(type.bold, size);

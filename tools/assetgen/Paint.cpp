@@ -420,7 +420,7 @@ void paintCaption(Canvas& c, Fonts& f, const Picture& p) {
 
 void paintPanel(Canvas& c, Fonts& f, const Picture& p) {
   const Box box{0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
-  panelBody(c, box, toneColour(p.tone == Tone::Gold ? Tone::Purple : p.tone), 22);
+  panelBody(c, box, toneColour(p.tone), 22);
   if (p.text.empty()) return;
   // The first line is a title across the top; further lines sit in the middle.
   const std::size_t cut = p.text.find('\n');

@@ -466,9 +466,13 @@ void paintHelpPage(Canvas& c, Fonts& f, const Picture& p) {
       "After a win, DOUBLE gambles it on the colour or suit of a card.",
       "LOBBY leaves the machine: coins in the box are lost.",
   };
+  // One size for every line: the largest at which the widest fits.
+  int size = 21;
+  for (std::string_view line : kLines)
+    while (size > 12 && textWidth(f, line, true, size) > 640) --size;
   for (std::size_t i = 0; i < kLines.size(); ++i)
-    letter(c, f, kLines[i], 40, 96 + 48 * static_cast<float>(i), Type{21, true, kWhite, kInk, 2},
-           Align::Left, 650);
+    letter(c, f, kLines[i], 40, 96 + 48 * static_cast<float>(i), Type{size, true, kWhite, kInk, 2},
+           Align::Left);
 }
 
 void paintClock(Canvas& c, Fonts& f, const Picture& p) {
