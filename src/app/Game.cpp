@@ -1,0 +1,261 @@
+#include "app/Game.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <chrono>
+#include <thread>
+
+#include "app/AppDelegate.h"
+#include "app/MessageQueue.h"
+#include "app/PurchaseCompletion.h"
+#include "app/SceneFlow.h"
+#include "app/Script.h"
+#include "app/Services.h"
+#include "engine/Director.h"
+#include "engine/backend/HeadlessBackend.h"
+#include "engine/backend/WindowBackend.h"
+#include "engine/io/Audio.h"
+#include "engine/io/HttpClient.h"
+#include "engine/io/Log.h"
+#include "host/DesktopHost.h"
+
+namespace app {
+namespace {
+
+// Appends every log line to the log file while it lives.
+class LogFile {
+ public:
+  explicit LogFile(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {
+    if (!file_) {
+      engine::log("game: cannot open the log file %s", path.c_str());
+      return;
+    }
+    id_ = engine::addLogSink([f = file_](std::string_view line) {
+      std::fprintf(f, "%.*s\n", static_cast<int>(line.size()), line.data());
+      std::fflush(f);
+    });
+  }
+  ~LogFile() {
+    if (id_) engine::removeLogSink(id_);
+    if (file_) std::fclose(file_);
+  }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+ private:
+  std::FILE* file_ = nullptr;
+  int id_ = 0;
+};
+
+engine::HttpSettings httpSettings(const Settings& s) {
+  engine::HttpSettings h;
+  h.connectTimeout = std::chrono::milliseconds(static_cast<long>(s.httpConnectTimeout * 1000));
+  h.totalTimeout = std::chrono::milliseconds(static_cast<long>(s.httpTotalTimeout * 1000));
+  return h;
+}
+
+// Feeds the script's events of each frame into the game.
+class ScriptPlayer {
+ public:
+  ScriptPlayer(std::vector<ScriptEvent> events, engine::Director& director,
+               engine::FixedClock* clock, host::DesktopHost& host)
+      : events_(std::move(events)), director_(director), clock_(clock), host_(host) {}
+
+  bool done() const { return next_ >= events_.size(); }
+  bool quitAsked() const { return quit_; }
+
+  // Events of `frame` that must run before the frame; screenshots are kept
+  // for after it.
+  void beforeFrame(long frame) {
+    shots_.clear();
+    while (next_ < events_.size() && events_[next_].frame <= frame) {
+      const ScriptEvent& ev = events_[next_++];
+      run(ev);
+    }
+  }
+
+  // Writes the frame's screenshots; false when one cannot be written.
+  bool afterFrame() {
+    bool ok = true;
+    for (const std::string& path : shots_) {
+      if (!director_.saveScreenshot(path)) {
+        engine::log("script: cannot write the screenshot %s", path.c_str());
+        ok = false;
+      }
+    }
+    return ok;
+  }
+
+ private:
+  void touch(engine::InputEvent::Type type, const ScriptEvent& ev) {
+    engine::InputEvent in;
+    in.type = type;
+    in.position = {ev.x, ev.y};
+    director_.postInput(in);
+  }
+
+  void run(const ScriptEvent& ev) {
+    using T = engine::InputEvent::Type;
+    switch (ev.action) {
+      case ScriptAction::Tap:
+        touch(T::TouchBegan, ev);
+        touch(T::TouchEnded, ev);
+        break;
+      case ScriptAction::Down:
+        touch(T::TouchBegan, ev);
+        break;
+      case ScriptAction::Move:
+        touch(T::TouchMoved, ev);
+        break;
+      case ScriptAction::Up:
+        touch(T::TouchEnded, ev);
+        break;
+      case ScriptAction::Back: {
+        engine::InputEvent in;
+        in.type = T::BackKey;
+        director_.postInput(in);
+        break;
+      }
+      case ScriptAction::Text:
+        // TODO(widgets): type into the focused edit box once the engine has one.
+        engine::log("script: text \"%s\" (no edit box in this build)", ev.text.c_str());
+        break;
+      case ScriptAction::Shot:
+        shots_.push_back(ev.text);
+        break;
+      case ScriptAction::Advance:
+        if (clock_) {
+          clock_->advance(ev.number);
+        } else {
+          engine::log("script: advance needs --clock; line %d ignored", ev.line);
+        }
+        break;
+      case ScriptAction::Purchase:
+        host_.completePurchaseFromStoreThread(static_cast<int>(ev.number));
+        break;
+      case ScriptAction::Quit:
+        quit_ = true;
+        break;
+    }
+  }
+
+  std::vector<ScriptEvent> events_;
+  std::size_t next_ = 0;
+  engine::Director& director_;
+  engine::FixedClock* clock_;
+  host::DesktopHost& host_;
+  std::vector<std::string> shots_;
+  bool quit_ = false;
+};
+
+}  // namespace
+
+int runGame(const Settings& settings) {
+  std::error_code ec;
+  std::filesystem::create_directories(settings.dataDir, ec);
+  LogFile logFile(settings.logFile);
+
+  ScriptParse script;
+  if (!settings.script.empty()) {
+    script = loadScript(settings.script);
+    if (script.error) {
+      engine::log("script: %s", script.error->c_str());
+      std::fprintf(stderr, "%s\n", script.error->c_str());
+      return 2;
+    }
+  }
+
+  std::unique_ptr<engine::Backend> backend;
+  if (settings.headless) {
+    backend = engine::HeadlessBackend::create();
+  } else {
+    engine::WindowSettings window;
+    window.scale = settings.windowScale;
+    window.fullscreen = settings.fullscreen;
+    backend = engine::WindowBackend::create(window);
+    if (!backend) {
+      std::fprintf(stderr,
+                   "tindarels: no display to open a window on. Run it from a desktop session, "
+                   "under xvfb-run, or headless:\n  tindarels --headless --frames 600 "
+                   "--screenshot shot.png\n");
+    }
+  }
+  if (!backend) return 1;
+
+  std::unique_ptr<engine::Clock> clock;
+  engine::FixedClock* fixedClock = nullptr;
+  if (settings.clockEpoch) {
+    auto fixed = std::make_unique<engine::FixedClock>(*settings.clockEpoch);
+    fixedClock = fixed.get();
+    clock = std::move(fixed);
+  }
+
+  engine::DirectorSettings directorSettings;
+  if (!settings.assetsDir.empty()) directorSettings.assetsDir = settings.assetsDir;
+  directorSettings.writableDir = settings.dataDir;
+  engine::Director director(std::move(backend), directorSettings, std::move(clock));
+
+  engine::Audio audio(engine::AudioSettings{director.assetsPath(), !settings.headless,
+                                            settings.mute});
+  engine::HttpClient http(httpSettings(settings));
+  host::DesktopHost host(host::DesktopStore{.approvesByItself = !settings.headless});
+  host.setPurchaseListener([dir = director.writablePath()](int index) {
+    onPurchaseCompleted(index, dir);
+  });
+  ServicesScope services(Services{audio, http, host, settings});
+  director.addFrameHook([&http] {
+    http.poll();
+    showQueuedMessageBoxes();
+  });
+
+  AppDelegate delegate(director, audio);
+  SceneId first = SceneId::HelloWorld;
+  if (!settings.scene.empty()) first = sceneByName(settings.scene).value_or(SceneId::HelloWorld);
+  if (!delegate.applicationDidFinishLaunching(first)) {
+    engine::log("game: the first scene could not be built");
+    return 1;
+  }
+
+  ScriptPlayer player(std::move(script.events), director, fixedClock, host);
+  const bool scripted = !settings.script.empty();
+  const bool realTime = director.backend().realTime();
+  int status = 0;
+  using Steady = std::chrono::steady_clock;
+  const auto interval = std::chrono::duration_cast<Steady::duration>(
+      std::chrono::duration<double>(director.animationInterval()));
+  auto next = Steady::now();
+  for (long frame = 0; !director.isEnding(); ++frame) {
+    if (settings.frames && frame >= *settings.frames) break;
+    if (scripted) {
+      player.beforeFrame(frame);
+      if (player.quitAsked()) break;
+    }
+    director.step();
+    if (scripted) {
+      if (!player.afterFrame()) status = 1;
+      // A script alone ends with its last event's frame; with --frames the count decides.
+      if (player.done() && !settings.frames) break;
+    }
+    if (realTime) {
+      next += interval;
+      const auto now = Steady::now();
+      if (now < next) {
+        std::this_thread::sleep_until(next);
+      } else if (now - next > std::chrono::milliseconds(250)) {
+        next = now;  // far behind after a stall: do not race to catch up
+      }
+    }
+  }
+
+  if (!settings.screenshot.empty() && !director.saveScreenshot(settings.screenshot)) {
+    engine::log("game: cannot write the screenshot %s", settings.screenshot.c_str());
+    status = 1;
+  }
+  // Scenes go while the services they may call on their way out still exist.
+  director.replaceScene(std::make_shared<engine::Scene>());
+  director.step();
+  return status;
+}
+
+}  // namespace app

@@ -1,0 +1,41 @@
+#pragma once
+// Crediting a completed store purchase.
+//
+// The store reports a completed purchase on a thread of its own. The
+// completion touches no scene: it credits the pack in the player record file
+// (read, add, write, under the record-file lock), raises
+// g_iInAppPurchasesDone, and queues its two message boxes for the main thread.
+// The running scene reads its record again on its next frame.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace app {
+
+struct Pack {
+  const char* rowPicture;
+  const char* productId;  // what the store sells for this row
+  std::int32_t gold;
+  std::int32_t coins;
+};
+
+// Row 0 is the lowest row of the shop popup, row 5 the highest.
+inline constexpr std::array<Pack, 6> kPacks = {{
+    {"buy_19up.png", "com.orvelworks.Tindarel.item01", 20000, 2000},
+    {"buy_4up.png", "com.orvelworks.Tindarel.item02", 52500, 5250},
+    {"buy_9up.png", "com.orvelworks.Tindarel.item03", 110000, 11000},
+    {"buy_29up.png", "com.orvelworks.Tindarel.item04", 360000, 36000},
+    {"buy_49up.png", "com.orvelworks.Tindarel.item05", 650000, 65000},
+    {"buy_99up.png", "com.orvelworks.Tindarel.item06", 1500000, 150000},
+}};
+
+// Credits pack `value` (0..5; any other value adds nothing but still saves
+// and raises the flag) to the player record file in `writableDir`. Safe on
+// any thread.
+void Save(int value, const std::string& writableDir);
+
+// The store's completion entry: the first message box, then Save.
+void onPurchaseCompleted(int productIndex, const std::string& writableDir);
+
+}  // namespace app
