@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 #include "FontAtlas.h"
@@ -113,6 +114,15 @@ void checkFont(const std::string& dir, const BitmapFont& font, std::vector<std::
     const FontMetrics::Char& c = it->second;
     if (c.x < 0 || c.y < 0 || c.x + c.width > m->scaleW || c.y + c.height > m->scaleH)
       problems.push_back(text(name, ": character outside the atlas: ", std::to_string(id)));
+  }
+  // Letters without descenders stand on the baseline: their dark edge ends
+  // `outline` pixels below it. A wrong offset shows as dancing text.
+  for (char id : std::string_view("H0xE7")) {
+    const auto it = m->chars.find(id);
+    if (it == m->chars.end()) continue;
+    const int bottom = it->second.yoffset + it->second.height - font.outline;
+    if (std::abs(bottom - m->base) > 1)
+      problems.push_back(text(name, ": off the baseline: ", std::string(1, id)));
   }
   SDL_Surface* page = IMG_Load((dir + "/" + m->page).c_str());
   if (page == nullptr || page->w != m->scaleW || page->h != m->scaleH)
