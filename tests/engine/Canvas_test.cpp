@@ -81,6 +81,68 @@ TEST_F(CanvasTest, AnchorAndScalePlaceThePicture) {
   }
 }
 
+TEST_F(CanvasTest, RotationFlipAndTurnChangeWhereTheHalvesLand) {
+  constexpr Color4B red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+  // Rotated a quarter turn clockwise about its centre (360, 640): left (red) goes on top.
+  paint([](Canvas& c) { c.sprite("halves.png", {360, 640}, kAnchorCenter, {.rotation = 90}); });
+  EXPECT_EQ(*h->pixel({360, 655}), red);
+  EXPECT_EQ(*h->pixel({360, 625}), blue);
+  EXPECT_FLOAT_EQ(h->frame().findPicture("halves.png")->rotation, 90.f);
+  // Mirrored left to right: blue on the left.
+  paint([](Canvas& c) { c.sprite("halves.png", {360, 640}, kAnchorCenter, {.flipX = true}); });
+  EXPECT_EQ(*h->pixel({345, 640}), blue);
+  EXPECT_EQ(*h->pixel({375, 640}), red);
+
+  // A node turned about its vertical axis is drawn narrower by cos(turn); past
+  // 270 degrees its front faces the screen again.
+  struct Case {
+    float turn;
+    float scaleX;
+  };
+  const Case cases[] = {{0, 1}, {60, 0.5f}, {300, 0.5f}};
+  for (const Case& c : cases) {
+    auto card = Sprite::create("halves.png");
+    card->setPosition({360, 640});
+    card->setTurn(c.turn);
+    layer->addChild(card);
+    paint({});
+    EXPECT_NEAR(h->frame().findPicture("halves.png")->scale.x, c.scaleX, 1e-5) << c.turn;
+    EXPECT_EQ(*h->pixel({360 - 20 * c.scaleX + 1, 640}), red) << c.turn;
+    EXPECT_EQ(h->pixel({360 - 20 * c.scaleX - 1, 640})->r, 0) << c.turn;
+    card->removeFromParent();
+  }
+}
+
+TEST_F(CanvasTest, BoxedLabelAlignsItsTextInsideTheBox) {
+  auto litColumns = [&](int from, int to) {
+    int lit = 0;
+    for (int x = from; x < to; ++x) {
+      for (int y = 100; y < 150; ++y)
+        lit += h->pixel({static_cast<float>(x), static_cast<float>(y)})->r > 0;
+    }
+    return lit;
+  };
+  struct Case {
+    TextAlign align;
+    bool litLeft, litMiddle, litRight;
+  };
+  const Case cases[] = {{TextAlign::Left, true, false, false},
+                        {TextAlign::Center, false, true, false},
+                        {TextAlign::Right, false, false, true}};
+  for (const Case& c : cases) {
+    paint([&](Canvas& canvas) {
+      canvas.label("Arial", 30, "ii", {100, 100}, kAnchorBottomLeft, kWhite, {},
+                   {.width = 300, .height = 50, .align = c.align});
+    });
+    const DrawRecord* r = h->frame().findText("ii");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->position, (Vec2{100, 100}));
+    EXPECT_EQ(litColumns(100, 140) > 0, c.litLeft) << static_cast<int>(c.align);
+    EXPECT_EQ(litColumns(230, 270) > 0, c.litMiddle) << static_cast<int>(c.align);
+    EXPECT_EQ(litColumns(360, 400) > 0, c.litRight) << static_cast<int>(c.align);
+  }
+}
+
 TEST_F(CanvasTest, DrawsInCallOrderWithTintAndOpacity) {
   paint([](Canvas& c) {
     c.sprite("halves.png", {0, 0}, kAnchorBottomLeft, {.opacity = 128, .color = {255, 255, 0}});

@@ -105,23 +105,41 @@ void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, cons
       (yUp_ ? Affine{1.f, 0.f, 0.f, -1.f, 0.f, targetHeight_} : Affine::identity()) * m;
 
   SDL_SetTextureBlendMode(handle, toSdl(style.blend));
-  if (std::fabs(toPixels.b) < kEpsilon && std::fabs(toPixels.c) < kEpsilon) {
-    // Axis-aligned: a plain (possibly mirrored) blit.
-    const Vec2 p0 = toPixels.apply({0.f, 0.f});
-    const Vec2 p2 = toPixels.apply({size.width, size.height});
-    const SDL_FRect dest{std::min(p0.x, p2.x), std::min(p0.y, p2.y), std::fabs(p2.x - p0.x),
-                         std::fabs(p2.y - p0.y)};
-    if (dest.w < kEpsilon || dest.h < kEpsilon) return;
-    // Texture column 0 belongs at content x = 0, texture row 0 at content y = h.
-    const bool mirrorX = (p0.x > p2.x) != style.flipX;
-    const bool mirrorY = (p2.y > p0.y) != style.flipY;
+
+  // The linear part taking texture directions (u right, v down, in content
+  // units, after the style's mirroring) to renderer pixels.
+  const float mx = style.flipX ? -1.f : 1.f;
+  const float my = style.flipY ? 1.f : -1.f;  // content y is up, texture v is down
+  const Vec2 col0{toPixels.a * mx, toPixels.b * mx};
+  const Vec2 col1{toPixels.c * my, toPixels.d * my};
+  const float len0 = std::hypot(col0.x, col0.y);
+  const float len1 = std::hypot(col1.x, col1.y);
+  if (len0 * size.width < kEpsilon || len1 * size.height < kEpsilon) return;  // edge-on
+  const float skew = col0.x * col1.x + col0.y * col1.y;
+  if (std::fabs(skew) <= 1e-3f * len0 * len1) {
+    // No skew: a rotated, scaled and possibly mirrored blit. (The renderers
+    // blit faster than they fill triangles, and the software renderer draws
+    // quarter-turned textured quads the wrong way round.)
+    const float cs = col0.x / len0, sn = col0.y / len0;
+    bool mirrorV = (col1.y * cs - col1.x * sn) < 0.f;
+    bool mirrorH = false;
+    float angle = 0.f;
+    if (cs < -0.9999f) {  // a half turn is two mirrorings
+      mirrorH = true;
+      mirrorV = !mirrorV;
+    } else if (std::fabs(sn) > 1e-4f) {
+      angle = std::atan2(sn, cs) * 180.f / 3.14159265358979f;
+    }
+    const Vec2 centre = toPixels.apply({size.width * 0.5f, size.height * 0.5f});
+    const float w = len0 * size.width, h = len1 * size.height;
+    const SDL_FRect dest{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
     SDL_SetTextureColorMod(handle, style.modulate.r, style.modulate.g, style.modulate.b);
     SDL_SetTextureAlphaMod(handle, style.modulate.a);
-    if (!mirrorX && !mirrorY) {
+    if (angle == 0.f && !mirrorH && !mirrorV) {
       SDL_RenderCopyF(life_->renderer, handle, &source, &dest);
     } else {
-      const int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
-      SDL_RenderCopyExF(life_->renderer, handle, &source, &dest, 0.0, nullptr,
+      const int flip = (mirrorH ? SDL_FLIP_HORIZONTAL : 0) | (mirrorV ? SDL_FLIP_VERTICAL : 0);
+      SDL_RenderCopyExF(life_->renderer, handle, &source, &dest, angle, nullptr,
                         static_cast<SDL_RendererFlip>(flip));
     }
     return;
