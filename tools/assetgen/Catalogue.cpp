@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "machine/logic/SlotTables.h"
+
 namespace assetgen {
 namespace {
 
@@ -235,6 +237,50 @@ constexpr bool namesUnique() {
   return true;
 }
 static_assert(namesUnique(), "a file name appears once");
+
+// True when a family `pattern` of the table covers number n.
+constexpr bool member(std::string_view pattern, int n) {
+  for (const Picture& p : kPictures)
+    if (p.name == pattern && p.number <= n && n <= p.last) return true;
+  return false;
+}
+
+// True when `name` is a picture of the table, alone or in a family.
+constexpr bool named(std::string_view name) {
+  for (const Picture& p : kPictures) {
+    if (!hasPattern(p.name)) {
+      if (p.name == name) return true;
+      continue;
+    }
+    const std::size_t at = p.name.find("%d");
+    const std::string_view head = p.name.substr(0, at);
+    const std::string_view tail = p.name.substr(at + 2);
+    if (name.size() <= head.size() + tail.size() || !name.starts_with(head) ||
+        !name.ends_with(tail))
+      continue;
+    int n = 0;
+    bool digits = true;
+    for (char ch : name.substr(head.size(), name.size() - head.size() - tail.size())) {
+      digits = digits && ch >= '0' && ch <= '9';
+      n = n * 10 + (ch - '0');
+    }
+    if (digits && p.number <= n && n <= p.last) return true;
+  }
+  return false;
+}
+
+// The machines' own tables name their logos, pay pages and symbol pictures.
+constexpr bool machinePicturesNamed() {
+  for (const machine::MachineInfo& m : machine::Machines) {
+    if (!named(m.logo)) return false;
+    for (std::string_view page : m.payPages)
+      if (!named(page)) return false;
+    for (int symbol = 1; symbol <= machine::kScatter; ++symbol)
+      if (!member("symbol%d.png", m.symbolPictureBase + symbol)) return false;
+  }
+  return named(machine::kHelpPage);
+}
+static_assert(machinePicturesNamed(), "every picture the machine tables name is generated");
 
 }  // namespace
 

@@ -213,10 +213,10 @@ Rgba toneColour(Tone tone) {
 
 const MachineLook& machineLook(int machine) {
   static constexpr std::array<MachineLook, 4> kLooks = {{
-      {"MARBLE TEMPLE", Tone::Teal, 9},
-      {"JEWELRY", Tone::Pink, 15},
-      {"ROMAN", Tone::Red, 20},
-      {"POKER", Tone::Green, 25},
+      {"MARBLE TEMPLE", Tone::Teal},
+      {"JEWELRY", Tone::Pink},
+      {"ROMAN", Tone::Red},
+      {"POKER", Tone::Green},
   }};
   if (machine < 1 || machine > 4) return kLooks[0];
   return kLooks[static_cast<std::size_t>(machine - 1)];

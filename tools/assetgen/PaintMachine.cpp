@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Painters.h"
+#include "machine/logic/SlotTables.h"
 
 namespace assetgen {
 namespace {
@@ -35,50 +36,6 @@ void smallCaption(Canvas& c, Fonts& f, std::string_view text, float x, float y, 
                   int size = 14) {
   letter(c, f, text, x, y, Type{size, true, rgb(0xffd850), kInk, 1}, align);
 }
-
-// Pay per unit of line bet for runs of 2, 3, 4 and 5, symbols 1..10, by machine.
-constexpr std::array<std::array<std::array<int, 4>, 10>, 4> kPays = {{
-    {{{0, 200, 500, 2000},
-      {0, 100, 300, 1000},
-      {0, 80, 200, 500},
-      {0, 40, 150, 300},
-      {0, 30, 75, 250},
-      {0, 25, 50, 150},
-      {0, 20, 40, 100},
-      {0, 15, 25, 80},
-      {5, 10, 20, 50},
-      {3, 5, 15, 40}}},
-    {{{0, 200, 500, 2000},
-      {0, 150, 400, 1000},
-      {0, 50, 300, 800},
-      {0, 30, 250, 500},
-      {0, 25, 200, 300},
-      {0, 20, 100, 150},
-      {0, 15, 50, 100},
-      {0, 10, 40, 80},
-      {4, 5, 30, 50},
-      {3, 4, 20, 40}}},
-    {{{0, 200, 500, 2000},
-      {0, 120, 400, 1000},
-      {0, 100, 300, 800},
-      {0, 50, 250, 500},
-      {0, 30, 200, 300},
-      {0, 20, 100, 150},
-      {0, 15, 50, 100},
-      {0, 10, 40, 80},
-      {4, 5, 30, 50},
-      {3, 4, 20, 40}}},
-    {{{0, 200, 500, 2000},
-      {0, 150, 400, 1000},
-      {0, 75, 300, 800},
-      {0, 50, 250, 500},
-      {0, 30, 200, 300},
-      {0, 25, 100, 150},
-      {0, 20, 50, 100},
-      {0, 10, 40, 80},
-      {4, 5, 30, 50},
-      {3, 4, 20, 40}}},
-}};
 
 // The shape of paying symbol 1..10 and its colour.
 struct SymbolShape {
@@ -419,11 +376,12 @@ void paintPayPage(Canvas& c, Fonts& f, int page) {
     const float cx = 84 + 138 * static_cast<float>(i);
     const Canvas thumb = symbolPicture(f, machine, symbol).resized(69, 90);
     c.draw(thumb, static_cast<int>(cx) - 34, 78);
-    const auto& pays =
-        kPays[static_cast<std::size_t>(machine - 1)][static_cast<std::size_t>(symbol - 1)];
+    // Row `symbol` of the machine's pay table; entry n is the pay for a run of n + 1.
+    const machine::PayRow& pays =
+        machine::machineInfo(machine).payTable->at(static_cast<std::size_t>(symbol));
     float y = 196;
     for (int run = 5; run >= 2; --run) {
-      const int pay = pays[static_cast<std::size_t>(run - 2)];
+      const int pay = pays[static_cast<std::size_t>(run - 1)];
       if (pay == 0) continue;
       letter(c, f, std::to_string(run) + "x", cx - 8, y, Type{20, true, rgb(0xffd84a), kInk, 2},
              Align::Right);
@@ -452,7 +410,10 @@ void paintRulesPage(Canvas& c, Fonts& f, int machine) {
     letter(c, f, kRules[static_cast<std::size_t>(i)], 140, y + 38, Type{22, true, kWhite, kInk, 2},
            Align::Left, 540);
   }
-  letter(c, f, std::to_string(look.lines) + " PAY LINES   -   BET 1 TO 1,000 PER LINE", 360, 378,
+  const std::string bets = " PAY LINES   -   BET " +
+                           std::to_string(machine::BetPerLineGold.front()) + " TO " +
+                           std::to_string(machine::BetPerLineGold.back()) + " PER LINE";
+  letter(c, f, std::to_string(machine::machineInfo(machine).maxLines) + bets, 360, 378,
          Type{22, true, rgb(0xffd84a), kInk, 2}, Align::Centre, 660);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Painters.h"
+#include "machine/logic/SlotTables.h"
 
 namespace assetgen {
 namespace {
@@ -107,7 +108,7 @@ void paintMachineTile(Canvas& c, Fonts& f, const Picture& p, int machine) {
     return;
   }
   symbolRow(c, f, machine, {203, 130}, 63, 82);
-  letter(c, f, std::to_string(machineLook(machine).lines) + " LINES", 203, 214,
+  letter(c, f, std::to_string(machine::machineInfo(machine).maxLines) + " LINES", 203, 214,
          Type{24, true, kWhite, kInk, 2}, Align::Centre, 300);
 }
 

@@ -16,11 +16,10 @@ Canvas paint(const Item& item, Fonts& fonts);
 
 Rgba toneColour(Tone tone);
 
-// The four machines as the art shows them.
+// The four machines as the art shows them (their rules come from the game's tables).
 struct MachineLook {
   std::string_view name;
   Tone tone;
-  int lines;
 };
 const MachineLook& machineLook(int machine);  // 1..4; anything else gives machine 1
 
