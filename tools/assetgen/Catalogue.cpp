@@ -42,7 +42,7 @@ constexpr std::array kPictures = {
   Picture{"main_rologo.png",           180,   66, Logo,       Red,    "ROMAN", 3},
   Picture{"main_pologo.png",           180,   66, Logo,       Green,  "POKER", 4},
 
-  // ---- Machine screen: reels (a 115 x 150 cell each) --------------------------------------
+  // ---- Machine screen: reels (a 115 x 150 cell each; the tone is the machine's colour) -----
   Picture{"symbol%d.png",              115,  150, Symbol,     Teal,   "", 101, 113},
   Picture{"symbol%d.png",              115,  150, Symbol,     Pink,   "", 201, 213},
   Picture{"symbol%d.png",              115,  150, Symbol,     Red,    "", 301, 313},

@@ -114,17 +114,17 @@ std::optional<GlyphImage> makeGlyph(TTF_Font* fill, TTF_Font* edge, int outline,
 
 }  // namespace
 
-std::vector<std::string> writeBitmapFont(const BitmapFont& spec, const std::string& dir,
+std::vector<std::string> writeBitmapFont(const BitmapFont& font, const std::string& dir,
                                          Fonts& fonts) {
-  TTF_Font* fill = fonts.get(spec.bold, spec.size);
-  TTF_Font* edge = spec.outline > 0 ? fonts.get(spec.bold, spec.size, spec.outline) : nullptr;
-  if (fill == nullptr || (spec.outline > 0 && edge == nullptr)) return {};
+  TTF_Font* fill = fonts.get(font.bold, font.size);
+  TTF_Font* edge = font.outline > 0 ? fonts.get(font.bold, font.size, font.outline) : nullptr;
+  if (fill == nullptr || (font.outline > 0 && edge == nullptr)) return {};
 
   std::vector<GlyphImage> glyphs;
   for (int id = kFirst; id <= kLast; ++id) {
-    std::optional<GlyphImage> g = makeGlyph(fill, edge, spec.outline, id);
+    std::optional<GlyphImage> g = makeGlyph(fill, edge, font.outline, id);
     if (!g) {
-      std::fprintf(stderr, "assetgen: %s has no glyph %d\n", std::string(spec.name).c_str(), id);
+      std::fprintf(stderr, "assetgen: %s has no glyph %d\n", std::string(font.name).c_str(), id);
       return {};
     }
     glyphs.push_back(std::move(*g));
@@ -154,15 +154,15 @@ std::vector<std::string> writeBitmapFont(const BitmapFont& spec, const std::stri
   for (std::size_t i = 0; i < glyphs.size(); ++i)
     atlas.draw(glyphs[i].picture, spots[i].x, spots[i].y);
 
-  const std::string name(spec.name);
+  const std::string name(font.name);
   const std::string page = name + "_0.png";
   if (!atlas.savePng(dir + "/" + page)) return {};
 
   std::ostringstream out;
-  out << "info face=\"" << (spec.bold ? "DejaVu Sans Bold" : "DejaVu Sans")
-      << "\" size=" << spec.size << " bold=" << (spec.bold ? 1 : 0)
+  out << "info face=\"" << (font.bold ? "DejaVu Sans Bold" : "DejaVu Sans")
+      << "\" size=" << font.size << " bold=" << (font.bold ? 1 : 0)
       << " italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1"
-      << " padding=0,0,0,0 spacing=" << kPadding << "," << kPadding << " outline=" << spec.outline
+      << " padding=0,0,0,0 spacing=" << kPadding << "," << kPadding << " outline=" << font.outline
       << "\n";
   out << "common lineHeight=" << TTF_FontLineSkip(fill) << " base=" << TTF_FontAscent(fill)
       << " scaleW=" << kAtlasWidth << " scaleH=" << atlasHeight << " pages=1 packed=0\n";

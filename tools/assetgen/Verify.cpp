@@ -139,15 +139,15 @@ void checkFont(const std::string& dir, const BitmapFont& font, std::vector<std::
 
 void checkSound(const std::string& dir, const Sound& sound, std::vector<std::string>& problems) {
   const std::string name = text(sound.stem, ".wav");
-  SDL_AudioSpec spec;
+  SDL_AudioSpec format;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV((dir + "/" + name).c_str(), &spec, &buffer, &length) == nullptr) {
+  if (SDL_LoadWAV((dir + "/" + name).c_str(), &format, &buffer, &length) == nullptr) {
     problems.push_back(text(name, ": cannot be loaded: ", SDL_GetError()));
     return;
   }
   const float seconds =
-      static_cast<float>(length) / static_cast<float>(spec.freq * spec.channels * 2);
+      static_cast<float>(length) / static_cast<float>(format.freq * format.channels * 2);
   if (std::fabs(seconds - sound.seconds) > 0.02f * sound.seconds + 0.01f)
     problems.push_back(text(name, ": lasts ", std::to_string(seconds) + " s"));
   SDL_FreeWAV(buffer);
