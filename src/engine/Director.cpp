@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/Recorder.h"
+#include "engine/Utf8.h"
 #include "engine/io/Log.h"
 
 namespace engine {
@@ -46,6 +47,7 @@ Director::Director(std::unique_ptr<Backend> backend, DirectorSettings settings,
       backend_(std::move(backend)),
       clock_(clock ? std::move(clock) : std::make_unique<SystemClock>()),
       random_(settings_.randomSeed) {
+  showsMessageBoxes_ = backend_->realTime();
   if (currentDirector) log("director: a second director replaces the first as the engine context");
   currentDirector = this;
   settings_.assetsDir = withSlash(settings_.assetsDir);
@@ -66,6 +68,7 @@ Director::Director(std::unique_ptr<Backend> backend, DirectorSettings settings,
 }
 
 Director::~Director() {
+  focus_ = {};  // the nodes go now: none is told
   pending_.reset();
   if (fade_) {
     fade_->incoming->cleanup();
@@ -141,6 +144,11 @@ void Director::applyPending() {
   pending_.reset();
   if (fade_) finishFade();  // a change during a fade completes that fade first
   cancelTouch();
+  if (focusedTarget()) {
+    TextInputTarget* target = focus_.target;
+    dropTextFocus();
+    target->textFocusLost();
+  }
   if (!running_) {
     running_ = std::move(next.scene);
   } else if (next.fade <= 0.f) {
@@ -232,6 +240,10 @@ void Director::draw() {
         {0.f, 0.f}, {kDesignWidth, 0.f}, {kDesignWidth, kDesignHeight}, {0.f, kDesignHeight}};
     device.fillQuad(screen, {0, 0, 0, alpha});
   }
+  if (messageBoxUp()) {
+    canvas_->setModel(Affine{});
+    drawMessageBox(*canvas_, *messageBoxes_.front());
+  }
 }
 
 void Director::mainLoop(long maxFrames) {
@@ -273,7 +285,8 @@ void Director::releaseAtFrameEnd(std::shared_ptr<void> object) {
 // --- input
 
 void Director::cancelTouch() {
-  if (!touch_ || touch_->ignored) return;
+  // A message box's touch outlives scene changes: it still dismisses the box.
+  if (!touch_ || touch_->ignored || touch_->messageBox) return;
   const Touch t = touch_->touch;
   touch_->ignored = true;  // the rest of this touch goes to no one
   if (NodePtr owner = touch_->claimer.lock()) {
@@ -284,6 +297,11 @@ void Director::cancelTouch() {
 }
 
 void Director::deliverInput() {
+  // A box that came up since the last frame takes the screen from the touch
+  // in progress.
+  if (messageBoxUp() && touch_ && !touch_->messageBox) cancelTouch();
+  // A focus holder hidden or gone since the last frame loses the focus.
+  focusedTarget();
   delivering_.swap(input_);  // handlers may post more: those wait for the next frame
   for (const InputEvent& e : delivering_) {
     switch (e.type) {
@@ -297,7 +315,16 @@ void Director::deliverInput() {
         if (saveScreenshot(path)) log("screenshot: %s", path.c_str());
         break;
       }
+      case InputEvent::Type::Text:
+      case InputEvent::Type::TextBackspace:
+      case InputEvent::Type::TextReturn:
+        deliverText(e);
+        break;
       case InputEvent::Type::BackKey: {
+        if (messageBoxUp()) {
+          messageBoxes_.dismiss();
+          break;
+        }
         if (fade_ || !running_) break;
         std::vector<NodePtr> layers;
         running_->collect(layers, false);
@@ -346,7 +373,11 @@ void Director::deliverTouch(const InputEvent& e) {
   if (e.type == Type::TouchBegan) {
     if (touch_ && touch_->touch.id != e.touchId) return;  // one touch at a time
     if (touch_) cancelTouch();                            // the same finger again: its end was lost
-    touch_ = ActiveTouch{{e.touchId, e.position, e.position, e.position}, {}, false, false};
+    touch_ = ActiveTouch{{e.touchId, e.position, e.position, e.position}, {}, false, false, false};
+    if (messageBoxUp()) {
+      touch_->messageBox = true;
+      return;
+    }
     if (fade_ || !running_) {
       touch_->ignored = true;
       return;
@@ -363,6 +394,12 @@ void Director::deliverTouch(const InputEvent& e) {
       }
     }
     scratch_.clear();
+    if (focusedTarget() && focus_.node.lock() != owner) {
+      // A touch anywhere but on the focused edit box ends its editing.
+      TextInputTarget* target = focus_.target;
+      dropTextFocus();
+      target->textFocusLost();
+    }
     if (owner) {
       touch_->claimer = owner;
       touch_->owned = true;
@@ -377,6 +414,10 @@ void Director::deliverTouch(const InputEvent& e) {
   touch_->touch.location = e.position;
   const ActiveTouch active = *touch_;
   if (e.type != Type::TouchMoved) touch_.reset();
+  if (active.messageBox) {
+    if (e.type == Type::TouchEnded) messageBoxes_.dismiss();
+    return;
+  }
   if (active.ignored || fade_ || !running_) return;
   if (active.owned) {
     NodePtr owner = active.claimer.lock();
@@ -391,6 +432,80 @@ void Director::deliverTouch(const InputEvent& e) {
     return;
   }
   toLayers(*running_, e.type, active.touch);
+}
+
+// --- keyboard focus
+
+void Director::setTextFocus(const std::shared_ptr<Node>& node, TextInputTarget& target) {
+  if (!node) return;
+  TextInputTarget* previous = focusedTarget();
+  if (previous == &target) return;
+  focus_ = Focus{node, &target};
+  backend_->setTextInputActive(true);
+  if (previous) previous->textFocusLost();
+}
+
+void Director::clearTextFocus(const Node& node) {
+  if (focus_.node.lock().get() == &node) dropTextFocus();
+}
+
+bool Director::hasTextFocus(const Node& node) const {
+  return focus_.target && focus_.node.lock().get() == &node;
+}
+
+TextInputTarget* Director::focusedTarget() {
+  if (!focus_.target) return nullptr;
+  const NodePtr node = focus_.node.lock();
+  if (!node) {
+    dropTextFocus();
+    return nullptr;
+  }
+  const std::shared_ptr<Scene> scene = activeScene();
+  if (!scene || node->root() != scene.get() || !node->isVisibleInTree()) {
+    TextInputTarget* target = focus_.target;
+    dropTextFocus();
+    target->textFocusLost();
+    return nullptr;
+  }
+  return focus_.target;
+}
+
+void Director::dropTextFocus() {
+  if (!focus_.target) return;
+  focus_ = {};
+  backend_->setTextInputActive(false);
+}
+
+void Director::deliverText(const InputEvent& e) {
+  if (messageBoxUp() || fade_) return;  // nothing under a box or a fade takes keys
+  TextInputTarget* target = focusedTarget();
+  if (!target) return;
+  // Holds the node while it handles the key (its delegate may remove it).
+  const NodePtr holder = focus_.node.lock();
+  switch (e.type) {
+    case InputEvent::Type::Text: {
+      std::string text = utf8::sanitize(e.text);
+      std::erase_if(text, [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+      });
+      if (!text.empty()) target->insertText(text);
+      break;
+    }
+    case InputEvent::Type::TextBackspace:
+      target->deleteBackward();
+      break;
+    default:
+      target->returnPressed();
+      break;
+  }
+}
+
+// --- message boxes
+
+void Director::setShowsMessageBoxes(bool shown) {
+  showsMessageBoxes_ = shown;
+  if (!shown) messageBoxes_.clear();
 }
 
 }  // namespace engine

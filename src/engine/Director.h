@@ -30,19 +30,27 @@
 //     director.runWithScene(engine::createScene<HelloWorld>());
 //     director.mainLoop();  // until end(), or the window is closed
 //   }
+//
+// Message boxes (MessageBox.h), where shown, sit above the scene and the fade
+// and take every touch and the back key while one is up; a touch that was
+// already running when one appears is cancelled for its owner at the next
+// frame. The keyboard focus (TextInput.h) ends with the scene that holds it.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Canvas.h"
 #include "engine/Clock.h"
+#include "engine/MessageBox.h"
 #include "engine/Node.h"
 #include "engine/Random.h"
 #include "engine/Text.h"
+#include "engine/TextInput.h"
 #include "engine/TextureCache.h"
 #include "engine/Touch.h"
 #include "engine/backend/Backend.h"
@@ -129,10 +137,29 @@ class Director {
   // --- input and hooks
   // Queues an input event for the next frame (backends, tests, scripts).
   void postInput(const InputEvent& event) { input_.push_back(event); }
+  // Text for the focused edit box, as if typed, in the next frame (headless
+  // runs and tests; a window types through the platform's text input).
+  void typeText(std::string_view text) {
+    postInput({InputEvent::Type::Text, 0, {}, std::string(text)});
+  }
   int addFrameHook(std::function<void()> hook);
   void removeFrameHook(int id);
   // Keeps something alive until the end of the frame.
   void releaseAtFrameEnd(std::shared_ptr<void> object);
+
+  // --- keyboard focus: target is node itself (an edit box). The holder
+  // before it is told it lost the focus.
+  void setTextFocus(const std::shared_ptr<Node>& node, TextInputTarget& target);
+  // Gives the focus up if node holds it; node is not told.
+  void clearTextFocus(const Node& node);
+  bool hasTextFocus(const Node& node) const;
+
+  // --- message boxes: shown (drawn, dismissed by a tap) or only logged, as
+  // showMessageBox decides from this. Default: shown in a window, logged
+  // headless. Turning it off drops the boxes waiting.
+  void setShowsMessageBoxes(bool shown);
+  bool showsMessageBoxes() const { return showsMessageBoxes_; }
+  MessageBoxQueue& messageBoxes() { return messageBoxes_; }
 
  private:
   struct Fade {
@@ -151,8 +178,13 @@ class Director {
   struct ActiveTouch {
     Touch touch;
     std::weak_ptr<Node> claimer;
-    bool owned = false;    // a claimer owns it; otherwise the layers do
-    bool ignored = false;  // began during a fade, or cancelled: dropped to its end
+    bool owned = false;       // a claimer owns it; otherwise the layers do
+    bool ignored = false;     // began during a fade, or cancelled: dropped to its end
+    bool messageBox = false;  // began while a message box was up: it is the box's
+  };
+  struct Focus {
+    std::weak_ptr<Node> node;
+    TextInputTarget* target = nullptr;  // node itself; valid while node lives
   };
 
   void applyPending();
@@ -162,6 +194,12 @@ class Director {
   void deliverInput();
   void deliverTouch(const InputEvent& event);
   void toLayers(Scene& scene, InputEvent::Type type, const Touch& touch);
+  void deliverText(const InputEvent& event);
+  // The focus holder, or null (the focus is dropped first when its node has
+  // died, is hidden or is no longer in the scene on screen).
+  TextInputTarget* focusedTarget();
+  void dropTextFocus();
+  bool messageBoxUp() const { return showsMessageBoxes_ && !messageBoxes_.empty(); }
   void update(double dt);
   void draw();
   std::shared_ptr<Scene> activeScene() const;
@@ -192,6 +230,9 @@ class Director {
   int nextHookId_ = 1;
   std::vector<std::shared_ptr<void>> releasePool_;
   std::vector<NodePtr> scratch_;
+  Focus focus_;
+  MessageBoxQueue messageBoxes_;
+  bool showsMessageBoxes_ = false;
 };
 
 }  // namespace engine

@@ -25,12 +25,16 @@ struct InputEvent {
     TouchEnded,
     TouchCancelled,
     BackKey,
-    Quit,        // the window was closed
-    Screenshot,  // the player asked for one (saved in the writable directory)
+    Quit,           // the window was closed
+    Screenshot,     // the player asked for one (saved in the writable directory)
+    Text,           // typed text for the focused edit box (UTF-8 in text)
+    TextBackspace,  // remove the focused edit box's last character
+    TextReturn,     // the return key in the focused edit box
   };
   Type type = Type::TouchBegan;
   int touchId = 0;  // mouse: 0; fingers: 1 and up
   Vec2 position{};  // design coordinates
+  std::string text{};
 };
 
 class Backend {
@@ -48,6 +52,9 @@ class Backend {
   // True when the main loop should keep real time (a window); false when it
   // may run frames as fast as it can (headless).
   virtual bool realTime() const = 0;
+  // Keyboard text wanted (an edit box has the focus) or not; a window turns
+  // the platform's text input on and off with it.
+  virtual void setTextInputActive(bool) {}
 
   // The current design screen as a 720 x 1280 PNG.
   bool saveScreenshot(const std::string& path);

@@ -50,6 +50,8 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowSettings& setti
 WindowBackend::WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* screen)
     : window_(window), renderer_(renderer), screen_(screen) {
   device_ = std::make_unique<RenderDevice>(renderer, screen);
+  // SDL starts with text input on; it stays off until an edit box is focused.
+  SDL_StopTextInput();
 }
 
 WindowBackend::~WindowBackend() {
@@ -63,6 +65,15 @@ WindowBackend::~WindowBackend() {
 void WindowBackend::toggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void WindowBackend::setTextInputActive(bool active) {
+  if (active == (SDL_IsTextInputActive() == SDL_TRUE)) return;
+  if (active) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
 }
 
 void WindowBackend::pollEvents(std::vector<InputEvent>& out) {
@@ -116,9 +127,20 @@ void WindowBackend::handle(const SDL_Event& event, std::vector<InputEvent>& out)
     case SDL_FINGERUP:
       out.push_back({Type::TouchEnded, fingerId(event.tfinger.fingerId), finger(event.tfinger)});
       break;
+    case SDL_TEXTINPUT:
+      out.push_back({Type::Text, 0, {}, event.text.text});
+      break;
     case SDL_KEYDOWN:
+      if (SDL_IsTextInputActive() && event.key.keysym.sym == SDLK_BACKSPACE) {
+        out.push_back({Type::TextBackspace, 0, {}});
+        break;
+      }
       if (event.key.repeat) break;
       switch (event.key.keysym.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+          if (SDL_IsTextInputActive()) out.push_back({Type::TextReturn, 0, {}});
+          break;
         case SDLK_ESCAPE:
         case SDLK_AC_BACK:
           out.push_back({Type::BackKey, 0, {}});

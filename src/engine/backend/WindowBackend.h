@@ -5,6 +5,8 @@
 // Input: the left mouse button is a touch (down, drag, up); SDL finger events
 // are touches too. Esc (and the Android back key) is the back key. F11 toggles
 // fullscreen, F12 asks for a screenshot, closing the window asks to quit.
+// While text input is active (an edit box has the focus), typed text,
+// Backspace (repeating) and Return/Enter become text events.
 
 #include <memory>
 #include <string>
@@ -34,6 +36,7 @@ class WindowBackend final : public Backend {
   void pollEvents(std::vector<InputEvent>& out) override;
   void present() override;
   bool realTime() const override { return true; }
+  void setTextInputActive(bool active) override;
 
   SDL_Window* window() const { return window_; }
   void toggleFullscreen();
