@@ -5,11 +5,14 @@
 
 #include "app/SceneFlow.h"
 #include "engine/Node.h"
+#include "lobby/HelloWorld.h"
 
 namespace app {
 
 std::shared_ptr<engine::Scene> buildScene(SceneId id) {
   switch (id) {
+    case SceneId::HelloWorld:
+      return HelloWorld::scene();
     default:
       return nullptr;
   }
@@ -17,6 +20,8 @@ std::shared_ptr<engine::Scene> buildScene(SceneId id) {
 
 bool sceneBuilt(SceneId id) {
   switch (id) {
+    case SceneId::HelloWorld:
+      return true;
     default:
       return false;
   }

@@ -1,0 +1,445 @@
+#include "lobby/HelloWorld.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/Globals.h"
+#include "app/SceneFlow.h"
+#include "app/Services.h"
+#include "battle/logic/GameReplies.h"
+#include "battle/logic/GameRequests.h"
+#include "engine/Canvas.h"
+#include "engine/Director.h"
+#include "engine/Menu.h"
+#include "engine/io/Audio.h"
+#include "engine/io/HttpClient.h"
+#include "engine/io/Log.h"
+#include "host/Host.h"
+#include "lobby/Banner.h"
+#include "lobby/logic/FirstStart.h"
+#include "lobby/logic/HitAreas.h"
+#include "records/Amounts.h"
+
+namespace {
+
+using engine::kAnchorBottomLeft;
+using engine::kAnchorCenter;
+
+constexpr engine::Color3B kYellow{255, 255, 0};
+constexpr engine::Color3B kExitGold{255, 200, 0};
+constexpr engine::Vec2 kTotalsAnchor{1.f, 0.5f};
+constexpr float kTotalsScale = 1.2f;
+constexpr engine::TextBox kTotalsBox{40.f, 0.f, engine::TextAlign::Right};
+
+struct MenuButton {
+  const char* up;
+  const char* down;
+  engine::Vec2 position;  // of the lower left corner, in the menu at (0, 0)
+  void (HelloWorld::*handler)();
+};
+
+constexpr MenuButton kBottomMenu[] = {
+    {"lobby_battle_up.png", "lobby_battle_down.png", {0, 96}, &HelloWorld::menuBattleCallback},
+    {"lobby_buy_up.png", "lobby_buy_down.png", {218, 96}, &HelloWorld::menuBuyCallback},
+    {"lobby_moregame_up.png", "lobby_moregame_down.png", {0, 0}, &HelloWorld::menuMoreGameCallback},
+    {"Profile_up.png", "Profile_down.png", {218, 0}, &HelloWorld::menuGiftCallback},
+    {"lobby_option_up.png", "lobby_option_down.png", {488, 0}, &HelloWorld::menuOptionCallback},
+};
+
+constexpr int kMenuZ = 3;
+constexpr int kBannerZ = 2;
+constexpr int kNameEntryZ = 2;
+
+void sprite(engine::Canvas& canvas, const char* picture, engine::Vec2 lowerLeft) {
+  canvas.sprite(picture, lowerLeft, kAnchorBottomLeft);
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Scene> HelloWorld::scene() {
+  return engine::createScene<HelloWorld>();
+}
+
+std::string HelloWorld::writableDirectory() {
+  engine::Director* director = engine::Director::current();
+  return director ? director->writablePath() : std::string();
+}
+
+double HelloWorld::now() const {
+  engine::Director* director = engine::Director::current();
+  return director ? director->clock().now() : 0.0;
+}
+
+// ---- creation ---------------------------------------------------------------------------------
+
+bool HelloWorld::init() {
+  engine::Director* director = engine::Director::current();
+  if (!director || !app::hasServices()) {
+    engine::log("HelloWorld: no director or no game services; the lobby cannot start");
+    return false;
+  }
+  const app::Services& services = app::services();
+
+  auto banner = lobby::BannerNode::create(services.settings.adUnitId);
+  if (!Layer::init()) return false;
+
+  srand48(static_cast<long>(now()));
+  setTouchEnabled(true);
+
+  MyInfo = {};
+  switch (operation.read(MyInfo)) {
+    case records::ReadResult::Read:
+      distrustRecord();
+      if (bonus.atCreation(MyInfo.nextBonusTime, now())) BonusTimeStart();
+      break;
+    case records::ReadResult::Missing: {
+      // The draws are taken one statement each: the identifier shows the first one first.
+      const long firstDraw = lrand48();
+      const long secondDraw = lrand48();
+      lobby::setUpFirstStart(MyInfo, static_cast<long>(now()), firstDraw, secondDraw);
+      bonus.bonusStar = 1.0f;
+      getClicked(1, 0);
+      break;
+    }
+    case records::ReadResult::Failed:
+      // The file is there but unreadable. Writing a blank record over it would lose the
+      // player's totals for good, so this visit plays on a blank record and saves nothing.
+      recordUnreadable_ = true;
+      engine::log("HelloWorld: the player record cannot be read; this visit saves nothing");
+      break;
+  }
+
+  createSlider();
+  createMachineList();
+  createNameEntry();
+  pendingSex = MyInfo.userSex;
+  createBottomMenu();
+  if (banner) {
+    addChild(banner, kBannerZ, lobby::kBannerTag);
+    CXBuy::m_adView = banner;
+  }
+  if (MyInfo.musicOn) services.audio.playMusic(lobby::kLobbyMusic, true);
+  return true;
+}
+
+void HelloWorld::distrustRecord() {
+  if (!std::isfinite(MyInfo.nextBonusTime)) {
+    engine::log("HelloWorld: nextBonusTime %f is not a time; the bonus is due now",
+                MyInfo.nextBonusTime);
+    MyInfo.nextBonusTime = 0.0;
+  }
+}
+
+void HelloWorld::createBottomMenu() {
+  std::vector<std::shared_ptr<engine::MenuItemImage>> items;
+  for (const MenuButton& button : kBottomMenu) {
+    auto item = engine::MenuItemImage::create(
+        button.up, button.down,
+        [this, handler = button.handler](engine::MenuItemImage&) { (this->*handler)(); });
+    if (!item) continue;
+    item->setAnchorPoint(kAnchorBottomLeft);
+    item->setPosition(button.position);
+    items.push_back(std::move(item));
+  }
+  auto menu = engine::Menu::create(std::move(items));
+  if (!menu) return;
+  menu->setPosition(0, 0);
+  addChild(menu, kMenuZ);
+}
+
+void HelloWorld::createSlider() {
+  // The exchange slider arrives with the engine's slider widget.
+}
+
+void HelloWorld::createMachineList() {
+  // The machine list arrives with the engine's list view.
+}
+
+void HelloWorld::createNameEntry() {
+  // The name entry of the profile popup arrives with the engine's edit box.
+}
+
+// ---- the frame --------------------------------------------------------------------------------
+
+void HelloWorld::draw(engine::Canvas& canvas) {
+  if (g_iInAppPurchasesDone.exchange(0) != 0) {
+    engine::log("HelloWorld: a purchase was credited; reading the record again");
+    if (operation.read(MyInfo) == records::ReadResult::Read) {
+      recordUnreadable_ = false;
+      distrustRecord();
+    }
+  }
+
+  engine::DrawOptions back;
+  back.scale = {1.f, 0.91f};
+  canvas.sprite("lobby_back.jpg", {0, 0}, kAnchorBottomLeft, back);
+  sprite(canvas, "lobby_bonus_up.png", {488, 96});
+  sprite(canvas, "lobby_bonus_bar.png", {488, 96});
+  sprite(canvas, "lobby_bonus_timebar.png", {488, 96});
+  sprite(canvas, "sgame.png", {150, 960});
+
+  canvas.bmLabel("arial.fnt", commaprint(static_cast<std::uint32_t>(MyInfo.gold)), {690, 1062},
+                 kTotalsAnchor, kYellow, kTotalsScale, kTotalsBox);
+  canvas.bmLabel("arial.fnt", commaprint(static_cast<std::uint32_t>(MyInfo.coin)), {340, 1062},
+                 kTotalsAnchor, kYellow, kTotalsScale, kTotalsBox);
+
+  countdown_ = bonus.countdown(MyInfo.nextBonusTime, now());
+  if (bonus.bonusSeconds <= 0) engine::log("time:CollectBonusFlag");
+  canvas.label("Arial", 27, countdown_.hours, {555, 130}, kAnchorCenter, engine::kBlack);
+  canvas.label("Arial", 27, countdown_.minutes, {594, 130}, kAnchorCenter, engine::kBlack);
+  canvas.label("Arial", 27, countdown_.seconds, {629, 130}, kAnchorCenter, engine::kBlack);
+
+  if (bonus.CollectBonusFlag) drawCollectBonusStar(canvas);
+  if (bonus.collectingBonus) drawCollectBonus(canvas);
+  if (optionPopupOpen) drawOption(canvas);
+  if (exitPopupOpen) drawGameExit(canvas);
+  if (giftPopupOpen) drawGift(canvas);
+  if (buyPopupOpen) drawBuy(canvas);
+}
+
+void HelloWorld::drawCollectBonusStar(engine::Canvas& canvas) {
+  bonus.pulseStar();
+  engine::DrawOptions star;
+  star.scale = {bonus.bonusStar, bonus.bonusStar};
+  canvas.sprite("stars.png", {640, 180}, kAnchorCenter, star);
+  engine::log("bonusStar=%f", static_cast<double>(bonus.bonusStar));
+}
+
+void HelloWorld::drawCollectBonus(engine::Canvas& canvas) {
+  const float scale = bonus.stepCollect(MyInfo.gold);
+  engine::DrawOptions text;
+  text.scale = {scale, scale};
+  canvas.label("Arial", 30, "Gold +1000", {600, 195}, kAnchorCenter, kYellow, text);
+}
+
+void HelloWorld::drawOption(engine::Canvas& canvas) {
+  options.draw(canvas, MyInfo);
+}
+
+void HelloWorld::drawGameExit(engine::Canvas& canvas) {
+  sprite(canvas, "minigame01_pop.png", {50, 360});
+  sprite(canvas, "minigame01_badback.png", {75, 510});
+  sprite(canvas, "popup_closedown.png", {620, 750});
+  sprite(canvas, "minigame01_ntimeup.png", {250, 390});
+  canvas.bmLabel("yang.fnt", "Thank you very much for palying our", {350, 680}, kAnchorCenter,
+                 kExitGold);
+  canvas.bmLabel("yang.fnt", "Tindar Els Game.", {350, 640}, kAnchorCenter, kExitGold);
+  canvas.bmLabel("yang.fnt", "Do you like to exit game for NextTime?", {365, 540}, kAnchorCenter,
+                 engine::kWhite);
+}
+
+void HelloWorld::drawGift(engine::Canvas&) {
+  // The profile popup is drawn here once the profile screen lands.
+}
+
+void HelloWorld::drawBuy(engine::Canvas&) {
+  // The shop popup is drawn here once the shop lands.
+}
+
+// ---- touches and keys -------------------------------------------------------------------------
+
+void HelloWorld::onTouchBegan(const engine::Touch& touch) {
+  const engine::Vec2 p = touch.location;
+  if (!lobby::kPopupCloseBox.contains(p.x, p.y)) return;
+  if (buyPopupOpen) {
+    buyPopupOpen = false;
+  } else if (giftPopupOpen) {
+    giftPopupOpen = false;
+    showNameEntry(false);
+  } else if (optionPopupOpen) {
+    optionPopupOpen = false;
+    showSlider(false);
+  } else {
+    return;
+  }
+  updateList();
+}
+
+void HelloWorld::onTouchMoved(const engine::Touch& touch) {
+  engine::log("%f,%f", static_cast<double>(touch.location.x),
+              static_cast<double>(touch.location.y));
+}
+
+void HelloWorld::onTouchEnded(const engine::Touch& touch) {
+  const engine::Vec2 p = touch.location;
+
+  if (bonus.CollectBonusFlag && lobby::kCollectBonusArea.contains(p.x, p.y)) {
+    bonus.collect();
+    BonusTimeStart();
+    app::playEffect(MyInfo.effectOn, "battleMode.mp3");
+    return;
+  }
+
+  if (buyPopupOpen && lobby::kShopRowsArea.contains(p.x, p.y)) {
+    saveRecord();
+    const int row = static_cast<int>((p.y - lobby::kShopRowsArea.bottom) / 60.f);
+    engine::log("tempPosY=%d", row);
+    Set(row);
+    return;
+  }
+
+  if (optionPopupOpen) {
+    if (options.touchEnded(p, MyInfo).control != lobby::OptionsControl::None) return;
+  }
+
+  if (exitPopupOpen) {
+    if (lobby::kExitYesArea.contains(p.x, p.y)) {
+      menuCloseCallback();
+      saveRecord();
+      return;
+    }
+    if (lobby::kExitCloseArea.contains(p.x, p.y)) {
+      exitPopupOpen = false;
+      updateList();
+      return;
+    }
+  }
+
+  // The profile popup's controls come with the profile screen.
+}
+
+void HelloWorld::onBackKey() {
+  engine::log("BACK clicked!");
+  if (anyPopupOpen() || bonus.CollectBonusFlag || bonus.collectingBonus) return;
+  exitPopupOpen = true;
+  updateList();
+}
+
+bool HelloWorld::anyPopupOpen() const {
+  return buyPopupOpen || giftPopupOpen || optionPopupOpen;
+}
+
+// ---- menu handlers ----------------------------------------------------------------------------
+
+void HelloWorld::menuBattleCallback() {
+  if (exitPopupOpen) return;
+  const bool changed =
+      app::changeScene({app::SceneId::BattleMode, lobby::kLobbyFadeSeconds, "btnone.mp3",
+                        MyInfo.effectOn != 0, [this] { saveRecord(); }});
+  if (changed) hideAndRemoveBanner();
+}
+
+void HelloWorld::menuMoreGameCallback() {
+  if (exitPopupOpen) return;
+  app::changeScene({app::SceneId::MoreGame, lobby::kLobbyFadeSeconds, "btnone.mp3",
+                    MyInfo.effectOn != 0, [this] { saveRecord(); }});
+}
+
+void HelloWorld::menuBuyCallback() {
+  // The shop popup opens here once the shop lands.
+  engine::log("HelloWorld: the shop is not part of this build yet");
+}
+
+void HelloWorld::menuGiftCallback() {
+  // The profile popup opens here once the profile screen lands.
+  engine::log("HelloWorld: the profile is not part of this build yet");
+}
+
+void HelloWorld::menuOptionCallback() {
+  optionPopupOpen = !optionPopupOpen;
+  if (optionPopupOpen) {
+    showSlider(true);
+    setSliderValue(options.open(MyInfo));
+    giftPopupOpen = false;
+    buyPopupOpen = false;
+    showNameEntry(false);
+  } else {
+    showSlider(false);
+    saveRecord();
+  }
+  updateList();
+  app::playEffect(MyInfo.effectOn, "btnone.mp3");
+}
+
+void HelloWorld::menuCloseCallback() {
+  if (engine::Director* director = engine::Director::current()) director->end();
+}
+
+void HelloWorld::CasinoSlotsCallback() {
+  casinoSlotAsked_ = app::changeScene({app::SceneId::CasinoSlot, 0.f, "btndouble.mp3",
+                                       MyInfo.effectOn != 0, [this] { saveRecord(); }});
+}
+
+void HelloWorld::machineCellTouched(int index) {
+  engine::log("cell touched at index: %i", index);
+  if (index < 0 || index >= lobby::kMachineCellCount) return;
+  const int machine = lobby::kMachineCells[index].machine;
+  if (machine == 0) return;
+  g_Index = machine;
+  engine::log("oK");
+  CasinoSlotsCallback();
+  saveRecord();
+  if (casinoSlotAsked_) hideAndRemoveBanner();
+}
+
+// ---- the bonus, the record, the server, the host ----------------------------------------------
+
+void HelloWorld::BonusTimeStart() {
+  MyInfo.nextBonusTime = lobby::nextBonusTimeFrom(now());
+  saveRecord();
+}
+
+void HelloWorld::saveRecord() {
+  if (recordUnreadable_) {
+    engine::log("HelloWorld: not saving over a player record that could not be read");
+    return;
+  }
+  operation.saveFile(MyInfo);
+}
+
+void HelloWorld::getClicked(int status, int value) {
+  if (!app::hasServices()) return;
+  const app::Services& services = app::services();
+  auto url = battle::userInfoUrl(services.settings.serverUrl, MyInfo, status, value);
+  if (!url) return;
+  battle::sendGameRequest(
+      services.http, std::move(*url), shared_from_this(),
+      [this](const engine::HttpResponse& response) { onGetFinished(&response); });
+}
+
+void HelloWorld::onGetFinished(const engine::HttpResponse* response) {
+  battle::onUserInfoReply(response);
+}
+
+std::string HelloWorld::commaprint(std::uint32_t value) {
+  return records::CommaPrint(value);
+}
+
+void HelloWorld::Set(int index) {
+  func1(index);
+}
+
+void HelloWorld::func1(int index) {
+  if (app::hasServices()) app::services().host.startPurchase(index);
+}
+
+void HelloWorld::OpenUrl(std::string_view url) {
+  if (app::hasServices()) app::services().host.openUrl(url);
+}
+
+// ---- children ---------------------------------------------------------------------------------
+
+void HelloWorld::updateList() {
+  if (tableView) tableView->setVisible(!anyPopupOpen() && !exitPopupOpen);
+}
+
+void HelloWorld::showSlider(bool shown) {
+  if (slider) slider->setVisible(shown);
+}
+
+void HelloWorld::setSliderValue(float) {
+  // Set on the engine's slider once it lands.
+}
+
+void HelloWorld::showNameEntry(bool shown) {
+  if (editBox) editBox->setVisible(shown);
+}
+
+void HelloWorld::hideAndRemoveBanner() {
+  if (auto banner = std::dynamic_pointer_cast<lobby::BannerNode>(childByTag(lobby::kBannerTag))) {
+    banner->hide();
+    removeChild(banner.get());
+  }
+}

@@ -1,0 +1,153 @@
+#pragma once
+// The lobby: the game's first scene and the hub every other screen returns to.
+//
+// It reads the player record, or makes a new one on the very first start; shows the coin and
+// gold totals, the machine list, the countdown to the timed bonus and a bottom menu (battle,
+// shop, more games, profile, options); hosts the options popup, the exit question and, from
+// their own screens' work, the shop and profile popups; and shows the banner.
+//
+// Drawing is immediate: every frame the layer draws the background, the totals, the countdown
+// and whatever popup is open. Only the machine list, the exchange slider, the name entry, the
+// bottom menu and the banner are real children, so they lie above the popups: the list is
+// hidden while a popup is open, the slider shows on top of the options popup.
+//
+// Record in memory, file at save points: leaving the lobby, closing the options popup by its
+// button, collecting the bonus (the timer restart saves), buying, registering.
+
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/Node.h"
+#include "engine/Touch.h"
+#include "lobby/OptionsPopup.h"
+#include "lobby/logic/TimedBonus.h"
+#include "records/FileOperation.h"
+#include "records/Records.h"
+
+namespace engine {
+class Canvas;
+class Menu;
+struct HttpResponse;
+}  // namespace engine
+
+namespace lobby {
+
+// The machine list: five cells, top down; cells 0..3 open their machine, cell 4 is locked.
+struct MachineCell {
+  const char* picture;
+  int machine;  // the value stored in g_Index; 0: the cell does nothing
+};
+inline constexpr MachineCell kMachineCells[] = {
+    {"lobby_game01_up.png", 1}, {"lobby_jewelry_up.png", 2},  {"lobby_roman.png", 3},
+    {"lobby_poker.png", 4},     {"lobby_gamelock_up.png", 0},
+};
+inline constexpr int kMachineCellCount = 5;
+static_assert(std::size(kMachineCells) == kMachineCellCount);
+
+inline constexpr float kListWidth = 550, kListHeight = 745;
+inline constexpr engine::Vec2 kListPosition{85, 215};
+inline constexpr float kCellWidth = 550, kCellHeight = 350;
+inline constexpr float kCellPictureScale = 1.35f;
+inline constexpr int kCellNumberTag = 123;
+inline constexpr int kCellPictureTag = 122;
+
+inline constexpr const char* kLobbyMusic = "mainlobby.mp3";
+inline constexpr float kLobbyFadeSeconds = 0.8f;
+
+}  // namespace lobby
+
+class HelloWorld : public engine::Layer {
+ public:
+  // The scene factory: a new scene holding a new lobby (empty if the lobby failed).
+  static std::shared_ptr<engine::Scene> scene();
+
+  bool init() override;
+  void draw(engine::Canvas& canvas) override;
+
+  void onTouchBegan(const engine::Touch& touch) override;
+  void onTouchMoved(const engine::Touch& touch) override;
+  void onTouchEnded(const engine::Touch& touch) override;
+  void onTouchCancelled(const engine::Touch&) override {}
+  // Opens the exit question, unless a popup, the bonus star or the collect animation is shown.
+  void onBackKey() override;
+
+  // --- bottom menu
+  void menuBattleCallback();    // to the battle lobby (ignored while the exit question shows)
+  void menuBuyCallback();       // the shop popup
+  void menuMoreGameCallback();  // to the more-games screen (ignored while the exit question shows)
+  void menuGiftCallback();      // the profile popup
+  void menuOptionCallback();    // opens or closes the options popup
+  // Ends the game.
+  void menuCloseCallback();
+  // To the machine picked in g_Index, at once.
+  void CasinoSlotsCallback();
+
+  // --- the machine list
+  // A touch on cell `index`: cells 0..3 open their machine; anything else does nothing.
+  void machineCellTouched(int index);
+
+  // --- the timed bonus: the next bonus four hours from now, saved.
+  void BonusTimeStart();
+
+  // --- the game server: the user-info request (1: account, 2: profile) and its reply.
+  void getClicked(int status, int value);
+  void onGetFinished(const engine::HttpResponse* response);
+
+  // --- drawing steps of the frame
+  void drawCollectBonusStar(engine::Canvas& canvas);
+  void drawCollectBonus(engine::Canvas& canvas);
+  void drawOption(engine::Canvas& canvas);
+  void drawGameExit(engine::Canvas& canvas);
+  void drawGift(engine::Canvas& canvas);
+  void drawBuy(engine::Canvas& canvas);
+
+  // An amount with thousands separators, as every total is shown.
+  static std::string commaprint(std::uint32_t value);
+
+  // --- the host: a store purchase of pack `index`, and opening an address.
+  static void Set(int index);
+  static void func1(int index);
+  static void OpenUrl(std::string_view url);
+
+  // --- the scene's state, in the order the lobby has always kept it; read by its own frame
+  // and by tests, written only by the lobby itself.
+  bool exitPopupOpen = false;
+  std::shared_ptr<engine::Node> tableView;  // the machine list
+  std::shared_ptr<engine::Node> slider;     // the exchange slider of the options popup
+  lobby::OptionsPopup options;              // holds SumMax while the popup is open
+  lobby::TimedBonus bonus;  // bonusStar, CollectBonusFlag, collectingBonus, bonusSeconds, ...
+  bool buyPopupOpen = false;
+  bool optionPopupOpen = false;
+  bool giftPopupOpen = false;
+  records::_filetag MyInfo{};
+  records::FileOperation operation{writableDirectory()};
+  std::uint8_t pendingSex = 0;
+  std::shared_ptr<engine::Node> editBox;  // the name entry of the profile popup
+  char typedName[32]{};
+
+ private:
+  static std::string writableDirectory();
+
+  void saveRecord();
+  // After every read of the record: a next-bonus time that is no time at all is due now.
+  void distrustRecord();
+  void createBottomMenu();
+  void createMachineList();
+  void createSlider();
+  void createNameEntry();
+  // The list shows only while no popup and no exit question is open.
+  void updateList();
+  void showSlider(bool shown);
+  void setSliderValue(float value);
+  void showNameEntry(bool shown);
+  void hideAndRemoveBanner();
+  bool anyPopupOpen() const;
+  double now() const;
+
+  lobby::CountdownLabels countdown_;
+  bool recordUnreadable_ = false;  // the file exists but could not be read: never save over it
+  bool casinoSlotAsked_ = false;   // the last CasinoSlotsCallback asked for the change
+};
