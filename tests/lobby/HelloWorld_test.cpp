@@ -1,0 +1,364 @@
+#include "lobby/HelloWorld.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "app/Globals.h"
+#include "app/testing/GameHarness.h"
+#include "battle/logic/LoopbackServer.h"
+#include "engine/Recorder.h"
+#include "engine/io/Log.h"
+#include "records/FieldText.h"
+#include "records/FileOperation.h"
+
+namespace {
+
+using app::testing::GameHarness;
+using engine::SoundAction;
+using testing_net::LoopbackServer;
+
+constexpr double kStart = 1'700'000'000.0;  // the harness clock at creation
+
+// Points of the screen the player touches.
+constexpr engine::Vec2 kBonusBar{595, 142};
+constexpr engine::Vec2 kOptionsButton{600, 48};
+constexpr engine::Vec2 kCloseBox{685, 985};
+constexpr engine::Vec2 kMusicSwitch{512, 802};
+constexpr engine::Vec2 kGoldToCoins{310, 585};
+constexpr engine::Vec2 kExitYes{380, 435};
+constexpr engine::Vec2 kExitClose{660, 772};
+
+app::testing::GameHarnessOptions withServer(const std::string& base) {
+  app::testing::GameHarnessOptions options;
+  options.engine.clockStart = kStart;
+  options.settings.serverUrl = base;
+  return options;
+}
+
+// A lobby over a record the test writes (or none: a first start), with the game server on
+// loopback.
+class LobbyTest : public ::testing::Test {
+ protected:
+  LobbyTest() {
+    engine::setLogToStderr(false);
+    fresh();
+    server_.http().Get("/Tindarels/userInfo.php",
+                       [](const httplib::Request&, httplib::Response& res) {
+                         res.set_content(R"({"a0":1,"a1":"500","a2":"5000"})", "application/json");
+                       });
+    g_Index = 0;
+    g_iInAppPurchasesDone = 0;
+  }
+
+  // A new game over an empty writable folder (the one before goes first: one director at a time).
+  void fresh() {
+    game_.reset();
+    game_ = std::make_unique<GameHarness>(withServer(server_.base()));
+  }
+
+  records::FileOperation files() const { return records::FileOperation(game_->dataDir()); }
+
+  void writeRecord(const records::_filetag& info) { ASSERT_TRUE(files().saveFile(info)); }
+  static records::_filetag player(double nextBonusTime) {
+    records::_filetag info{};
+    records::setFieldText(info.userID, "70000000012");
+    info.gold = 5000;
+    info.coin = 500;
+    info.effectOn = 1;
+    info.musicOn = 1;
+    info.nextBonusTime = nextBonusTime;
+    return info;
+  }
+  std::optional<records::_filetag> savedRecord() const {
+    records::_filetag info{};
+    if (files().read(info) != records::ReadResult::Read) return std::nullopt;
+    return info;
+  }
+
+  HelloWorld& start() {
+    EXPECT_TRUE(game_->run(app::SceneId::HelloWorld));
+    game_->step(1);
+    HelloWorld* lobby = game_->layer<HelloWorld>();
+    EXPECT_NE(lobby, nullptr);
+    return *lobby;
+  }
+
+  // Steps until the game's requests are answered (or a generous deadline passes).
+  void stepUntilAnswered(std::size_t requests) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server_.received().size() < requests || game_->http().pending() > 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the server never answered";
+      game_->step(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  bool soundIn(const engine::FrameRecord& frame, SoundAction action, std::string_view file = {}) {
+    for (const auto& s : frame.sounds) {
+      if (s.action == action && (file.empty() || s.file == file)) return true;
+    }
+    return false;
+  }
+
+  LoopbackServer server_;
+  std::unique_ptr<GameHarness> game_;
+};
+
+TEST_F(LobbyTest, AFirstStartMakesANewPlayerAndReportsItOnce) {
+  HelloWorld& lobby = start();
+  const engine::FrameRecord& first = game_->frame();
+
+  EXPECT_NE(first.findText("5,000"), nullptr) << "gold";
+  EXPECT_NE(first.findText("500"), nullptr) << "coin";
+  EXPECT_TRUE(soundIn(first, SoundAction::PlayMusic, "mainlobby.mp3"));
+  const std::string id(records::fieldText(lobby.MyInfo.userID));
+  EXPECT_TRUE(std::regex_match(id, std::regex("700000000[0-9][0-9]"))) << id;
+  EXPECT_TRUE(lobby.bonus.CollectBonusFlag) << "the first bonus is ready at once";
+  EXPECT_NE(first.findPicture("stars.png"), nullptr);
+
+  stepUntilAnswered(1);
+  game_->step(5);
+  const auto received = server_.received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].path, "/Tindarels/userInfo.php");
+  const auto param = [&](const char* key) {
+    auto it = received[0].params.find(key);
+    return it == received[0].params.end() ? std::string("(none)") : it->second;
+  };
+  EXPECT_EQ(param("userID"), id);
+  EXPECT_EQ(param("Coin"), "500");
+  EXPECT_EQ(param("Gold"), "5000");
+  EXPECT_EQ(param("BuyMoney"), "0");
+  EXPECT_EQ(param("status"), "1");
+
+  EXPECT_FALSE(savedRecord()) << "the new record waits for the next save point";
+}
+
+// A next-bonus time that has passed, or that is no time at all, makes the bonus ready at once
+// and restarts the timer four hours from now.
+TEST_F(LobbyTest, ADueOrDamagedBonusTimeShowsTheStarAndRestartsTheTimer) {
+  const double cases[] = {kStart - 100.0, std::nan(""), -std::numeric_limits<double>::infinity()};
+  for (double next : cases) {
+    SCOPED_TRACE(next);
+    fresh();
+    writeRecord(player(next));
+    start();
+    EXPECT_NE(game_->frame().findPicture("stars.png"), nullptr);
+    const auto saved = savedRecord();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->nextBonusTime, kStart + 14400.0);
+    EXPECT_EQ(saved->gold, 5000);
+    EXPECT_EQ(std::isnan(next),
+              game_->frame().logged("HelloWorld: nextBonusTime nan is not a time; the bonus is "
+                                    "due now"));
+  }
+  EXPECT_TRUE(server_.received().empty()) << "a known player is not reported again";
+}
+
+TEST_F(LobbyTest, TheCountdownShowsTheTimeLeft) {
+  struct Case {
+    double left;
+    const char* hours;
+    const char* minutes;
+    const char* seconds;
+  };
+  // Half a second more: the first frame's clock has already moved on by one frame.
+  const Case cases[] = {
+      {14400.5, "04:", "00:", "00"},
+      {61.5, "00:", "01:", "01"},
+      {1e9 + 0.5, "0277777:", "46:", "40"},  // far future: a long wait, counting down
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left);
+    fresh();
+    writeRecord(player(kStart + c.left));
+    start();
+    const engine::FrameRecord& frame = game_->frame();
+    for (const char* label : {c.hours, c.minutes, c.seconds}) {
+      EXPECT_NE(frame.findText(label), nullptr) << label;
+    }
+    EXPECT_EQ(frame.findPicture("stars.png"), nullptr);
+  }
+}
+
+TEST_F(LobbyTest, CollectingCountsTenGoldPerFrameAndLeavingEarlyKeepsWhatWasCounted) {
+  writeRecord(player(kStart - 1.0));
+  HelloWorld& lobby = start();
+
+  game_->tap(kBonusBar);
+  EXPECT_TRUE(soundIn(game_->frame(), SoundAction::PlayEffect, "battleMode.mp3"));
+  EXPECT_FALSE(lobby.bonus.CollectBonusFlag);
+  EXPECT_EQ(game_->frame().findPicture("stars.png"), nullptr);
+  EXPECT_NE(game_->frame().findText("Gold +1000"), nullptr);
+  EXPECT_EQ(lobby.MyInfo.gold, 5010) << "the frame of the touch counts the first ten";
+  game_->step(36);
+  EXPECT_EQ(lobby.MyInfo.gold, 5370);
+
+  // Opening and closing the options popup is a save point.
+  game_->tap(kOptionsButton);
+  game_->tap(kOptionsButton);
+  const auto saved = savedRecord();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->gold, 5380) << "saved before that frame counted its ten";
+
+  game_->step(200);
+  EXPECT_EQ(lobby.MyInfo.gold, 6000) << "exactly 1,000 in all";
+  EXPECT_FALSE(lobby.bonus.collectingBonus);
+  EXPECT_EQ(game_->frame().findText("Gold +1000"), nullptr);
+}
+
+TEST_F(LobbyTest, TouchesOnTheEdgesOfAnAreaDoNothing) {
+  writeRecord(player(kStart - 1.0));
+  HelloWorld& lobby = start();
+  // The bonus bar, x 500..690, y 95..190 (its lower edge lies on the options button).
+  for (engine::Vec2 edge :
+       {engine::Vec2{500, 142}, engine::Vec2{690, 142}, engine::Vec2{595, 190}}) {
+    game_->tap(edge);
+    EXPECT_TRUE(lobby.bonus.CollectBonusFlag) << edge.x << "," << edge.y;
+  }
+  game_->tap({500.5f, 189.5f});
+  EXPECT_TRUE(lobby.bonus.collectingBonus) << "just inside the corner";
+  game_->step(200);
+
+  // The exit question's areas: yes x 250..510, y 390..480; close x 620..700, y 730..815.
+  game_->backKey();
+  game_->step(1);
+  ASSERT_TRUE(lobby.exitPopupOpen);
+  for (engine::Vec2 edge : {engine::Vec2{250, 435}, engine::Vec2{510, 435}, engine::Vec2{380, 390},
+                            engine::Vec2{380, 480}, engine::Vec2{620, 772}, engine::Vec2{700, 772},
+                            engine::Vec2{660, 730}, engine::Vec2{660, 815}}) {
+    game_->tap(edge);
+    EXPECT_TRUE(lobby.exitPopupOpen) << edge.x << "," << edge.y;
+    EXPECT_FALSE(game_->director().isEnding()) << edge.x << "," << edge.y;
+  }
+}
+
+TEST_F(LobbyTest, TheBackKeyAsksBeforeLeavingButNotOverTheStarOrAPopup) {
+  writeRecord(player(kStart - 1.0));
+  HelloWorld& lobby = start();
+  game_->backKey();
+  game_->step(1);
+  EXPECT_TRUE(game_->frame().logged("BACK clicked!"));
+  EXPECT_FALSE(lobby.exitPopupOpen) << "refused while the star shows";
+
+  game_->tap(kBonusBar);
+  game_->backKey();
+  game_->step(1);
+  EXPECT_FALSE(lobby.exitPopupOpen) << "refused while the gold is counted in";
+  game_->step(200);
+
+  game_->tap(kOptionsButton);
+  game_->backKey();
+  game_->step(1);
+  EXPECT_FALSE(lobby.exitPopupOpen) << "refused over the options popup";
+  game_->tap(kOptionsButton);
+
+  game_->backKey();
+  game_->step(1);
+  ASSERT_TRUE(lobby.exitPopupOpen);
+  EXPECT_NE(game_->frame().findText("Do you like to exit game for NextTime?"), nullptr);
+  game_->tap(kExitClose);
+  EXPECT_FALSE(lobby.exitPopupOpen);
+  EXPECT_EQ(game_->frame().findText("Do you like to exit game for NextTime?"), nullptr);
+
+  game_->backKey();
+  game_->step(1);
+  lobby.MyInfo.gold = 4321;
+  game_->tap(kExitYes);
+  EXPECT_TRUE(game_->director().isEnding());
+  ASSERT_TRUE(savedRecord());
+  EXPECT_EQ(savedRecord()->gold, 4321) << "the record is saved on the way out";
+}
+
+TEST_F(LobbyTest, TheMusicSwitchStopsAndRestartsTheLobbyTrack) {
+  writeRecord(player(kStart + 1000.0));
+  HelloWorld& lobby = start();
+  game_->tap(kOptionsButton);
+  ASSERT_TRUE(lobby.optionPopupOpen);
+  EXPECT_NE(game_->frame().findPicture("popup_option.png"), nullptr);
+  EXPECT_EQ(game_->frame().countPicture("option_checkdown.png"), 2) << "music and effects";
+
+  game_->tap(kMusicSwitch);
+  EXPECT_TRUE(soundIn(game_->frame(), SoundAction::StopMusic));
+  EXPECT_EQ(lobby.MyInfo.musicOn, 0);
+  EXPECT_EQ(game_->frame().countPicture("option_checkdown.png"), 1);
+
+  game_->tap(kMusicSwitch);
+  const engine::FrameRecord& frame = game_->frame();
+  ASSERT_TRUE(soundIn(frame, SoundAction::PlayMusic, "mainlobby.mp3"));
+  for (const auto& s : frame.sounds) {
+    if (s.action == SoundAction::PlayMusic) {
+      EXPECT_TRUE(s.loop);
+    }
+  }
+  EXPECT_EQ(lobby.MyInfo.musicOn, 1);
+}
+
+TEST_F(LobbyTest, TheOptionsPopupSavesWhenClosedByItsButtonButNotByTheCloseBox) {
+  writeRecord(player(kStart + 1000.0));
+  HelloWorld& lobby = start();
+
+  game_->tap(kOptionsButton);
+  EXPECT_EQ(lobby.options.SumMax(), 10000);
+  game_->tap(kGoldToCoins);
+  EXPECT_EQ(lobby.MyInfo.gold, 4900);
+  EXPECT_EQ(lobby.MyInfo.coin, 510);
+  EXPECT_EQ(lobby.options.SumMax(), 10000) << "a step keeps the total";
+  game_->tap(kCloseBox);
+  EXPECT_FALSE(lobby.optionPopupOpen);
+  EXPECT_EQ(savedRecord()->gold, 5000) << "the close box does not save";
+
+  game_->tap(kOptionsButton);
+  game_->tap(kGoldToCoins);
+  game_->tap(kOptionsButton);
+  EXPECT_FALSE(lobby.optionPopupOpen);
+  EXPECT_EQ(savedRecord()->gold, 4800);
+  EXPECT_EQ(savedRecord()->coin, 520);
+}
+
+TEST_F(LobbyTest, ACreditedPurchaseShowsOnTheNextFrame) {
+  writeRecord(player(kStart + 1000.0));
+  start();
+  records::_filetag bought = player(kStart + 1000.0);
+  bought.gold = 57500;
+  writeRecord(bought);
+  g_iInAppPurchasesDone = 1;
+  game_->step(1);
+  EXPECT_NE(game_->frame().findText("57,500"), nullptr);
+  EXPECT_EQ(g_iInAppPurchasesDone.load(), 0);
+}
+
+TEST_F(LobbyTest, TheLockedCellAndRowsOutsideTheListDoNothing) {
+  writeRecord(player(kStart + 1000.0));
+  HelloWorld& lobby = start();
+  for (int cell : {4, 5, -1}) {
+    lobby.machineCellTouched(cell);
+    game_->step(1);
+    EXPECT_EQ(g_Index, 0) << cell;
+    EXPECT_FALSE(game_->frame().logged("oK")) << cell;
+    EXPECT_EQ(game_->layer<HelloWorld>(), &lobby) << cell;
+  }
+}
+
+TEST_F(LobbyTest, AnUnreadableRecordIsNeverSavedOver) {
+  const std::string path = files().pathOf(records::FileOperation::kPlayerFileName);
+  ASSERT_EQ(::symlink(path.c_str(), path.c_str()), 0) << "a link to itself cannot be opened";
+  HelloWorld& lobby = start();
+  EXPECT_EQ(lobby.MyInfo.gold, 0) << "not taken for a first start";
+  EXPECT_TRUE(server_.received().empty());
+  game_->tap(kOptionsButton);
+  game_->tap(kOptionsButton);  // a save point
+  EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the player's file is left as it was";
+}
+
+}  // namespace
