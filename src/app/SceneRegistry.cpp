@@ -6,6 +6,7 @@
 #include "app/SceneFlow.h"
 #include "engine/Node.h"
 #include "lobby/HelloWorld.h"
+#include "machine/CasinoSlot.h"
 
 namespace app {
 
@@ -13,6 +14,8 @@ std::shared_ptr<engine::Scene> buildScene(SceneId id) {
   switch (id) {
     case SceneId::HelloWorld:
       return HelloWorld::scene();
+    case SceneId::CasinoSlot:
+      return CasinoSlot::scene();
     default:
       return nullptr;
   }
@@ -21,6 +24,7 @@ std::shared_ptr<engine::Scene> buildScene(SceneId id) {
 bool sceneBuilt(SceneId id) {
   switch (id) {
     case SceneId::HelloWorld:
+    case SceneId::CasinoSlot:
       return true;
     default:
       return false;

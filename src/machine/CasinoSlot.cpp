@@ -1,0 +1,562 @@
+#include "machine/CasinoSlot.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "app/SceneFlow.h"
+#include "app/Services.h"
+#include "engine/Canvas.h"
+#include "engine/Director.h"
+#include "engine/Menu.h"
+#include "engine/Touch.h"
+#include "engine/io/Audio.h"
+#include "engine/io/Log.h"
+#include "lobby/Purchase.h"
+#include "machine/Sea.h"
+#include "machine/ShopPopup.h"
+#include "machine/logic/WinPresentation.h"
+#include "records/Amounts.h"
+#include "records/FileOperation.h"
+
+namespace {
+
+using engine::Rect;
+using engine::Vec2;
+using machine::SlotState;
+
+constexpr Vec2 kLowerLeft = engine::kAnchorBottomLeft;
+constexpr Vec2 kRightMiddle{1.f, 0.5f};
+constexpr engine::Color3B kYellow{255, 255, 0};
+constexpr engine::TextBox kFigureBox{40.f, 0.f, engine::TextAlign::Left};
+constexpr float kPanelFontSize = 30.f;
+
+constexpr float kLeaveFade = 0.8f;
+constexpr int kBlinkFrames = 20;
+
+// Touch areas, open intervals (x from, y from, width, height).
+constexpr Rect kDoubleArea{315, 90, 159, 100};      // 315..474 x 90..190
+constexpr Rect kAutoSpinArea{215, 0, 100, 55};      // 215..315 x 0..55
+constexpr Rect kReturnArea{565, 1050, 50, 95};      // 565..615 x 1050..1145
+constexpr Rect kLeaveYesArea{260, 800, 248, 70};    // 260..508 x 800..870
+constexpr Rect kLeaveCloseArea{625, 1150, 50, 45};  // 625..675 x 1150..1195
+constexpr Rect kPayTableArea{0, 730, 720, 455};     // 0..720 x 730..1185
+
+Vec2 at(int x, int y) {
+  return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+std::string amount(int value) {
+  return records::CommaPrint(static_cast<std::uint32_t>(value));
+}
+
+int addSaturated(int a, std::int64_t b) {
+  return static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(a) + b,
+                                                   std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Scene> CasinoSlot::scene() {
+  return engine::createScene<CasinoSlot>();
+}
+
+std::shared_ptr<CasinoSlot> CasinoSlot::create() {
+  return engine::create<CasinoSlot>();
+}
+
+// ---- Creation -------------------------------------------------------------------------------
+
+bool CasinoSlot::init() {
+  engine::Director* director = engine::Director::current();
+  if (!director) {
+    engine::log("CasinoSlot: no director");
+    return false;
+  }
+  setTouchEnabled(true);
+  schedule([this](float dt) { OnTimer(dt); });
+
+  srand48(static_cast<long>(director->clock().now()));
+
+  records::FileOperation(dataDir()).readFile(MyInfo);
+  lastSynced = MyInfo;
+  engine::log("CasinoSlot;init() g_Index=%d", g_Index);
+
+  DataInit();
+  IndexSelect();
+  box.Init();
+
+  loadCoinBox();
+  engine::log("MyInfo.SymbolType=%d", MyInfo.SymbolType);
+
+  ReelStripInit(MyInfo.SymbolType);
+
+  slot.enterPlay();
+
+  buildMenu();
+
+  if (MyInfo.musicOn && app::hasServices()) app::services().audio.playMusic("mainlobby.mp3", true);
+  if (app::hasServices()) app::services().audio.stopAllEffects();
+  return true;
+}
+
+void CasinoSlot::DataInit() {
+  // The strips, movement tables, lines, bets and pay tables are the machines' shared constant
+  // tables (machine/logic/SlotTables.h); the core reads them in place, so there is nothing to
+  // copy. The pay table of the machine follows from IndexSelect.
+}
+
+void CasinoSlot::IndexSelect() {
+  slot.IndexSelect(g_Index);
+  g_Index = 0;
+}
+
+void CasinoSlot::loadCoinBox() {
+  box.coinStock = MyInfo.coin;
+  box.stripScroll = 80 * static_cast<int>(lrand48() % 16);
+  box.launchTick = static_cast<int>(lrand48() % 90);
+  box.boxFreeSpins = MyInfo.freeSpins;
+  box.spins = MyInfo.spinCount;
+  boxLoaded = true;
+}
+
+void CasinoSlot::ReelStripInit(int symbolType) {
+  // An unknown machine plays with machine 1's symbols (the core's choice for it).
+  const machine::MachineInfo& shown = machine::machineInfo(symbolType);
+  multiplierStrip.init();
+  strips.init(shown);
+}
+
+void CasinoSlot::buildMenu() {
+  struct Button {
+    const char* normal;
+    const char* pressed;
+    int x, y;
+    void (CasinoSlot::*action)();
+  };
+  const Button buttons[] = {
+      {"main_buy_up.png", "main_buy_down.png", 5, 630, &CasinoSlot::menuBuyCallback},
+      {"main_paytable_up.png", "main_paytable_down.png", 115, 630,
+       &CasinoSlot::menuPayTableCallback},
+      {"main_lobbuy_up.png", "main_lobbuy_down.png", 235, 645, &CasinoSlot::menuLobbyCallback},
+      {"main_maxbet_up.png", "main_maxbet_down.png", 210, 65, &CasinoSlot::menuMaxBetCallback},
+      {"main_spin_up.png", "main_spin_down.png", 320, 7, &CasinoSlot::menuSpinCallback},
+      {"main_line_up.png", "main_line_down.png", 460, 7, &CasinoSlot::menuLineCallback},
+      {"main_bet_up.png", "main_bet_down.png", 568, 7, &CasinoSlot::menuBetCallback},
+  };
+  std::vector<std::shared_ptr<engine::MenuItemImage>> items;
+  for (const Button& b : buttons) {
+    // The menu is this layer's child: the callbacks never outlive the layer.
+    auto item = engine::MenuItemImage::create(
+        b.normal, b.pressed,
+        [this, action = b.action](engine::MenuItemImage&) { (this->*action)(); });
+    item->setAnchorPoint(kLowerLeft);
+    item->setPosition(at(b.x, b.y));
+    items.push_back(std::move(item));
+  }
+  menu = engine::Menu::create(std::move(items));
+  menu->setPosition(0, 0);
+  addChild(menu, 2);
+}
+
+// ---- Timer ----------------------------------------------------------------------------------
+
+void CasinoSlot::OnTimer(float dt) {
+  const machine::TimerStep step = slot.OnTimer(dt);
+  if (step.coinBoxStep) box.CoinTimer();
+}
+
+// ---- Buttons --------------------------------------------------------------------------------
+
+void CasinoSlot::menuBuyCallback() {
+  payTableOpen = false;
+  buyPopupOpen = !buyPopupOpen;
+  play("btnone.mp3");
+}
+
+void CasinoSlot::menuPayTableCallback() {
+  buyPopupOpen = false;
+  if (lobbyPopupOpen) return;
+  payTableOpen = !payTableOpen;
+  play("btnone.mp3");
+}
+
+void CasinoSlot::menuLobbyCallback() {
+  if (!notEnoughPopupOpen() && !payTableOpen && !buyPopupOpen) {
+    lobbyPopupOpen = true;
+    MyInfo.autoSpin = 0;
+    play("btndouble.mp3");
+    saveRecord();
+    return;
+  }
+  leaveForLobby(false, nullptr);
+}
+
+void CasinoSlot::menuBonusCallback() {
+  MyInfo.treasureVisited = 1;
+  stopEffect(slot.reelSound());
+  app::changeScene({app::SceneId::MiniGameTreasure, kLeaveFade, "btndouble.mp3",
+                    MyInfo.effectOn != 0, [this] { saveRecord(); }});
+}
+
+// ---- Listener -------------------------------------------------------------------------------
+
+int CasinoSlot::playEffect(machine::Effect effect) {
+  if (!app::hasServices()) return 0;
+  return app::services().audio.playEffect(machine::effectFile(effect));
+}
+
+void CasinoSlot::stopEffect(int handle) {
+  if (app::hasServices()) app::services().audio.stopEffect(handle);
+}
+
+void CasinoSlot::saveRecord() {
+  copyBoxIntoRecord();
+  const records::FileOperation files(dataDir());
+  // Under the record lock: a purchase credited to the file since this screen last saw it is
+  // taken in first, so this save never writes over it.
+  const bool saved = files.updateFile([this](records::_filetag& file) {
+    absorbPurchases(file);
+    file = MyInfo;
+  });
+  if (saved || files.saveFile(MyInfo)) lastSynced = MyInfo;
+}
+
+void CasinoSlot::copyBoxIntoRecord() {
+  if (!boxLoaded) return;
+  MyInfo.coin = box.coinStock;
+  MyInfo.spinCount = box.spins;
+  MyInfo.freeSpins = box.boxFreeSpins;
+}
+
+void CasinoSlot::absorbPurchases(const records::_filetag& file) {
+  const std::int64_t gold = static_cast<std::int64_t>(file.gold) - lastSynced.gold;
+  const std::int64_t coins = static_cast<std::int64_t>(file.coin) - lastSynced.coin;
+  lastSynced = file;
+  if (gold == 0 && coins == 0) return;
+  engine::log("CasinoSlot: the record file gained gold %lld and coins %lld",
+              static_cast<long long>(gold), static_cast<long long>(coins));
+  MyInfo.gold = addSaturated(MyInfo.gold, gold);
+  MyInfo.coin = addSaturated(MyInfo.coin, coins);
+  if (boxLoaded) box.coinStock = addSaturated(box.coinStock, coins);
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+void CasinoSlot::draw(engine::Canvas& canvas) {
+  readBackPurchase();
+  drawSea(canvas);
+
+  switch (slotState()) {
+    case SlotState::Ready:
+    case SlotState::Spinning:
+      drawReady(canvas);
+      drawSpin(canvas);
+      drawCoinBox(canvas);
+      drawLeonBlue(canvas);
+      break;
+    case SlotState::Stopped:
+      drawReady(canvas);
+      drawSpin(canvas);
+      drawCoinBox(canvas);
+      drawLeon(canvas);
+      drawCoinAnimation(canvas);
+      drawResult(canvas);
+      break;
+    case SlotState::ShowingWins:
+      drawReady(canvas);
+      drawSpin(canvas);
+      drawEventSymbol(canvas);
+      drawCoinBox(canvas);
+      drawDouble(canvas);
+      drawLeon(canvas);
+      break;
+    case SlotState::OutOfPlay:
+      drawReady(canvas);
+      drawSpin(canvas);
+      drawCoinBox(canvas);
+      drawLeon(canvas);
+      break;
+  }
+
+  if (MyInfo.spinCount <= 0) drawSpinWarnning(canvas);
+  if (slot.showFreeGame()) {
+    drawFreeGame(canvas);
+    if (slotState() == SlotState::Spinning) slot.clearFreeGameNotice();
+  }
+  if (lobbyPopupOpen) drawLobbyReturn(canvas);
+  if (payTableOpen) drawPayTable(canvas);
+  if (buyPopupOpen) drawMenuBuy(canvas);
+  if (notEnoughPopupOpen()) drawBuy(canvas);
+}
+
+void CasinoSlot::readBackPurchase() {
+  if (g_iInAppPurchasesDone.exchange(0) == 0) return;
+  records::_filetag file{};
+  if (!records::FileOperation(dataDir()).readFile(file)) {
+    engine::log("CasinoSlot: a purchase was reported but the record file cannot be read");
+    return;
+  }
+  absorbPurchases(file);
+}
+
+void CasinoSlot::drawSea(engine::Canvas& canvas) {
+  machine::drawSea(canvas, slot.takeSeaAdvance());
+}
+
+void CasinoSlot::drawReady(engine::Canvas& canvas) {
+  canvas.sprite("main_back.png", {0, 0}, kLowerLeft);
+  canvas.sprite(MyInfo.autoSpin ? "main_autospin_mid.png" : "main_autospin_up.png", {210, 7},
+                kLowerLeft);
+  canvas.sprite("double_dis.png", {315, 90}, kLowerLeft);
+  if (machine::isMachine(MyInfo.SymbolType)) {
+    canvas.sprite(machine::machineInfo(MyInfo.SymbolType).logo, {360, 1240});
+  }
+
+  char text[32];
+  std::snprintf(text, sizeof text, "%d", MyInfo.lineCount);
+  canvas.label("Arial", kPanelFontSize, text, {518, 100}, engine::kAnchorCenter, engine::kBlack);
+  std::snprintf(text, sizeof text, "%d", slot.betPerLine());
+  canvas.label("Arial", kPanelFontSize, text, {640, 100}, engine::kAnchorCenter, engine::kBlack);
+  canvas.label("Arial", kPanelFontSize, amount(slot.totalBet()), {120, 95}, engine::kAnchorCenter,
+               kYellow);
+  canvas.bmLabel("arial.fnt", amount(MyInfo.WinGold), {120, 35}, engine::kAnchorCenter, kYellow,
+                 1.f, kFigureBox);
+
+  if (box.boxFreeSpins > 0) {
+    canvas.bmLabel("yang.fnt", "Playing FreeSpin", {400, 675}, engine::kAnchorCenter, {0, 255, 255},
+                   0.9f);
+  }
+  canvas.bmLabel("arial.fnt", amount(MyInfo.gold), {640, 672}, kRightMiddle, kYellow, 1.2f,
+                 kFigureBox);
+
+  MyInfo.spinCount = box.spins;
+  MyInfo.freeSpins = box.boxFreeSpins;
+  if (MyInfo.freeSpins >= 1) {
+    std::snprintf(text, sizeof text, "%d(Free:%d)", MyInfo.spinCount, MyInfo.freeSpins);
+  } else {
+    std::snprintf(text, sizeof text, "%d", MyInfo.spinCount);
+  }
+  canvas.bmLabel("arial.fnt", text, {695, 1245}, kRightMiddle, kYellow, 1.1f, kFigureBox);
+  canvas.bmLabel("arial.fnt", amount(box.coinStock), {270, 1245}, kRightMiddle, kYellow, 1.2f,
+                 kFigureBox);
+}
+
+void CasinoSlot::drawSpin(engine::Canvas& canvas) {
+  std::array<int, machine::kReels> positions{};
+  for (int reel = 0; reel < machine::kReels; ++reel) {
+    positions[static_cast<std::size_t>(reel)] = slot.reelPos(reel);
+  }
+  machine::drawSpin(canvas, strips, positions);
+}
+
+void CasinoSlot::drawCoinBox(engine::Canvas& canvas) {
+  machine::drawCoinBox(canvas, box, multiplierStrip);
+}
+
+void CasinoSlot::drawLeonBlue(engine::Canvas& canvas) {
+  machine::drawLeonBlue(canvas);
+}
+
+void CasinoSlot::drawLeon(engine::Canvas& canvas) {
+  machine::drawLeon(canvas, neonFrame);
+}
+
+void CasinoSlot::drawCoinAnimation(engine::Canvas& canvas) {
+  machine::drawCoinAnimation(canvas, machine::CoinAnimation, MyInfo.WinGold);
+}
+
+void CasinoSlot::drawResult(engine::Canvas& canvas) {
+  drawCoinAnimation(canvas);
+  drawLeon(canvas);
+  slot.growWinScales();
+  switch (machine::winBadge(MyInfo.WinGold)) {
+    case machine::WinBadge::BigWin:
+      canvas.sprite("bigwin.png", {350, 400}, engine::kAnchorCenter,
+                    {.scale = {slot.bigWinScale(), slot.bigWinScale()}});
+      break;
+    case machine::WinBadge::SuperWin:
+      canvas.sprite("superwin.png", {350, 400}, engine::kAnchorCenter,
+                    {.scale = {slot.superWinScale(), slot.superWinScale()}});
+      break;
+    case machine::WinBadge::None:
+      break;
+  }
+  engine::log("MyInfo.WinGold=%d", MyInfo.WinGold);
+}
+
+void CasinoSlot::drawEventSymbol(engine::Canvas& canvas) {
+  const bool lineComesUp = slot.stepLinePresentation();
+  const int line = slot.shownLine();
+  if (line < 1 || line >= static_cast<int>(machine::PayLines.size())) return;
+  const machine::LineResult& result = slot.lineResults()[static_cast<std::size_t>(line)];
+  const machine::LineCells& cells = machine::BattlePayTables[static_cast<std::size_t>(line)];
+  const int count = std::min<int>(result.count, machine::kReels);
+  if (result.win > 0) drawPayLines(canvas, line);
+
+  const std::string win = amount(result.win);
+  const engine::Color3B colour = machine::payLineColour(line);
+  bool burst = false;
+  for (int i = 0; i < count; ++i) {
+    const machine::ScreenPoint centre = machine::cellCentre(cells[static_cast<std::size_t>(i)]);
+    if (result.win > 0 && lineComesUp) {
+      drawParticle(static_cast<float>(centre.x), static_cast<float>(centre.y));
+      burst = true;
+    }
+    canvas.bmLabel("arial.fnt", win, at(centre.x, centre.y + 15), engine::kAnchorCenter, colour,
+                   1.f, kFigureBox);
+  }
+  if (burst) play("firework_one.mp3");
+}
+
+void CasinoSlot::drawDouble(engine::Canvas& canvas) {
+  if (!slot.canDouble()) return;
+  if (doubleBlink < 0 || doubleBlink >= kBlinkFrames) doubleBlink = 0;
+  canvas.sprite(doubleBlink < kBlinkFrames / 2 ? "double_up.png" : "double_down.png", {315, 90},
+                kLowerLeft);
+  doubleBlink = doubleBlink + 1 >= kBlinkFrames ? 0 : doubleBlink + 1;
+}
+
+void CasinoSlot::drawSpinWarnning(engine::Canvas& canvas) {
+  canvas.bmLabel("yang.fnt", "You can play to reel more than one Spin", {700, 1200}, kRightMiddle,
+                 kYellow);
+}
+
+void CasinoSlot::drawFreeGame(engine::Canvas& canvas) {
+  canvas.sprite("freegame01.png", {360, 540});
+}
+
+void CasinoSlot::drawLobbyReturn(engine::Canvas& canvas) {
+  canvas.sprite("minigame01_pop.png", {50, 760}, kLowerLeft);
+  canvas.sprite("minigame01_badback.png", {75, 910}, kLowerLeft);
+  canvas.sprite("popup_closedown.png", {620, 1150}, kLowerLeft);
+  canvas.sprite("minigame01_ntimeup.png", {250, 790}, kLowerLeft);
+  constexpr engine::Color3B kWarning{255, 200, 0};
+  canvas.bmLabel("yang.fnt", "You are playing in the current game.", {350, 1080},
+                 engine::kAnchorCenter, kWarning);
+  canvas.bmLabel("yang.fnt", "Coins of the game are all lost.", {350, 1040}, engine::kAnchorCenter,
+                 kWarning);
+  canvas.bmLabel("yang.fnt", "Do you want to exit the game?", {365, 940}, engine::kAnchorCenter,
+                 engine::kWhite);
+}
+
+void CasinoSlot::drawPayTable(engine::Canvas& canvas) {
+  canvas.sprite("main_popup.png", {0, 730}, kLowerLeft);
+  canvas.sprite(machine::payTablePage(slot.machine(), payTablePage), {0, 730}, kLowerLeft);
+  canvas.label("Arial", 20, "Touch Screen to Scroll.", {510, 755}, {0.f, 0.5f}, {255, 128, 64});
+}
+
+void CasinoSlot::drawMenuBuy(engine::Canvas& canvas) {
+  machine::drawMenuBuy(canvas);
+}
+
+void CasinoSlot::drawBuy(engine::Canvas& canvas) {
+  machine::drawBuy(canvas);
+}
+
+void CasinoSlot::drawPayLines(engine::Canvas& canvas, int line) {
+  machine::drawPayLines(canvas, line);
+}
+
+void CasinoSlot::drawParticle(float x, float y) {
+  bursts.add(*this, {x, y}, static_cast<int>(lrand48() % 4));
+}
+
+// ---- Touches --------------------------------------------------------------------------------
+
+void CasinoSlot::onTouchBegan(const engine::Touch& touch) {
+  engine::log("%f,%f", static_cast<double>(touch.location.x),
+              static_cast<double>(touch.location.y));
+}
+
+void CasinoSlot::onTouchMoved(const engine::Touch& touch) {
+  engine::log("%f,%f", static_cast<double>(touch.location.x),
+              static_cast<double>(touch.location.y));
+}
+
+void CasinoSlot::onTouchEnded(const engine::Touch& touch) {
+  const Vec2 p = touch.location;
+  engine::log("%f,%f", static_cast<double>(p.x), static_cast<double>(p.y));
+
+  if (slot.canDouble() && kDoubleArea.containsStrict(p)) return leaveForDouble();
+  if (kAutoSpinArea.containsStrict(p)) return toggleAutoSpin();
+  if (slotState() == SlotState::OutOfPlay && kReturnArea.containsStrict(p)) {
+    return leaveForLobby(true, "btndouble.mp3");
+  }
+  if (lobbyPopupOpen && kLeaveYesArea.containsStrict(p)) {
+    lobbyPopupOpen = false;
+    return leaveForLobby(true, "btnone.mp3");
+  }
+  if (lobbyPopupOpen && kLeaveCloseArea.containsStrict(p)) {
+    lobbyPopupOpen = false;
+    saveRecord();
+    return play("btnone.mp3");
+  }
+  if (payTableOpen && kPayTableArea.containsStrict(p)) return nextPayTablePage();
+  if (buyPopupOpen && machine::kShopCloseArea.containsStrict(p)) return closeShop();
+  if (notEnoughPopupOpen() && machine::kShopCloseArea.containsStrict(p)) return closeNotEnough();
+  if ((buyPopupOpen || notEnoughPopupOpen()) && machine::kShopRowsArea.containsStrict(p)) {
+    return buyPack(p);
+  }
+}
+
+void CasinoSlot::toggleAutoSpin() {
+  slot.toggleAutoSpin();
+}
+
+void CasinoSlot::leaveForDouble() {
+  doubleBlink = 0;
+  app::changeScene({app::SceneId::MiniGame, kLeaveFade, "btndouble.mp3", MyInfo.effectOn != 0,
+                    [this] { saveRecord(); }});
+}
+
+void CasinoSlot::leaveForLobby(bool save, const char* sound) {
+  app::SceneChange change{app::SceneId::HelloWorld, kLeaveFade, sound, MyInfo.effectOn != 0, {}};
+  if (save) change.saves = [this] { saveRecord(); };
+  app::changeScene(change);
+}
+
+void CasinoSlot::nextPayTablePage() {
+  payTablePage = (payTablePage + 1) % machine::kPayTablePages;
+  if (payTablePage < 0) payTablePage = 0;
+  saveRecord();
+  play("btnone.mp3");
+}
+
+void CasinoSlot::closeShop() {
+  buyPopupOpen = false;
+  saveRecord();
+  play("btnone.mp3");
+}
+
+void CasinoSlot::closeNotEnough() {
+  slot.setNotEnoughPopupOpen(false);
+  saveRecord();
+  play("btnone.mp3");
+}
+
+void CasinoSlot::buyPack(Vec2 touch) {
+  saveRecord();
+  const std::optional<int> row = machine::shopRowAt(touch);
+  if (!row) return;
+  engine::log("tempPosY=%d", *row);
+  lobby::startPackPurchase(*row);
+}
+
+// ---- Helpers --------------------------------------------------------------------------------
+
+void CasinoSlot::play(const char* file) const {
+  app::playEffect(MyInfo.effectOn != 0, file);
+}
+
+std::string CasinoSlot::dataDir() const {
+  engine::Director* director = engine::Director::current();
+  return director ? director->writablePath() : std::string();
+}
