@@ -12,12 +12,15 @@
 #include "battle/logic/GameRequests.h"
 #include "engine/Canvas.h"
 #include "engine/Director.h"
+#include "engine/Label.h"
 #include "engine/Menu.h"
+#include "engine/Sprite.h"
 #include "engine/io/Audio.h"
 #include "engine/io/HttpClient.h"
 #include "engine/io/Log.h"
 #include "host/Host.h"
 #include "lobby/Banner.h"
+#include "lobby/Purchase.h"
 #include "lobby/logic/FirstStart.h"
 #include "lobby/logic/HitAreas.h"
 #include "records/Amounts.h"
@@ -154,7 +157,53 @@ void HelloWorld::createSlider() {
 }
 
 void HelloWorld::createMachineList() {
-  // The machine list arrives with the engine's list view.
+  tableView = engine::TableView::create(this, {lobby::kListWidth, lobby::kListHeight});
+  tableView->setDirection(engine::ScrollDirection::Vertical);
+  tableView->setFillOrder(engine::FillOrder::TopDown);
+  tableView->setDelegate(this);
+  tableView->setPosition(lobby::kListPosition);
+  addChild(tableView);
+  tableView->reloadData();
+}
+
+int HelloWorld::cellCount(engine::TableView&) {
+  return lobby::kMachineCellCount;
+}
+
+engine::Size HelloWorld::cellSize(engine::TableView&, int) {
+  return {lobby::kCellWidth, lobby::kCellHeight};
+}
+
+std::shared_ptr<engine::TableViewCell> HelloWorld::cellAt(engine::TableView& view, int index) {
+  if (index < 0 || index >= lobby::kMachineCellCount) return nullptr;
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", index + 1);
+
+  // A reused cell gets the picture of its new index in place of the old one, so its pictures
+  // never pile up however often the list scrolls.
+  auto cell = view.dequeueCell();
+  if (!cell) {
+    cell = engine::create<engine::TableViewCell>();
+    auto label = engine::Label::createTTF(number, "Arial", 15);
+    label->setColor(engine::kWhite);
+    label->setAnchorPoint(kAnchorBottomLeft);
+    label->setPosition(10, 25);
+    cell->addChild(label, 1, lobby::kCellNumberTag);
+  } else if (auto label = std::dynamic_pointer_cast<engine::Label>(
+                 cell->childByTag(lobby::kCellNumberTag))) {
+    label->setString(number);
+  }
+  cell->removeChildByTag(lobby::kCellPictureTag);
+  auto picture = engine::Sprite::create(lobby::kMachineCells[index].picture);
+  picture->setAnchorPoint(kAnchorBottomLeft);
+  picture->setPosition(0, 0);
+  picture->setScale(lobby::kCellPictureScale);
+  cell->addChild(picture, 0, lobby::kCellPictureTag);
+  return cell;
+}
+
+void HelloWorld::cellTouched(engine::TableView&, engine::TableViewCell& cell) {
+  machineCellTouched(cell.index());
 }
 
 void HelloWorld::createNameEntry() {

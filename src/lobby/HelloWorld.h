@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ListView.h"
 #include "engine/Node.h"
 #include "engine/Touch.h"
 #include "lobby/OptionsPopup.h"
@@ -59,7 +60,9 @@ inline constexpr float kLobbyFadeSeconds = 0.8f;
 
 }  // namespace lobby
 
-class HelloWorld : public engine::Layer {
+class HelloWorld : public engine::Layer,
+                   public engine::TableViewDataSource,
+                   public engine::TableViewDelegate {
  public:
   // The scene factory: a new scene holding a new lobby (empty if the lobby failed).
   static std::shared_ptr<engine::Scene> scene();
@@ -85,7 +88,11 @@ class HelloWorld : public engine::Layer {
   // To the machine picked in g_Index, at once.
   void CasinoSlotsCallback();
 
-  // --- the machine list
+  // --- the machine list: five cells of 550 x 350; a reused cell is refilled for its new index.
+  int cellCount(engine::TableView& view) override;
+  engine::Size cellSize(engine::TableView& view, int index) override;
+  std::shared_ptr<engine::TableViewCell> cellAt(engine::TableView& view, int index) override;
+  void cellTouched(engine::TableView& view, engine::TableViewCell& cell) override;
   // A touch on cell `index`: cells 0..3 open their machine; anything else does nothing.
   void machineCellTouched(int index);
 
@@ -115,9 +122,9 @@ class HelloWorld : public engine::Layer {
   // --- the scene's state, in the order the lobby has always kept it; read by its own frame
   // and by tests, written only by the lobby itself.
   bool exitPopupOpen = false;
-  std::shared_ptr<engine::Node> tableView;  // the machine list
-  std::shared_ptr<engine::Node> slider;     // the exchange slider of the options popup
-  lobby::OptionsPopup options;              // holds SumMax while the popup is open
+  std::shared_ptr<engine::TableView> tableView;  // the machine list
+  std::shared_ptr<engine::Node> slider;          // the exchange slider of the options popup
+  lobby::OptionsPopup options;                   // holds SumMax while the popup is open
   lobby::TimedBonus bonus;  // bonusStar, CollectBonusFlag, collectingBonus, bonusSeconds, ...
   bool buyPopupOpen = false;
   bool optionPopupOpen = false;

@@ -16,8 +16,12 @@
 #include "app/Globals.h"
 #include "app/testing/GameHarness.h"
 #include "battle/logic/LoopbackServer.h"
+#include "engine/Label.h"
+#include "engine/ListView.h"
 #include "engine/Recorder.h"
+#include "engine/Sprite.h"
 #include "engine/io/Log.h"
+#include "machine/CasinoSlot.h"
 #include "records/FieldText.h"
 #include "records/FileOperation.h"
 
@@ -338,10 +342,90 @@ TEST_F(LobbyTest, ACreditedPurchaseShowsOnTheNextFrame) {
   EXPECT_EQ(g_iInAppPurchasesDone.load(), 0);
 }
 
+// The middle of cell `index` on screen, once the list shows it.
+std::optional<engine::Vec2> cellCentre(HelloWorld& lobby, int index) {
+  engine::TableView& list = *lobby.tableView;
+  list.setScrollOffset(index * lobby::kCellHeight - 100.f);
+  engine::TableViewCell* cell = list.cellAtIndex(index);
+  if (!cell) return std::nullopt;
+  return cell->worldTransform().apply({lobby::kCellWidth / 2, lobby::kCellHeight / 2});
+}
+
+TEST_F(LobbyTest, TappingAMachineCellOpensThatMachineAtOnce) {
+  for (int cell = 0; cell < 4; ++cell) {
+    SCOPED_TRACE(cell);
+    fresh();
+    writeRecord(player(kStart + 1000.0));
+    HelloWorld& lobby = start();
+    const auto centre = cellCentre(lobby, cell);
+    ASSERT_TRUE(centre);
+    game_->step(1);
+    lobby.MyInfo.gold = 4444;
+    game_->tap(*centre);
+
+    const engine::FrameRecord& frame = game_->frame();
+    EXPECT_TRUE(frame.logged("cell touched at index: " + std::to_string(cell)));
+    EXPECT_TRUE(frame.logged("oK"));
+    EXPECT_TRUE(soundIn(frame, SoundAction::PlayEffect, "btndouble.mp3"));
+    game_->step(1);
+    CasinoSlot* machine = game_->layer<CasinoSlot>();
+    ASSERT_NE(machine, nullptr) << "no fade: the machine runs on the next frame";
+    EXPECT_EQ(machine->MyInfo.SymbolType, cell + 1);
+    EXPECT_EQ(machine->MyInfo.gold, 4444) << "the lobby saved before the machine read";
+    const auto calls = game_->host().bannerCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "hide");
+  }
+}
+
+TEST_F(LobbyTest, TheListShowsEveryMachineOnceAndRefillsReusedCells) {
+  writeRecord(player(kStart + 1000.0));
+  HelloWorld& lobby = start();
+  engine::TableView& list = *lobby.tableView;
+  // Down to the end and back up again, so every cell is made, put away and reused.
+  for (float offset : {0.f, 400.f, 800.f, 1005.f, 600.f, 200.f, 0.f, 1005.f}) {
+    list.setScrollOffset(offset);
+    game_->step(1);
+    for (int i = 0; i < lobby::kMachineCellCount; ++i) {
+      engine::TableViewCell* cell = list.cellAtIndex(i);
+      if (!cell) continue;
+      SCOPED_TRACE(testing::Message() << "cell " << i << " at offset " << offset);
+      EXPECT_EQ(cell->children().size(), 2u) << "one picture and one number, never more";
+      auto picture =
+          std::dynamic_pointer_cast<engine::Sprite>(cell->childByTag(lobby::kCellPictureTag));
+      ASSERT_NE(picture, nullptr);
+      EXPECT_EQ(picture->pictureName(), lobby::kMachineCells[i].picture);
+      auto number =
+          std::dynamic_pointer_cast<engine::Label>(cell->childByTag(lobby::kCellNumberTag));
+      ASSERT_NE(number, nullptr);
+      EXPECT_EQ(number->string(), std::to_string(i + 1));
+    }
+  }
+  EXPECT_NE(game_->frame().findPicture("lobby_gamelock_up.png"), nullptr);
+}
+
 TEST_F(LobbyTest, TheLockedCellAndRowsOutsideTheListDoNothing) {
   writeRecord(player(kStart + 1000.0));
   HelloWorld& lobby = start();
-  for (int cell : {4, 5, -1}) {
+  const auto locked = cellCentre(lobby, 4);
+  ASSERT_TRUE(locked);
+  game_->step(1);
+  game_->tap(*locked);
+  EXPECT_TRUE(game_->frame().logged("cell touched at index: 4"));
+  EXPECT_EQ(g_Index, 0);
+  EXPECT_FALSE(game_->frame().logged("oK"));
+  EXPECT_EQ(game_->layer<HelloWorld>(), &lobby);
+
+  // Over a popup the list is hidden: a touch there reaches no cell.
+  const auto first = cellCentre(lobby, 0);
+  ASSERT_TRUE(first);
+  game_->step(1);
+  game_->tap(kOptionsButton);
+  game_->tap(*first);
+  EXPECT_FALSE(game_->frame().logged("cell touched at index: 0"));
+  game_->tap(kOptionsButton);
+
+  for (int cell : {5, -1}) {
     lobby.machineCellTouched(cell);
     game_->step(1);
     EXPECT_EQ(g_Index, 0) << cell;
