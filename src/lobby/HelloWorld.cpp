@@ -153,7 +153,20 @@ void HelloWorld::createBottomMenu() {
 }
 
 void HelloWorld::createSlider() {
-  // The exchange slider arrives with the engine's slider widget.
+  slider = engine::Slider::create(lobby::kSliderTrack, lobby::kSliderProgress, lobby::kSliderThumb);
+  slider->setRange(0.f, 1.f);
+  slider->setAnchorPoint(kAnchorCenter);
+  slider->setPosition(lobby::kSliderPosition);
+  slider->setValue(lobby::kSliderStart);
+  slider->setTag(lobby::kSliderTag);
+  slider->setValueChangedCallback([this](engine::Slider& sender) { sliderChanged(sender); });
+  slider->setVisible(false);
+  addChild(slider);
+}
+
+void HelloWorld::sliderChanged(engine::Slider& sender) {
+  if (sender.tag() != lobby::kSliderTag) return;
+  options.sliderChanged(sender.value(), MyInfo);
 }
 
 void HelloWorld::createMachineList() {
@@ -390,7 +403,12 @@ void HelloWorld::menuOptionCallback() {
   optionPopupOpen = !optionPopupOpen;
   if (optionPopupOpen) {
     showSlider(true);
-    setSliderValue(options.open(MyInfo));
+    const float value = options.open(MyInfo);
+    if (slider) {
+      slider->setValue(value);
+      // With nothing to spread the slider stands still in the middle.
+      slider->setEnabled(options.exchange().usable);
+    }
     giftPopupOpen = false;
     buyPopupOpen = false;
     showNameEntry(false);
@@ -476,10 +494,6 @@ void HelloWorld::updateList() {
 
 void HelloWorld::showSlider(bool shown) {
   if (slider) slider->setVisible(shown);
-}
-
-void HelloWorld::setSliderValue(float) {
-  // Set on the engine's slider once it lands.
 }
 
 void HelloWorld::showNameEntry(bool shown) {

@@ -22,6 +22,7 @@
 
 #include "engine/ListView.h"
 #include "engine/Node.h"
+#include "engine/Slider.h"
 #include "engine/Touch.h"
 #include "lobby/OptionsPopup.h"
 #include "lobby/logic/TimedBonus.h"
@@ -96,6 +97,9 @@ class HelloWorld : public engine::Layer,
   // A touch on cell `index`: cells 0..3 open their machine; anything else does nothing.
   void machineCellTouched(int index);
 
+  // --- the exchange slider moved (only the slider with tag 1 counts).
+  void sliderChanged(engine::Slider& sender);
+
   // --- the timed bonus: the next bonus four hours from now, saved.
   void BonusTimeStart();
 
@@ -123,7 +127,7 @@ class HelloWorld : public engine::Layer,
   // and by tests, written only by the lobby itself.
   bool exitPopupOpen = false;
   std::shared_ptr<engine::TableView> tableView;  // the machine list
-  std::shared_ptr<engine::Node> slider;          // the exchange slider of the options popup
+  std::shared_ptr<engine::Slider> slider;        // the exchange slider of the options popup
   lobby::OptionsPopup options;                   // holds SumMax while the popup is open
   lobby::TimedBonus bonus;  // bonusStar, CollectBonusFlag, collectingBonus, bonusSeconds, ...
   bool buyPopupOpen = false;
@@ -148,7 +152,6 @@ class HelloWorld : public engine::Layer,
   // The list shows only while no popup and no exit question is open.
   void updateList();
   void showSlider(bool shown);
-  void setSliderValue(float value);
   void showNameEntry(bool shown);
   void hideAndRemoveBanner();
   bool anyPopupOpen() const;

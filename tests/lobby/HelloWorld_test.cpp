@@ -330,6 +330,67 @@ TEST_F(LobbyTest, TheOptionsPopupSavesWhenClosedByItsButtonButNotByTheCloseBox) 
   EXPECT_EQ(savedRecord()->coin, 520);
 }
 
+// The slider's track runs from x 160 to 560 at y 610.
+TEST_F(LobbyTest, TheSliderSpreadsTheWholeWealthBetweenCoinsAndGold) {
+  struct Case {
+    std::int32_t coin, gold;
+    float dragTo;  // x the thumb is dragged to, beyond an end of the track
+    int sumMax;
+    float openedAt;
+    std::int32_t coinAfter, goldAfter;
+  };
+  const Case cases[] = {
+      {500, 5000, 700, 10000, 0.5f, 0, 10000},
+      {500, 5000, 20, 10000, 0.5f, 1000, 0},
+      {500, 5005, 20, 10005, 5005.f / 10005.f, 1000, 5},
+      {0, 0, 20, 0, 0.5f, 0, 0},  // nothing to spread: the slider stands in the middle
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.coin << " coins, " << c.gold << " gold to x " << c.dragTo);
+    fresh();
+    records::_filetag info = player(kStart + 1000.0);
+    info.coin = c.coin;
+    info.gold = c.gold;
+    writeRecord(info);
+    HelloWorld& lobby = start();
+    EXPECT_FALSE(lobby.slider->isVisibleInTree()) << "hidden until the popup opens";
+
+    game_->tap(kOptionsButton);
+    ASSERT_TRUE(lobby.slider->isVisibleInTree());
+    EXPECT_EQ(lobby.options.SumMax(), c.sumMax);
+    EXPECT_FLOAT_EQ(lobby.slider->value(), c.openedAt);
+
+    game_->touchDown({360, 610});
+    game_->step(1);
+    game_->touchMove({c.dragTo, 610});
+    game_->step(1);
+    game_->touchUp({c.dragTo, 610});
+    game_->step(1);
+    EXPECT_EQ(lobby.MyInfo.coin, c.coinAfter);
+    EXPECT_EQ(lobby.MyInfo.gold, c.goldAfter);
+    if (c.sumMax == 0) {
+      EXPECT_FLOAT_EQ(lobby.slider->value(), 0.5f);
+    }
+
+    game_->tap(kOptionsButton);
+    EXPECT_FALSE(lobby.slider->isVisibleInTree());
+    EXPECT_EQ(savedRecord()->coin, c.coinAfter);
+    EXPECT_EQ(savedRecord()->gold, c.goldAfter);
+  }
+}
+
+TEST_F(LobbyTest, OnlyTheExchangeSliderMovesTheTotals) {
+  writeRecord(player(kStart + 1000.0));
+  HelloWorld& lobby = start();
+  game_->tap(kOptionsButton);
+  auto other = engine::Slider::create("sliderTrack.png", "sliderProgress.png", "sliderThumb.png");
+  other->setTag(2);
+  other->setValue(1.f);
+  lobby.sliderChanged(*other);
+  EXPECT_EQ(lobby.MyInfo.coin, 500);
+  EXPECT_EQ(lobby.MyInfo.gold, 5000);
+}
+
 TEST_F(LobbyTest, ACreditedPurchaseShowsOnTheNextFrame) {
   writeRecord(player(kStart + 1000.0));
   start();
