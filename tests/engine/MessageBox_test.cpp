@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "engine/Director.h"
+#include "engine/Sprite.h"
 #include "engine/io/Log.h"
 #include "engine/testing/Harness.h"
+#include "engine/testing/Pictures.h"
 
 namespace {
 
@@ -86,6 +88,27 @@ TEST_F(MessageBoxTest, ShownBoxesComeOneAtATimeInOrderAndTakeEveryTouch) {
 
   h.tap({360, 640});
   EXPECT_EQ(layer->seen, (std::vector<std::string>{"began", "ended"}));
+}
+
+TEST(MessageBoxDrawing, SceneStaysVisibleDimmedBehindTheBox) {
+  testkit::TempDir assets;
+  ASSERT_TRUE(
+      testkit::writeSolidPicture(assets.path() + "white.png", 720, 1280, {255, 255, 255, 255}));
+  testkit::Harness h({.assetsDir = assets.path()});
+  auto scene = std::make_shared<Scene>();
+  auto picture = Sprite::create("white.png");
+  picture->setAnchorPoint({0, 0});
+  scene->addChild(picture);
+  h.run(scene);
+  h.director().setShowsMessageBoxes(true);
+  showMessageBox("Has completed the registration user's information.", "Congratulations!!!");
+  h.step();
+  const auto corner = h.pixel({20, 20});
+  ASSERT_TRUE(corner.has_value());
+  EXPECT_GE(corner->a, 250) << "the screen stays opaque";
+  EXPECT_GT(corner->r, 60) << "dimmed, not blacked out";
+  EXPECT_LT(corner->r, 160);
+  EXPECT_NE(h.frame().findText("OK"), nullptr);
 }
 
 TEST_F(MessageBoxTest, TouchInProgressWhenABoxAppearsIsCancelledAndDoesNotCloseIt) {

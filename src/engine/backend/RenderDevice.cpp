@@ -177,6 +177,8 @@ void RenderDevice::fillQuad(const Vec2 (&corners)[4], Color4B color) {
     vertices[i] = SDL_Vertex{{p.x, p.y}, col, {0.f, 0.f}};
   }
   static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+  // Untextured geometry blends by the renderer's draw mode, which clear() left at "none".
+  SDL_SetRenderDrawBlendMode(life_->renderer, SDL_BLENDMODE_BLEND);
   SDL_RenderGeometry(life_->renderer, nullptr, vertices, 4, kIndices, 6);
 }
 
@@ -193,6 +195,8 @@ void RenderDevice::drawTriangles(const Texture* texture, std::span<SDL_Vertex> v
     SDL_SetTextureBlendMode(handle, toSdl(blend));
     SDL_SetTextureColorMod(handle, 255, 255, 255);
     SDL_SetTextureAlphaMod(handle, 255);
+  } else {
+    SDL_SetRenderDrawBlendMode(life_->renderer, toSdl(blend));
   }
   SDL_RenderGeometry(life_->renderer, handle, vertices.data(), static_cast<int>(vertices.size()),
                      indices.data(), static_cast<int>(indices.size()));
