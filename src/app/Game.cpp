@@ -192,7 +192,10 @@ int runGame(const Settings& settings) {
   }
 
   engine::DirectorSettings directorSettings;
-  if (!settings.assetsDir.empty()) directorSettings.assetsDir = settings.assetsDir;
+  // Real art in the assets setting replaces the generated placeholders file by file.
+  if (!settings.assetsDir.empty()) {
+    directorSettings.assetsDir = settings.assetsDir + ":" + directorSettings.assetsDir;
+  }
   directorSettings.writableDir = settings.dataDir;
   engine::Director director(std::move(backend), directorSettings, std::move(clock));
 

@@ -64,7 +64,8 @@ namespace engine {
 class Recorder;
 
 struct DirectorSettings {
-  // Pictures, fonts and sounds are looked up here.
+  // Pictures, fonts and sounds are looked up here: one folder, or several
+  // separated by ':', searched in order (real art before the placeholders).
   std::string assetsDir = TINDARELS_DEFAULT_ASSETS;
   // Saves and screenshots. Empty: $XDG_DATA_HOME/tindarels/, else
   // ~/.local/share/tindarels/. Created if missing.

@@ -86,10 +86,9 @@ TextSystem::TextSystem(RenderDevice& device, TextureCache& textures, std::string
                        std::string systemFontDir, std::size_t capacity)
     : device_(device),
       textures_(textures),
-      assetsDir_(std::move(assetsDir)),
+      assets_(AssetPaths::fromList(assetsDir)),
       systemFontDir_(std::move(systemFontDir)),
       capacity_(std::max<std::size_t>(capacity, 1)) {
-  if (!assetsDir_.empty() && assetsDir_.back() != '/') assetsDir_ += '/';
   if (!systemFontDir_.empty() && systemFontDir_.back() != '/') systemFontDir_ += '/';
   ttfReady_ = TTF_Init() == 0;
   if (!ttfReady_) log("text: the font engine failed to start: %s", TTF_GetError());
@@ -113,7 +112,7 @@ std::string TextSystem::resolveFont(std::string_view font) {
   };
   if (isFontFileName(font)) {
     const std::string path =
-        !font.empty() && font.front() == '/' ? std::string(font) : assetsDir_ + std::string(font);
+        assets_.locate(font);
     if (fileExists(path)) return path;
     logOnce("missing font file");
   } else if (const std::string_view file = systemFontFile(font); !file.empty()) {
@@ -209,7 +208,7 @@ TextSystem::Rendered TextSystem::render(std::string_view font, float size, std::
 const BitmapFont* TextSystem::bitmapFont(std::string_view fnt) {
   if (auto it = bitmapFonts_.find(fnt); it != bitmapFonts_.end()) return it->second.get();
   std::string name(fnt);
-  const std::string path = !name.empty() && name.front() == '/' ? name : assetsDir_ + name;
+  const std::string path = assets_.locate(name);
   std::unique_ptr<BitmapFont> font;
   std::ifstream in(path, std::ios::binary);
   if (!in) {

@@ -12,6 +12,7 @@
 // entry used longest ago is dropped, so changing numbers do not grow it
 // forever (a label that shows an entry keeps its texture alive regardless).
 
+#include "engine/io/AssetPaths.h"
 #include <SDL_ttf.h>
 
 #include <cstdint>
@@ -109,7 +110,7 @@ class TextSystem {
 
   RenderDevice& device_;
   TextureCache& textures_;
-  std::string assetsDir_;
+  AssetPaths assets_;
   std::string systemFontDir_;
   std::size_t capacity_;
   bool ttfReady_ = false;

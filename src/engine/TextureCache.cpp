@@ -25,8 +25,10 @@ TexturePtr makePlaceholder(RenderDevice& device) {
 }  // namespace
 
 TextureCache::TextureCache(RenderDevice& device, std::string assetsDir)
-    : device_(device), assetsDir_(std::move(assetsDir)), placeholder_(makePlaceholder(device)) {
-  if (!assetsDir_.empty() && assetsDir_.back() != '/') assetsDir_ += '/';
+    : device_(device),
+      assets_(AssetPaths::fromList(assetsDir)),
+      assetsDir_(assets_.list()),
+      placeholder_(makePlaceholder(device)) {
   if (!placeholder_) {
     // Without even a placeholder the device is unusable; keep an inert texture.
     placeholder_ = std::make_shared<Texture>(nullptr, nullptr, kPlaceholderSize, kPlaceholderSize,
@@ -39,7 +41,7 @@ TextureCache::~TextureCache() = default;
 const TexturePtr& TextureCache::load(std::string_view name) {
   if (auto it = textures_.find(name); it != textures_.end()) return it->second;
   std::string key(name);
-  const std::string path = !key.empty() && key.front() == '/' ? key : assetsDir_ + key;
+  const std::string path = assets_.locate(key);
   TexturePtr texture;
   if (SDL_Surface* surface = key.empty() ? nullptr : IMG_Load(path.c_str())) {
     ++filesLoaded_;

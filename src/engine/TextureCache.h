@@ -5,6 +5,7 @@
 // it is). A picture that is missing or cannot be read never fails the caller:
 // it gets the placeholder, a 64 x 64 magenta box, and the name is logged once.
 
+#include "engine/io/AssetPaths.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,6 +45,7 @@ class TextureCache {
   const TexturePtr& load(std::string_view name);
 
   RenderDevice& device_;
+  AssetPaths assets_;
   std::string assetsDir_;
   StringMap<TexturePtr> textures_;
   TexturePtr placeholder_;

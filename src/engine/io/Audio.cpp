@@ -79,7 +79,9 @@ struct Audio::Device {
 };
 
 Audio::Audio(AudioSettings settings)
-    : assetsDir_(std::move(settings.assetsDir)), muted_(settings.muted) {
+    : assets_(AssetPaths::fromList(settings.assetsDir)),
+      assetsDir_(assets_.list()),
+      muted_(settings.muted) {
   if (!settings.openDevice) return;
   if (g_deviceTaken.exchange(true)) {
     log("audio: the device is held by another audio object; this one is silent");
@@ -108,11 +110,15 @@ const std::string& Audio::resolve(std::string_view file) {
   std::string key(file);
   if (const auto it = resolved_.find(key); it != resolved_.end()) return it->second;
 
-  const std::filesystem::path named = std::filesystem::path(assetsDir_) / key;
+  // Each folder is asked for the named file, then for the same stem in a
+  // format the mixer reads, before the next folder is asked.
   std::string found;
-  if (!key.empty() && isFile(named)) {
-    found = named.string();
-  } else if (!key.empty()) {
+  for (std::size_t i = 0; found.empty() && !key.empty() && i < assets_.folders().size(); ++i) {
+    const std::filesystem::path named = std::filesystem::path(assets_.folders()[i]) / key;
+    if (isFile(named)) {
+      found = named.string();
+      break;
+    }
     for (const std::string_view ext : kFallbackExtensions) {
       std::filesystem::path other = named;
       other.replace_extension(ext);

@@ -16,6 +16,7 @@
 // Only one Audio may hold the device at a time; a second one is silent.
 // All calls on the main thread.
 
+#include "engine/io/AssetPaths.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,6 +92,7 @@ class Audio {
   void notify(SoundEvent event) const;
   void startMusicOnDevice();
 
+  AssetPaths assets_;
   std::string assetsDir_;
   bool muted_ = false;
   std::unique_ptr<Device> device_;
