@@ -151,6 +151,21 @@ TEST_F(EditBoxTest, EditingEndsWhenTheFocusIsTakenAway) {
   EXPECT_EQ(layer->seen, (std::vector<std::string>{"began"})) << "the tap elsewhere still counts";
 }
 
+TEST_F(EditBoxTest, OnlyOneBoxEditsAtATime) {
+  Journal otherJournal;
+  auto other = EditBox::create({417, 70}, "field.png");
+  other->setPosition({205, 700});
+  other->setDelegate(&otherJournal);
+  layer->addChild(other, 2);
+  h->tap({400, 865});
+  other->beginEditing();
+  type("b");
+  h->tap({400, 865});  // back to the first one by touch
+  type("a");
+  EXPECT_EQ(journal.events, (std::vector<std::string>{"began", "ended", "began", "changed a"}));
+  EXPECT_EQ(otherJournal.events, (std::vector<std::string>{"began", "changed b", "ended"}));
+}
+
 TEST_F(EditBoxTest, SceneChangeEndsEditing) {
   h->tap({400, 865});
   h->director().replaceScene(std::make_shared<Scene>());
