@@ -439,6 +439,40 @@ TEST_F(LobbyTest, TappingAMachineCellOpensThatMachineAtOnce) {
   }
 }
 
+// The player's road: from the lobby into a machine, one spin, and back to the lobby, which
+// shows what the machine saved.
+TEST_F(LobbyTest, APlayerGoesIntoAMachineSpinsAndComesBack) {
+  records::_filetag info = player(kStart + 1000.0);
+  info.spinCount = 5;
+  writeRecord(info);
+  HelloWorld& lobby = start();
+  const auto jewelry = cellCentre(lobby, 1);
+  ASSERT_TRUE(jewelry);
+  game_->step(1);
+  game_->tap(*jewelry);
+  game_->step(1);
+  CasinoSlot* machine = game_->layer<CasinoSlot>();
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->MyInfo.SymbolType, 2);
+  EXPECT_EQ(g_Index, 0) << "the machine took the choice";
+
+  machine->menuSpinCallback();
+  game_->step(400);
+  machine->menuLobbyCallback();  // the lobby button: the leave question
+  game_->step(1);
+  game_->tap({384, 835});  // its "yes"
+  game_->step(60);         // the 0.8 s fade
+  HelloWorld* back = game_->layer<HelloWorld>();
+  ASSERT_NE(back, nullptr) << "the lobby again";
+  const auto saved = savedRecord();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(back->MyInfo.gold, saved->gold);
+  EXPECT_NE(game_->frame().findText(HelloWorld::commaprint(saved->gold)), nullptr);
+  EXPECT_EQ(back->MyInfo.SymbolType, 2);
+  EXPECT_EQ(back->MyInfo.spinCount, 4) << "one spin credit went into the spin";
+  EXPECT_TRUE(back->tableView->isVisibleInTree());
+}
+
 TEST_F(LobbyTest, TheListShowsEveryMachineOnceAndRefillsReusedCells) {
   writeRecord(player(kStart + 1000.0));
   HelloWorld& lobby = start();
