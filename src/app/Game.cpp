@@ -118,8 +118,7 @@ class ScriptPlayer {
         break;
       }
       case ScriptAction::Text:
-        // TODO(widgets): type into the focused edit box once the engine has one.
-        engine::log("script: text \"%s\" (no edit box in this build)", ev.text.c_str());
+        director_.typeText(ev.text);
         break;
       case ScriptAction::Shot:
         shots_.push_back(ev.text);

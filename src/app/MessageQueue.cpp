@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/io/Log.h"
+#include "engine/MessageBox.h"
 
 namespace app {
 namespace {
@@ -31,8 +31,7 @@ void showQueuedMessageBoxes() {
     boxes.swap(queue);
   }
   for (const Queued& box : boxes) {
-    // TODO(widgets): hand to the engine's message box once it exists.
-    engine::log("message box: %s: %s", box.title.c_str(), box.message.c_str());
+    engine::showMessageBox(box.message, box.title);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/Services.h"
+#include "engine/MessageBox.h"
 #include "engine/io/Log.h"
 #include "net/logic/AdvData.h"
 
@@ -11,11 +12,7 @@ namespace {
 constexpr const char* kRequestTag = "db response";
 
 // The player must see why the more-games screen stays empty.
-// MESSAGE BOX CALL SITE: the engine has no message box yet; when it gains one, show
-// (text, title) there. Until then the alert reaches the log only.
-void showAlert(const char* text, const char* title) {
-  engine::log("message box \"%s\": %s", title, text);
-}
+void showAlert(const char* text, const char* title) { engine::showMessageBox(text, title); }
 
 }  // namespace
 

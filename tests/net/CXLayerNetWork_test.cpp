@@ -17,7 +17,7 @@ namespace {
 using testing_net::LoopbackServer;
 using testing_net::pollUntil;
 
-constexpr const char* kAlert = "message box \"Alert\": You need internet to play game one.";
+constexpr const char* kAlert = "message box: Alert: You need internet to play game one.";
 constexpr const char* kAdvText = "id1\tgame.one\nSpin big\nWin more\nPlay now\n#\n";
 
 // An advertising server whose text file answers what the test sets.
