@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/Recorder.h"
 #include "engine/Utf8.h"
+#include "engine/backend/WindowBackend.h"
 #include "engine/testing/Harness.h"
 #include "engine/testing/Pictures.h"
 
@@ -243,6 +246,52 @@ TEST_F(EditBoxTest, BackgroundCornersKeepTheirSizeAndTheRestStretches) {
       {"middle", {500, 865}, {0, 0, 255, 255}},
   };
   for (const Probe& p : probes) EXPECT_EQ(h->pixel(p.point), p.colour) << p.name;
+}
+
+// The desktop path, on SDL's dummy video driver: the platform's text input
+// is on only while a box is focused, and its keys reach that box.
+TEST(EditBoxWindow, DesktopKeyboardReachesTheFocusedBox) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  auto backend = WindowBackend::create({.title = "test", .scale = 0.5});
+  if (!backend) GTEST_SKIP() << "no dummy video driver";
+  testkit::TempDir dir;
+  Journal journal;  // outlives the director and its scene
+  Director director(std::move(backend), {.writableDir = dir.path()});
+  auto scene = std::make_shared<Scene>();
+  auto box = EditBox::create({417, 70}, "userName.png");
+  box->setPosition({205, 830});
+  box->setMaxLength(10);
+  box->setDelegate(&journal);
+  scene->addChild(box);
+  director.runWithScene(scene);
+  director.step();
+  EXPECT_FALSE(SDL_IsTextInputActive());
+
+  director.postInput({InputEvent::Type::TouchBegan, 0, {400, 865}});
+  director.postInput({InputEvent::Type::TouchEnded, 0, {400, 865}});
+  director.step();
+  EXPECT_TRUE(SDL_IsTextInputActive());
+
+  const auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::strcpy(text.text.text, "Jö€");
+  push(text);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_BACKSPACE;
+  key.key.repeat = 1;  // a held backspace repeats
+  push(key);
+  director.step();
+  EXPECT_EQ(box->text(), "Jö");
+  key.key.keysym.sym = SDLK_RETURN;
+  key.key.repeat = 0;
+  push(key);
+  director.step();
+  EXPECT_EQ(journal.events,
+            (std::vector<std::string>{"began", "changed Jö€", "changed Jö", "returned", "ended"}));
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace
