@@ -24,6 +24,7 @@
 #include "lobby/logic/FirstStart.h"
 #include "lobby/logic/HitAreas.h"
 #include "records/Amounts.h"
+#include "records/FieldText.h"
 
 namespace {
 
@@ -220,7 +221,35 @@ void HelloWorld::cellTouched(engine::TableView&, engine::TableViewCell& cell) {
 }
 
 void HelloWorld::createNameEntry() {
-  // The name entry of the profile popup arrives with the engine's edit box.
+  editBox = engine::EditBox::create({417, 70}, "userName.png");
+  editBox->setAnchorPoint(kAnchorBottomLeft);
+  editBox->setPosition(205, 830);
+  editBox->setFont("fonts/Paint Boy.ttf", 30);
+  editBox->setFontColor(engine::kBlack);
+  editBox->setPlaceholderFontColor({166, 166, 166});
+  editBox->setMaxLength(10);
+  editBox->setReturnKey(engine::ReturnKey::Done);
+  editBox->setDelegate(this);
+  editBox->setVisible(false);
+  addChild(editBox, kNameEntryZ);
+}
+
+void HelloWorld::editingBegan(engine::EditBox& box) {
+  engine::log("editBox %p DidBegin !", static_cast<void*>(&box));
+}
+
+void HelloWorld::editingEnded(engine::EditBox& box) {
+  engine::log("editBox %p DidEnd !", static_cast<void*>(&box));
+}
+
+void HelloWorld::textChanged(engine::EditBox& box, const std::string& text) {
+  engine::log("editBox %p TextChanged, text: %s ", static_cast<void*>(&box), text.c_str());
+  // Cut to the field at a character boundary, always terminated.
+  if (&box == editBox.get()) records::setFieldText(typedName, text);
+}
+
+void HelloWorld::returned(engine::EditBox& box) {
+  engine::log("editBox %p was returned !", static_cast<void*>(&box));
 }
 
 // ---- the frame --------------------------------------------------------------------------------

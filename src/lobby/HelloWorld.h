@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/EditBox.h"
 #include "engine/ListView.h"
 #include "engine/Node.h"
 #include "engine/Slider.h"
@@ -63,7 +64,8 @@ inline constexpr float kLobbyFadeSeconds = 0.8f;
 
 class HelloWorld : public engine::Layer,
                    public engine::TableViewDataSource,
-                   public engine::TableViewDelegate {
+                   public engine::TableViewDelegate,
+                   public engine::EditBoxDelegate {
  public:
   // The scene factory: a new scene holding a new lobby (empty if the lobby failed).
   static std::shared_ptr<engine::Scene> scene();
@@ -96,6 +98,12 @@ class HelloWorld : public engine::Layer,
   void cellTouched(engine::TableView& view, engine::TableViewCell& cell) override;
   // A touch on cell `index`: cells 0..3 open their machine; anything else does nothing.
   void machineCellTouched(int index);
+
+  // --- the name entry: each notification is logged; the text typed is kept in typedName.
+  void editingBegan(engine::EditBox& box) override;
+  void editingEnded(engine::EditBox& box) override;
+  void textChanged(engine::EditBox& box, const std::string& text) override;
+  void returned(engine::EditBox& box) override;
 
   // --- the exchange slider moved (only the slider with tag 1 counts).
   void sliderChanged(engine::Slider& sender);
@@ -136,7 +144,7 @@ class HelloWorld : public engine::Layer,
   records::_filetag MyInfo{};
   records::FileOperation operation{writableDirectory()};
   std::uint8_t pendingSex = 0;
-  std::shared_ptr<engine::Node> editBox;  // the name entry of the profile popup
+  std::shared_ptr<engine::EditBox> editBox;  // the name entry of the profile popup
   char typedName[32]{};
 
  private:

@@ -391,6 +391,26 @@ TEST_F(LobbyTest, OnlyTheExchangeSliderMovesTheTotals) {
   EXPECT_EQ(lobby.MyInfo.gold, 5000);
 }
 
+TEST_F(LobbyTest, TheNameEntryStartsHiddenAndKeepsWhatIsTypedWithinItsField) {
+  writeRecord(player(kStart + 1000.0));
+  HelloWorld& lobby = start();
+  ASSERT_NE(lobby.editBox, nullptr);
+  EXPECT_FALSE(lobby.editBox->isVisibleInTree());
+
+  lobby.editBox->setVisible(true);  // as the profile popup shows it
+  lobby.editBox->beginEditing();
+  game_->director().typeText("Ann\xF0\x9D\x84\x9E");
+  game_->step(1);
+  EXPECT_STREQ(lobby.typedName, "Ann\xF0\x9D\x84\x9E");
+  // Ten four-byte characters are 40 bytes: the name keeps the seven whole ones that fit.
+  lobby.editBox->setText("");
+  std::string clefs;
+  for (int i = 0; i < 10; ++i) clefs += "\xF0\x9D\x84\x9E";
+  game_->director().typeText(clefs);
+  game_->step(1);
+  EXPECT_EQ(std::string(lobby.typedName), clefs.substr(0, 28));
+}
+
 TEST_F(LobbyTest, ACreditedPurchaseShowsOnTheNextFrame) {
   writeRecord(player(kStart + 1000.0));
   start();
