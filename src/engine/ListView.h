@@ -7,7 +7,8 @@
 // rectangle are ever requested, when they scroll into view. A cell that
 // scrolls out is taken off the list and kept for reuse: the data source
 // gets it back from dequeueCell() (the same object, children and tags as it
-// left them), refills it and returns it for the new index.
+// left them), refills it and returns it for the new index. A cell waiting
+// for reuse is out of the scene: its schedules and actions have stopped.
 //
 //   std::shared_ptr<TableViewCell> HelloWorld::cellAt(TableView& view, int i) {
 //     auto cell = view.dequeueCell();
