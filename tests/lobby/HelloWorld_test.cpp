@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/Globals.h"
 #include "app/testing/GameHarness.h"
@@ -517,6 +518,41 @@ TEST_F(LobbyTest, TheListShowsEveryMachineOnceAndRefillsReusedCells) {
     }
   }
   EXPECT_NE(game_->frame().findPicture("lobby_gamelock_up.png"), nullptr);
+}
+
+TEST_F(LobbyTest, TheBannerIsShownWithTheLobbyAndGoesWithIt) {
+  writeRecord(player(kStart + 1000.0));
+  start();
+  const std::vector<std::string> created = {"create 0 " + game_->settings().adUnitId, "load",
+                                            "align 0", "show", "load"};
+  EXPECT_EQ(game_->host().bannerCalls(), created);
+  game_->director().replaceScene(std::make_shared<engine::Scene>());
+  game_->step(2);
+  ASSERT_FALSE(game_->host().bannerCalls().empty());
+  EXPECT_EQ(game_->host().bannerCalls().back(), "hide");
+}
+
+// The battle and more-games buttons save and leave, except while the exit question is shown.
+TEST_F(LobbyTest, TheBattleAndMoreGamesButtonsWaitForTheExitQuestion) {
+  const engine::Vec2 buttons[] = {{100, 144}, {100, 48}};
+  for (engine::Vec2 button : buttons) {
+    SCOPED_TRACE(button.y);
+    fresh();
+    writeRecord(player(kStart + 1000.0));
+    HelloWorld& lobby = start();
+    lobby.MyInfo.gold = 1234;
+    game_->backKey();
+    game_->step(1);
+    ASSERT_TRUE(lobby.exitPopupOpen);
+    game_->tap(button);
+    EXPECT_FALSE(soundIn(game_->frame(), SoundAction::PlayEffect, "btnone.mp3"));
+    EXPECT_EQ(savedRecord()->gold, 5000);
+
+    game_->tap(kExitClose);
+    game_->tap(button);
+    EXPECT_TRUE(soundIn(game_->frame(), SoundAction::PlayEffect, "btnone.mp3"));
+    EXPECT_EQ(savedRecord()->gold, 1234) << "saved on the way out";
+  }
 }
 
 TEST_F(LobbyTest, TheLockedCellAndRowsOutsideTheListDoNothing) {
