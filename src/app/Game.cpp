@@ -1,9 +1,9 @@
 #include "app/Game.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <chrono>
 #include <thread>
 
 #include "app/AppDelegate.h"
@@ -198,13 +198,12 @@ int runGame(const Settings& settings) {
   directorSettings.writableDir = settings.dataDir;
   engine::Director director(std::move(backend), directorSettings, std::move(clock));
 
-  engine::Audio audio(engine::AudioSettings{director.assetsPath(), !settings.headless,
-                                            settings.mute});
+  engine::Audio audio(
+      engine::AudioSettings{director.assetsPath(), !settings.headless, settings.mute});
   engine::HttpClient http(httpSettings(settings));
   host::DesktopHost host(host::DesktopStore{.approvesByItself = !settings.headless});
-  host.setPurchaseListener([dir = director.writablePath()](int index) {
-    onPurchaseCompleted(index, dir);
-  });
+  host.setPurchaseListener(
+      [dir = director.writablePath()](int index) { onPurchaseCompleted(index, dir); });
   ServicesScope services(Services{audio, http, host, settings});
   director.addFrameHook([&http] {
     http.poll();
@@ -212,6 +211,13 @@ int runGame(const Settings& settings) {
   });
 
   AppDelegate delegate(director, audio);
+  director.setLifecycleHandler([&delegate](bool background) {
+    if (background) {
+      delegate.applicationDidEnterBackground();
+    } else {
+      delegate.applicationWillEnterForeground();
+    }
+  });
   SceneId first = SceneId::HelloWorld;
   if (!settings.scene.empty()) first = sceneByName(settings.scene).value_or(SceneId::HelloWorld);
   if (!delegate.applicationDidFinishLaunching(first)) {

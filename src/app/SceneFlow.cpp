@@ -11,8 +11,8 @@ namespace app {
 namespace {
 
 constexpr std::array<std::string_view, 10> kNames = {
-    "HelloWorld",    "CasinoSlot",     "MiniGame",       "MiniGameTreasure",
-    "BattleMode",    "SlotBattle",     "MiniGameBattle", "MiniGameTreasureBattle",
+    "HelloWorld",    "CasinoSlot", "MiniGame",       "MiniGameTreasure",
+    "BattleMode",    "SlotBattle", "MiniGameBattle", "MiniGameTreasureBattle",
     "MyRankingInfo", "MoreGame"};
 
 }  // namespace
@@ -21,7 +21,9 @@ constexpr std::array<std::string_view, 10> kNames = {
 std::shared_ptr<engine::Scene> buildScene(SceneId id);
 bool sceneBuilt(SceneId id);
 
-std::string_view sceneName(SceneId id) { return kNames[static_cast<std::size_t>(id)]; }
+std::string_view sceneName(SceneId id) {
+  return kNames[static_cast<std::size_t>(id)];
+}
 
 std::optional<SceneId> sceneByName(std::string_view name) {
   for (std::size_t i = 0; i < kNames.size(); ++i) {
@@ -30,7 +32,9 @@ std::optional<SceneId> sceneByName(std::string_view name) {
   return std::nullopt;
 }
 
-bool sceneExists(SceneId id) { return sceneBuilt(id); }
+bool sceneExists(SceneId id) {
+  return sceneBuilt(id);
+}
 
 std::shared_ptr<engine::Scene> makeScene(SceneId id) {
   if (!sceneBuilt(id)) {

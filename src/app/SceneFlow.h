@@ -44,10 +44,10 @@ void playEffect(bool effectOn, const char* file);
 
 struct SceneChange {
   SceneId target = SceneId::HelloWorld;
-  float fadeSeconds = 0.f;         // 0: direct
-  const char* sound = nullptr;     // played first when effectOn
+  float fadeSeconds = 0.f;      // 0: direct
+  const char* sound = nullptr;  // played first when effectOn
   bool effectOn = false;
-  std::function<void()> saves;     // the records to write before the target is built
+  std::function<void()> saves;  // the records to write before the target is built
 };
 
 // Sound, saves, build, replace. Returns false (and changes nothing but the

@@ -10,7 +10,8 @@ namespace {
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -40,11 +41,16 @@ struct Verb {
 };
 
 constexpr Verb kVerbs[] = {
-    {"tap", ScriptAction::Tap, Verb::Point},        {"down", ScriptAction::Down, Verb::Point},
-    {"move", ScriptAction::Move, Verb::Point},      {"up", ScriptAction::Up, Verb::Point},
-    {"back", ScriptAction::Back, Verb::None},       {"text", ScriptAction::Text, Verb::Rest},
-    {"shot", ScriptAction::Shot, Verb::Rest},       {"advance", ScriptAction::Advance, Verb::Number},
-    {"purchase", ScriptAction::Purchase, Verb::Number}, {"quit", ScriptAction::Quit, Verb::None},
+    {"tap", ScriptAction::Tap, Verb::Point},
+    {"down", ScriptAction::Down, Verb::Point},
+    {"move", ScriptAction::Move, Verb::Point},
+    {"up", ScriptAction::Up, Verb::Point},
+    {"back", ScriptAction::Back, Verb::None},
+    {"text", ScriptAction::Text, Verb::Rest},
+    {"shot", ScriptAction::Shot, Verb::Rest},
+    {"advance", ScriptAction::Advance, Verb::Number},
+    {"purchase", ScriptAction::Purchase, Verb::Number},
+    {"quit", ScriptAction::Quit, Verb::None},
 };
 
 }  // namespace
@@ -74,7 +80,8 @@ ScriptParse parseScript(std::string_view text, std::string_view fileName) {
       return result;
     }
     if (ev.frame < lastFrame) {
-      fail("frame " + std::to_string(ev.frame) + " comes before frame " + std::to_string(lastFrame));
+      fail("frame " + std::to_string(ev.frame) + " comes before frame " +
+           std::to_string(lastFrame));
       return result;
     }
     lastFrame = ev.frame;

@@ -24,10 +24,10 @@ enum class ScriptAction { Tap, Down, Move, Up, Back, Text, Shot, Advance, Purcha
 struct ScriptEvent {
   long frame = 0;
   ScriptAction action = ScriptAction::Quit;
-  float x = 0, y = 0;   // Tap, Down, Move, Up
-  double number = 0;    // Advance (seconds), Purchase (index)
-  std::string text;     // Text, Shot
-  int line = 0;         // 1-based line in the file
+  float x = 0, y = 0;  // Tap, Down, Move, Up
+  double number = 0;   // Advance (seconds), Purchase (index)
+  std::string text;    // Text, Shot
+  int line = 0;        // 1-based line in the file
 };
 
 struct ScriptParse {

@@ -17,12 +17,16 @@ Services& services() {
   return *installed;
 }
 
-bool hasServices() { return installed != nullptr; }
+bool hasServices() {
+  return installed != nullptr;
+}
 
 ServicesScope::ServicesScope(Services services) : services_(services), previous_(installed) {
   installed = &services_;
 }
 
-ServicesScope::~ServicesScope() { installed = previous_; }
+ServicesScope::~ServicesScope() {
+  installed = previous_;
+}
 
 }  // namespace app

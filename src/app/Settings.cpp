@@ -31,8 +31,8 @@ std::string defaultDataDir() {
 
 const std::vector<std::string>& startableSceneNames() {
   static const std::vector<std::string> names = {
-      "HelloWorld",  "CasinoSlot",     "MiniGame",       "MiniGameTreasure",
-      "BattleMode",  "SlotBattle",     "MiniGameBattle", "MiniGameTreasureBattle",
+      "HelloWorld",    "CasinoSlot", "MiniGame",       "MiniGameTreasure",
+      "BattleMode",    "SlotBattle", "MiniGameBattle", "MiniGameTreasureBattle",
       "MyRankingInfo", "MoreGame"};
   return names;
 }
@@ -51,9 +51,9 @@ SettingsResult parseSettings(int argc, const char* const* argv) {
   cli.add_option("--ad-unit", s.adUnitId, "Banner ad unit identifier")->capture_default_str();
   cli.add_option("--assets", s.assetsDir,
                  "Folder of pictures, fonts and sounds that replace the generated ones");
-  cli.add_option("--data-dir", s.dataDir,
-                 "Writable folder for saves, screenshots and the log (default " +
-                     defaultDataDir() + ")");
+  cli.add_option(
+      "--data-dir", s.dataDir,
+      "Writable folder for saves, screenshots and the log (default " + defaultDataDir() + ")");
   cli.add_option("--log", s.logFile, "Log file (default DATA_DIR/tindarels.log)");
   cli.add_option("--window-scale", s.windowScale, "Window size as a fraction of 720 x 1280")
       ->check(CLI::Range(0.1, 4.0))

@@ -177,6 +177,7 @@ void Director::step(double dt) {
   if (!animating_) {
     for (const InputEvent& e : input_) {
       if (e.type == InputEvent::Type::Quit) end();
+      if (e.type == InputEvent::Type::EnterForeground && lifecycle_) lifecycle_(false);
     }
     input_.clear();
     return;
@@ -307,6 +308,10 @@ void Director::deliverInput() {
     switch (e.type) {
       case InputEvent::Type::Quit:
         end();
+        break;
+      case InputEvent::Type::EnterBackground:
+      case InputEvent::Type::EnterForeground:
+        if (lifecycle_) lifecycle_(e.type == InputEvent::Type::EnterBackground);
         break;
       case InputEvent::Type::Screenshot: {
         char name[64];

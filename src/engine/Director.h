@@ -144,6 +144,12 @@ class Director {
     postInput({InputEvent::Type::Text, 0, {}, std::string(text)});
   }
   int addFrameHook(std::function<void()> hook);
+  // Told when the application leaves the screen (true) and comes back
+  // (false); the application decides what stops. Arrives also while the
+  // animation is stopped.
+  void setLifecycleHandler(std::function<void(bool background)> handler) {
+    lifecycle_ = std::move(handler);
+  }
   void removeFrameHook(int id);
   // Keeps something alive until the end of the frame.
   void releaseAtFrameEnd(std::shared_ptr<void> object);
@@ -224,6 +230,7 @@ class Director {
   bool inActionStep_ = false;
   long frames_ = 0;
 
+  std::function<void(bool)> lifecycle_;
   std::vector<InputEvent> input_;
   std::vector<InputEvent> delivering_;
   std::optional<ActiveTouch> touch_;

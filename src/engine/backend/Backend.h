@@ -30,6 +30,8 @@ struct InputEvent {
     Text,           // typed text for the focused edit box (UTF-8 in text)
     TextBackspace,  // remove the focused edit box's last character
     TextReturn,     // the return key in the focused edit box
+    EnterBackground,  // the window was minimised (a phone: the app left the screen)
+    EnterForeground,  // and came back
   };
   Type type = Type::TouchBegan;
   int touchId = 0;  // mouse: 0; fingers: 1 and up

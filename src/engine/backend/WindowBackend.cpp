@@ -100,6 +100,18 @@ void WindowBackend::handle(const SDL_Event& event, std::vector<InputEvent>& out)
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back({Type::Quit, 0, {}});
+      if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        out.push_back({Type::EnterBackground, 0, {}});
+      }
+      if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
+        out.push_back({Type::EnterForeground, 0, {}});
+      }
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      out.push_back({Type::EnterBackground, 0, {}});
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      out.push_back({Type::EnterForeground, 0, {}});
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
