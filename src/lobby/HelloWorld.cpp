@@ -66,6 +66,15 @@ std::shared_ptr<engine::Scene> HelloWorld::scene() {
   return engine::createScene<HelloWorld>();
 }
 
+HelloWorld::~HelloWorld() {
+  if (tableView) {
+    tableView->setDataSource(nullptr);
+    tableView->setDelegate(nullptr);
+  }
+  if (editBox) editBox->setDelegate(nullptr);
+  if (slider) slider->setValueChangedCallback(nullptr);
+}
+
 std::string HelloWorld::writableDirectory() {
   engine::Director* director = engine::Director::current();
   return director ? director->writablePath() : std::string();

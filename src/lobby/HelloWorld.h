@@ -70,6 +70,9 @@ class HelloWorld : public engine::Layer,
   // The scene factory: a new scene holding a new lobby (empty if the lobby failed).
   static std::shared_ptr<engine::Scene> scene();
 
+  // The children that call back into the lobby forget it first.
+  ~HelloWorld() override;
+
   bool init() override;
   void draw(engine::Canvas& canvas) override;
 
