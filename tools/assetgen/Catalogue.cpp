@@ -125,7 +125,7 @@ constexpr std::array kPictures = {
   Picture{"subexplosion0%d.png",       160,  160, Explosion,  Orange, "", 1, 8},
 
   // ---- Lobby (bottom menu rows 96 tall; list cells 550 x 350 at x1.35) ----------------------
-  Picture{"lobby_back.jpg",            720, 1280, LobbyBack,  Purple, ""},
+  Picture{"lobby_back.jpg",            720, 1407, LobbyBack,  Purple, ""},
   Picture{"sgame.png",                 420,   70, Plate,      Gold,   "SLOT GAMES"},
   Picture{"lobby_battle_up.png",       218,   96, Button,     Red,    "BATTLE"},
   Picture{"lobby_battle_down.png",     218,   96, Pressed,    Red,    "BATTLE"},

@@ -50,33 +50,36 @@ void symbolRow(Canvas& c, Fonts& f, int machine, P centre, int width, int height
 }  // namespace
 
 void paintLobbyBack(Canvas& c, Fonts& f) {
-  // Drawn full size in the battle lobby and 0.91 tall in the lobby: the
-  // counters sit 1165 pixels above the bottom of the picture in both.
+  // The lobby draws it 0.91 tall, so it is 1407 tall to fill the screen; the
+  // title and the counter frames sit where the lobby prints its figures
+  // (gold and coin at y 1062 on screen). The battle lobby draws it full size
+  // and shows its lower 1280 rows.
+  constexpr int top = 1407 - 1280;  // rows above the part both lobbies share
   ground(c, rgb(0x3a1460), rgb(0x0e0620));
   const Box all = whole(c);
   c.fill(
       all,
       [&](P p) {
-        return sdf::circle(p, {360, 560}, 620);
+        return sdf::circle(p, {360, 560 + top}, 620);
       },
-      Radial{rgb(0xa050ff, 0.35f), rgb(0xa050ff, 0.0f), {360, 560}, 620});
+      Radial{rgb(0xa050ff, 0.35f), rgb(0xa050ff, 0.0f), {360, 560 + top}, 620});
   c.fill(
       all,
       [&](P p) {
-        return sdf::rays(p, {360, 560}, 12);
+        return sdf::rays(p, {360, 560 + top}, 12);
       },
       rgb(0xffffff, 0.04f));
-  bulbs(c, Box{2, 170, 22, 1060}, 34, true, 1, rgb(0xffd040), rgb(0x5a3a20));
-  bulbs(c, Box{698, 170, 718, 1060}, 34, true, 2, rgb(0xffd040), rgb(0x5a3a20));
+  bulbs(c, Box{2, 170 + top, 22, 1060 + top}, 34, true, 1, rgb(0xffd040), rgb(0x5a3a20));
+  bulbs(c, Box{698, 170 + top, 718, 1060 + top}, 34, true, 2, rgb(0xffd040), rgb(0x5a3a20));
 
-  letter(c, f, "TINDAR ELS CASINO", 360, 38, Type{40, true, rgb(0xffd84a), kInk, 3}, Align::Centre,
-         680);
-  insetBox(c, Box{148, 92, 354, 140}, rgb(0x402080), 10);
-  insetBox(c, Box{452, 92, 702, 140}, rgb(0x402080), 10);
-  coinIcon(c, {122, 116}, 19);
-  goldIcon(c, {424, 116}, 36);
-  caption(c, f, "COINS", 152, 80, Align::Left, 13);
-  caption(c, f, "GOLD", 456, 80, Align::Left, 13);
+  letter(c, f, "TINDAR ELS CASINO", 360, 38 + top, Type{40, true, rgb(0xffd84a), kInk, 3},
+         Align::Centre, 680);
+  insetBox(c, Box{148, 92 + top, 354, 140 + top}, rgb(0x402080), 10);
+  insetBox(c, Box{452, 92 + top, 702, 140 + top}, rgb(0x402080), 10);
+  coinIcon(c, {122, 116 + top}, 19);
+  goldIcon(c, {424, 116 + top}, 36);
+  caption(c, f, "COINS", 152, 80 + top, Align::Left, 13);
+  caption(c, f, "GOLD", 456, 80 + top, Align::Left, 13);
 }
 
 void paintMachineTile(Canvas& c, Fonts& f, const Picture& p, int machine) {
