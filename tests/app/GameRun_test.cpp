@@ -2,8 +2,8 @@
 // would go, and checks what it leaves behind: exit codes, screenshots, logs.
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <SDL_image.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -54,10 +54,8 @@ class GameRunTest : public ::testing::Test {
   // directory), no server to talk to (every request fails at once, the same
   // way every run) and a fixed clock.
   RunResult run(std::vector<std::string> args, const std::string& data = "data") const {
-    std::vector<std::string> full = {TINDARELS_BINARY, "--headless",
-                                     "--data-dir",     path(data),
-                                     "--server",       "http://",
-                                     "--ad-server",    "http://",
+    std::vector<std::string> full = {TINDARELS_BINARY, "--headless", "--data-dir",  path(data),
+                                     "--server",       "http://",    "--ad-server", "http://",
                                      "--clock",        "1700000000"};
     full.insert(full.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -93,8 +91,8 @@ class GameRunTest : public ::testing::Test {
     EXPECT_EQ(s->h, 1280) << png;
     std::set<Uint32> colours;
     for (int y = 0; y < s->h; y += 16) {
-      const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
-                                                        y * s->pitch);
+      const auto* row =
+          reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
       for (int x = 0; x < s->w; x += 16) colours.insert(row[x]);
     }
     SDL_FreeSurface(s);
@@ -108,17 +106,50 @@ class GameRunTest : public ::testing::Test {
 TEST_F(GameRunTest, AScriptedSessionWritesItsScreenshotsAndEndsWithItsScript) {
   writeFile("session.txt",
             "# the lobby, its options popup, and the exit question\n"
-            "5 shot " + path("lobby.png") + "\n"
-            "10 tap 610 48\n"
-            "20 shot " + path("options.png") + "\n"
-            "21 tap 610 48\n"
-            "30 back\n"
-            "40 shot " + path("exit.png") + "\n");
+            "5 shot " +
+                path("lobby.png") +
+                "\n"
+                "10 tap 610 48\n"
+                "20 shot " +
+                path("options.png") +
+                "\n"
+                "21 tap 610 48\n"
+                "30 back\n"
+                "40 shot " +
+                path("exit.png") + "\n");
   const RunResult r = run({"--script", path("session.txt")});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   for (const char* shot : {"lobby.png", "options.png", "exit.png"}) expectScreen(path(shot));
   EXPECT_NE(readFile(path("data/tindarels.log")).find("can not open file"), std::string::npos)
       << "the log file is written in the data folder";
+}
+
+TEST_F(GameRunTest, FromTheLobbyIntoAMachineForASpinAndBack) {
+  // The first machine of the list, a spin once the coin box has won credits,
+  // then the lobby button and "yes" of the leave question.
+  writeFile("road.txt",
+            "10 tap 360 800\n"
+            "80 shot " +
+                path("machine.png") +
+                "\n"
+                "700 tap 380 60\n"
+                "1000 tap 280 690\n"
+                "1010 shot " +
+                path("leave.png") +
+                "\n"
+                "1020 tap 380 835\n"
+                "1100 shot " +
+                path("back.png") + "\n");
+  const RunResult r = run({"--script", path("road.txt")});
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  for (const char* shot : {"machine.png", "leave.png", "back.png"}) expectScreen(path(shot));
+  const std::string log = readFile(path("data/tindarels.log"));
+  const size_t entered = log.find("CasinoSlot;init() g_Index=1");
+  ASSERT_NE(entered, std::string::npos) << "the first cell opens machine 1";
+  const size_t spun = log.find("BonusCount=", entered);
+  ASSERT_NE(spun, std::string::npos) << "a spin ran to its evaluation";
+  // Back in the lobby, which reads what the machine saved.
+  EXPECT_NE(log.find("read MyInfo.gold=", spun), std::string::npos);
 }
 
 TEST_F(GameRunTest, EveryStartableSceneRunsAndShowsAScreen) {
@@ -156,7 +187,8 @@ TEST_F(GameRunTest, TheSameScriptOnAFixedClockGivesTheSameLog) {
   for (std::string* log : {&a, &b}) {
     for (const char* folder : {"first/", "second/"}) {
       const std::string from = path(folder);
-      for (size_t at; (at = log->find(from)) != std::string::npos;) log->replace(at, from.size(), "DATA/");
+      for (size_t at; (at = log->find(from)) != std::string::npos;)
+        log->replace(at, from.size(), "DATA/");
     }
   }
   EXPECT_EQ(a, b);
