@@ -14,6 +14,8 @@
 #include "app/PurchaseCompletion.h"
 #include "engine/Director.h"
 #include "engine/ParticleSystem.h"
+#include "engine/Text.h"
+#include "engine/TextureCache.h"
 #include "records/Amounts.h"
 #include "records/FileOperation.h"
 
@@ -218,6 +220,19 @@ TEST_F(SlotSceneTest, PopupsAreDrawnAfterTheMachineInTheirFixedOrder) {
   screenshot("popup_leave_question");
 }
 
+TEST_F(SlotSceneTest, ASteadyFrameLoadsOnlyTheSeaPictureAndRendersNoText) {
+  enter(playerRecord());
+  game().step(3);
+  engine::Director& director = game().director();
+  const auto files = director.textureCache().filesLoaded();
+  const auto textures = director.textureCache().size();
+  const auto rendered = director.text().stats().rasterised;
+  game().step(10);
+  EXPECT_EQ(director.textureCache().filesLoaded(), files + 10);  // the sea, loaded each frame
+  EXPECT_EQ(director.textureCache().size(), textures);
+  EXPECT_EQ(director.text().stats().rasterised, rendered);
+}
+
 // ---- Panel figures ----------------------------------------------------------------------------
 
 TEST_F(SlotSceneTest, PanelFiguresAndTheirSeparators) {
@@ -415,8 +430,10 @@ TEST_F(SlotSceneTest, CoinShowerAndWinPicturesByWin) {
   ASSERT_EQ(s.slotState(), SlotState::Stopped);
   for (const Case& c : cases) {
     s.MyInfo.WinGold = c.win;
+    const int lights = s.neonFrame;
     game().step();
     ASSERT_EQ(s.slotState(), SlotState::Stopped);
+    EXPECT_EQ(s.neonFrame, (lights + 2) % 40);  // the lights run twice as fast while celebrating
     int coins = 0;
     for (const std::string& name : game().frame().pictures()) {
       if (name.size() == 7 && name[0] == '0' && name.ends_with(".png")) ++coins;
