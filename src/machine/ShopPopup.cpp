@@ -10,17 +10,17 @@ namespace {
 constexpr engine::Vec2 kLowerLeft = engine::kAnchorBottomLeft;
 constexpr float kRowPitch = 58.f;  // touch strips; the pictures stand 60 apart
 
-// What both variants share: the panel, the pack information and the six rows.
-void drawPacks(engine::Canvas& canvas) {
-  canvas.sprite("main_popup.png", {0, 730}, kLowerLeft, {.scale = {1.f, 1.17f}});
-  canvas.sprite("buy_moneyinfo.png", {70, 760}, kLowerLeft, {.scale = {1.f, 1.2f}});
-  canvas.sprite("buy_price.png", {540, 1125}, kLowerLeft);
+}  // namespace
+
+void drawShopPacks(engine::Canvas& canvas, float drop) {
+  canvas.sprite("main_popup.png", {0, 730 - drop}, kLowerLeft, {.scale = {1.f, 1.17f}});
+  canvas.sprite("buy_moneyinfo.png", {70, 760 - drop}, kLowerLeft, {.scale = {1.f, 1.2f}});
+  canvas.sprite("buy_price.png", {540, 1125 - drop}, kLowerLeft);
   for (int row = kShopRows - 1; row >= 0; --row) {
-    canvas.sprite(kShopRowPictures[row], {510, 760.f + 60.f * static_cast<float>(row)}, kLowerLeft);
+    canvas.sprite(kShopRowPictures[row], {510, 760.f - drop + 60.f * static_cast<float>(row)},
+                  kLowerLeft);
   }
 }
-
-}  // namespace
 
 std::optional<int> shopRowAt(engine::Vec2 touch) {
   if (!kShopRowsArea.containsStrict(touch)) return std::nullopt;
@@ -30,13 +30,13 @@ std::optional<int> shopRowAt(engine::Vec2 touch) {
 }
 
 void drawMenuBuy(engine::Canvas& canvas) {
-  drawPacks(canvas);
+  drawShopPacks(canvas);
   canvas.sprite("popup_buy.png", {165, 1200}, kLowerLeft);
   canvas.sprite("popup_closeup.png", {655, 1200}, kLowerLeft);
 }
 
 void drawBuy(engine::Canvas& canvas) {
-  drawPacks(canvas);
+  drawShopPacks(canvas);
   canvas.sprite("not_eno.png", {50, 1200}, kLowerLeft);
   canvas.sprite("popup_closeup.png", {655, 1210}, kLowerLeft);
 }

@@ -30,6 +30,11 @@ inline constexpr engine::Rect kShopRowsArea{515, 760, 145, 348};  // x 515..660,
 // outside the area.
 std::optional<int> shopRowAt(engine::Vec2 touch);
 
+// What every shop shows: the panel, the pack information, the price caption and the six rows,
+// where the machine screens place them. `drop` lowers the whole set: the lobbies draw it 250
+// lower.
+void drawShopPacks(engine::Canvas& canvas, float drop = 0.f);
+
 // The shop: panel, pack rows, title and close box.
 void drawMenuBuy(engine::Canvas& canvas);
 // The "not enough" shop: panel, pack rows, the "not_eno.png" notice and the close box.
