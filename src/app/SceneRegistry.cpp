@@ -7,6 +7,7 @@
 #include "engine/Node.h"
 #include "lobby/HelloWorld.h"
 #include "machine/CasinoSlot.h"
+#include "net/MoreGame.h"
 
 namespace app {
 
@@ -16,6 +17,8 @@ std::shared_ptr<engine::Scene> buildScene(SceneId id) {
       return HelloWorld::scene();
     case SceneId::CasinoSlot:
       return CasinoSlot::scene();
+    case SceneId::MoreGame:
+      return MoreGame::scene();
     default:
       return nullptr;
   }
@@ -25,6 +28,7 @@ bool sceneBuilt(SceneId id) {
   switch (id) {
     case SceneId::HelloWorld:
     case SceneId::CasinoSlot:
+    case SceneId::MoreGame:
       return true;
     default:
       return false;
