@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "app/Globals.h"
@@ -14,15 +15,18 @@
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
+#include "engine/MessageBox.h"
 #include "engine/Sprite.h"
 #include "engine/io/Audio.h"
 #include "engine/io/HttpClient.h"
 #include "engine/io/Log.h"
 #include "host/Host.h"
 #include "lobby/Banner.h"
+#include "lobby/LobbyShop.h"
 #include "lobby/Purchase.h"
 #include "lobby/logic/FirstStart.h"
 #include "lobby/logic/HitAreas.h"
+#include "lobby/logic/Registration.h"
 #include "records/Amounts.h"
 #include "records/FieldText.h"
 
@@ -230,13 +234,13 @@ void HelloWorld::cellTouched(engine::TableView&, engine::TableViewCell& cell) {
 }
 
 void HelloWorld::createNameEntry() {
-  editBox = engine::EditBox::create({417, 70}, "userName.png");
+  editBox = engine::EditBox::create(lobby::kNameEntrySize, lobby::kNameEntryBackground);
   editBox->setAnchorPoint(kAnchorBottomLeft);
-  editBox->setPosition(205, 830);
-  editBox->setFont("fonts/Paint Boy.ttf", 30);
+  editBox->setPosition(lobby::kNameEntryPosition);
+  editBox->setFont(lobby::kNameEntryFont, lobby::kNameEntryFontSize);
   editBox->setFontColor(engine::kBlack);
   editBox->setPlaceholderFontColor({166, 166, 166});
-  editBox->setMaxLength(10);
+  editBox->setMaxLength(static_cast<int>(lobby::kNameMaxCharacters));
   editBox->setReturnKey(engine::ReturnKey::Done);
   editBox->setDelegate(this);
   editBox->setVisible(false);
@@ -253,8 +257,15 @@ void HelloWorld::editingEnded(engine::EditBox& box) {
 
 void HelloWorld::textChanged(engine::EditBox& box, const std::string& text) {
   engine::log("editBox %p TextChanged, text: %s ", static_cast<void*>(&box), text.c_str());
-  // Cut to the field at a character boundary, always terminated.
-  if (&box == editBox.get()) records::setFieldText(typedName, text);
+  if (&box != editBox.get()) return;
+  // `text` is the box's own: take what fits before putting it back into the box.
+  const std::string kept(lobby::nameThatFits(text));
+  if (kept.size() != text.size()) {
+    engine::log("HelloWorld: the name field holds %zu bytes; the entry keeps \"%s\"",
+                lobby::kNameMaxBytes, kept.c_str());
+    box.setText(kept);
+  }
+  records::setFieldText(typedName, kept);
 }
 
 void HelloWorld::returned(engine::EditBox& box) {
@@ -330,12 +341,12 @@ void HelloWorld::drawGameExit(engine::Canvas& canvas) {
                  engine::kWhite);
 }
 
-void HelloWorld::drawGift(engine::Canvas&) {
-  // The profile popup is drawn here once the profile screen lands.
+void HelloWorld::drawGift(engine::Canvas& canvas) {
+  profile.draw(canvas, MyInfo);
 }
 
-void HelloWorld::drawBuy(engine::Canvas&) {
-  // The shop popup is drawn here once the shop lands.
+void HelloWorld::drawBuy(engine::Canvas& canvas) {
+  lobby::drawShop(canvas);
 }
 
 // ---- touches and keys -------------------------------------------------------------------------
@@ -372,12 +383,14 @@ void HelloWorld::onTouchEnded(const engine::Touch& touch) {
     return;
   }
 
-  if (buyPopupOpen && lobby::kShopRowsArea.contains(p.x, p.y)) {
-    saveRecord();
-    const int row = static_cast<int>((p.y - lobby::kShopRowsArea.bottom) / 60.f);
-    engine::log("tempPosY=%d", row);
-    Set(row);
-    return;
+  if (buyPopupOpen) {
+    if (const std::optional<int> row = lobby::shopRowAt(p.x, p.y)) {
+      // The file holds the latest totals before the store runs: the purchase credits the file.
+      saveRecord();
+      engine::log("tempPosY=%d", *row);
+      Set(*row);
+      return;
+    }
   }
 
   if (optionPopupOpen) {
@@ -397,7 +410,28 @@ void HelloWorld::onTouchEnded(const engine::Touch& touch) {
     }
   }
 
-  // The profile popup's controls come with the profile screen.
+  if (giftPopupOpen) profileTouchEnded(p);
+}
+
+void HelloWorld::profileTouchEnded(engine::Vec2 p) {
+  switch (profile.controlAt(p)) {
+    case lobby::ProfileControl::Sex:
+      pendingSex = 0;
+      break;
+    case lobby::ProfileControl::Confirm:
+      confirmProfile();
+      break;
+    case lobby::ProfileControl::None:
+      break;
+  }
+}
+
+void HelloWorld::confirmProfile() {
+  if (!profile.confirm(MyInfo, records::fieldText(typedName), pendingSex)) return;
+  saveRecord();
+  engine::showMessageBox(lobby::kRegistered, lobby::kRegisteredTitle);
+  getClicked(static_cast<int>(battle::UserInfoStatus::Profile), 0);
+  menuGiftCallback();
 }
 
 void HelloWorld::onBackKey() {
@@ -428,13 +462,30 @@ void HelloWorld::menuMoreGameCallback() {
 }
 
 void HelloWorld::menuBuyCallback() {
-  // The shop popup opens here once the shop lands.
-  engine::log("HelloWorld: the shop is not part of this build yet");
+  buyPopupOpen = !buyPopupOpen;
+  if (buyPopupOpen) {
+    optionPopupOpen = false;
+    giftPopupOpen = false;
+    showSlider(false);
+    showNameEntry(false);
+  }
+  updateList();
+  app::playEffect(MyInfo.effectOn, "btnone.mp3");
 }
 
 void HelloWorld::menuGiftCallback() {
-  // The profile popup opens here once the profile screen lands.
-  engine::log("HelloWorld: the profile is not part of this build yet");
+  giftPopupOpen = !giftPopupOpen;
+  if (giftPopupOpen) {
+    optionPopupOpen = false;
+    buyPopupOpen = false;
+    showSlider(false);
+    showNameEntry(true);
+    if (editBox) editBox->setPlaceholder(records::fieldText(MyInfo.userName));
+  } else {
+    showNameEntry(false);
+  }
+  updateList();
+  app::playEffect(MyInfo.effectOn, "btnone.mp3");
 }
 
 void HelloWorld::menuOptionCallback() {
@@ -517,7 +568,7 @@ void HelloWorld::Set(int index) {
 }
 
 void HelloWorld::func1(int index) {
-  if (app::hasServices()) app::services().host.startPurchase(index);
+  lobby::startPackPurchase(index);
 }
 
 void HelloWorld::OpenUrl(std::string_view url) {

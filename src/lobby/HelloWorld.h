@@ -3,13 +3,14 @@
 //
 // It reads the player record, or makes a new one on the very first start; shows the coin and
 // gold totals, the machine list, the countdown to the timed bonus and a bottom menu (battle,
-// shop, more games, profile, options); hosts the options popup, the exit question and, from
-// their own screens' work, the shop and profile popups; and shows the banner.
+// shop, more games, profile, options); hosts the options, shop and profile popups and the exit
+// question; and shows the banner.
 //
 // Drawing is immediate: every frame the layer draws the background, the totals, the countdown
 // and whatever popup is open. Only the machine list, the exchange slider, the name entry, the
 // bottom menu and the banner are real children, so they lie above the popups: the list is
-// hidden while a popup is open, the slider shows on top of the options popup.
+// hidden while a popup is open, the slider shows on top of the options popup and the name entry
+// on top of the profile popup. At most one of the three popups is open at a time.
 //
 // Record in memory, file at save points: leaving the lobby, closing the options popup by its
 // button, collecting the bonus (the timer restart saves), buying, registering.
@@ -26,6 +27,7 @@
 #include "engine/Slider.h"
 #include "engine/Touch.h"
 #include "lobby/OptionsPopup.h"
+#include "lobby/ProfilePopup.h"
 #include "lobby/logic/TimedBonus.h"
 #include "records/FileOperation.h"
 #include "records/Records.h"
@@ -84,11 +86,12 @@ class HelloWorld : public engine::Layer,
   void onBackKey() override;
 
   // --- bottom menu
-  void menuBattleCallback();    // to the battle lobby (ignored while the exit question shows)
-  void menuBuyCallback();       // the shop popup
+  void menuBattleCallback();  // to the battle lobby (ignored while the exit question shows)
+  // Each of the three popup buttons opens its popup (closing the other two) or closes it.
+  void menuBuyCallback();       // the shop popup; never saves
   void menuMoreGameCallback();  // to the more-games screen (ignored while the exit question shows)
-  void menuGiftCallback();      // the profile popup
-  void menuOptionCallback();    // opens or closes the options popup
+  void menuGiftCallback();      // the profile popup, with the name entry over it
+  void menuOptionCallback();    // the options popup; closing it by its button saves
   // Ends the game.
   void menuCloseCallback();
   // To the machine picked in g_Index, at once.
@@ -102,7 +105,9 @@ class HelloWorld : public engine::Layer,
   // A touch on cell `index`: cells 0..3 open their machine; anything else does nothing.
   void machineCellTouched(int index);
 
-  // --- the name entry: each notification is logged; the text typed is kept in typedName.
+  // --- the name entry: each notification is logged; the text typed is kept in typedName. The
+  // entry holds no more than the record's name field takes (whole characters), so the name the
+  // player sees is the name a confirmation stores.
   void editingBegan(engine::EditBox& box) override;
   void editingEnded(engine::EditBox& box) override;
   void textChanged(engine::EditBox& box, const std::string& text) override;
@@ -144,6 +149,7 @@ class HelloWorld : public engine::Layer,
   bool buyPopupOpen = false;
   bool optionPopupOpen = false;
   bool giftPopupOpen = false;
+  lobby::ProfilePopup profile;  // the profile popup's drawing, controls and registration rule
   records::_filetag MyInfo{};
   records::FileOperation operation{writableDirectory()};
   std::uint8_t pendingSex = 0;
@@ -160,6 +166,10 @@ class HelloWorld : public engine::Layer,
   void createMachineList();
   void createSlider();
   void createNameEntry();
+  // A touch ended at p over the open profile popup.
+  void profileTouchEnded(engine::Vec2 p);
+  // Stores the profile and sends it, or shows why the name is refused.
+  void confirmProfile();
   // The list shows only while no popup and no exit question is open.
   void updateList();
   void showSlider(bool shown);

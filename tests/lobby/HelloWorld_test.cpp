@@ -3,121 +3,24 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "app/Globals.h"
-#include "app/testing/GameHarness.h"
-#include "battle/logic/LoopbackServer.h"
 #include "engine/Label.h"
 #include "engine/ListView.h"
-#include "engine/Recorder.h"
 #include "engine/Sprite.h"
-#include "engine/io/Log.h"
+#include "lobby/LobbySceneTest.h"
 #include "machine/CasinoSlot.h"
-#include "records/FieldText.h"
-#include "records/FileOperation.h"
 
 namespace {
 
-using app::testing::GameHarness;
 using engine::SoundAction;
-using testing_net::LoopbackServer;
-
-constexpr double kStart = 1'700'000'000.0;  // the harness clock at creation
-
-// Points of the screen the player touches.
-constexpr engine::Vec2 kBonusBar{595, 142};
-constexpr engine::Vec2 kOptionsButton{600, 48};
-constexpr engine::Vec2 kCloseBox{685, 985};
-constexpr engine::Vec2 kMusicSwitch{512, 802};
-constexpr engine::Vec2 kGoldToCoins{310, 585};
-constexpr engine::Vec2 kExitYes{380, 435};
-constexpr engine::Vec2 kExitClose{660, 772};
-
-app::testing::GameHarnessOptions withServer(const std::string& base) {
-  app::testing::GameHarnessOptions options;
-  options.engine.clockStart = kStart;
-  options.settings.serverUrl = base;
-  return options;
-}
-
-// A lobby over a record the test writes (or none: a first start), with the game server on
-// loopback.
-class LobbyTest : public ::testing::Test {
- protected:
-  LobbyTest() {
-    engine::setLogToStderr(false);
-    fresh();
-    server_.http().Get("/Tindarels/userInfo.php",
-                       [](const httplib::Request&, httplib::Response& res) {
-                         res.set_content(R"({"a0":1,"a1":"500","a2":"5000"})", "application/json");
-                       });
-    g_Index = 0;
-    g_iInAppPurchasesDone = 0;
-  }
-
-  // A new game over an empty writable folder (the one before goes first: one director at a time).
-  void fresh() {
-    game_.reset();
-    game_ = std::make_unique<GameHarness>(withServer(server_.base()));
-  }
-
-  records::FileOperation files() const { return records::FileOperation(game_->dataDir()); }
-
-  void writeRecord(const records::_filetag& info) { ASSERT_TRUE(files().saveFile(info)); }
-  static records::_filetag player(double nextBonusTime) {
-    records::_filetag info{};
-    records::setFieldText(info.userID, "70000000012");
-    info.gold = 5000;
-    info.coin = 500;
-    info.effectOn = 1;
-    info.musicOn = 1;
-    info.nextBonusTime = nextBonusTime;
-    return info;
-  }
-  std::optional<records::_filetag> savedRecord() const {
-    records::_filetag info{};
-    if (files().read(info) != records::ReadResult::Read) return std::nullopt;
-    return info;
-  }
-
-  HelloWorld& start() {
-    EXPECT_TRUE(game_->run(app::SceneId::HelloWorld));
-    game_->step(1);
-    HelloWorld* lobby = game_->layer<HelloWorld>();
-    EXPECT_NE(lobby, nullptr);
-    return *lobby;
-  }
-
-  // Steps until the game's requests are answered (or a generous deadline passes).
-  void stepUntilAnswered(std::size_t requests) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (server_.received().size() < requests || game_->http().pending() > 0) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the server never answered";
-      game_->step(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-
-  bool soundIn(const engine::FrameRecord& frame, SoundAction action, std::string_view file = {}) {
-    for (const auto& s : frame.sounds) {
-      if (s.action == action && (file.empty() || s.file == file)) return true;
-    }
-    return false;
-  }
-
-  LoopbackServer server_;
-  std::unique_ptr<GameHarness> game_;
-};
+using namespace lobby_test;
 
 TEST_F(LobbyTest, AFirstStartMakesANewPlayerAndReportsItOnce) {
   HelloWorld& lobby = start();
@@ -390,38 +293,6 @@ TEST_F(LobbyTest, OnlyTheExchangeSliderMovesTheTotals) {
   lobby.sliderChanged(*other);
   EXPECT_EQ(lobby.MyInfo.coin, 500);
   EXPECT_EQ(lobby.MyInfo.gold, 5000);
-}
-
-TEST_F(LobbyTest, TheNameEntryStartsHiddenAndKeepsWhatIsTypedWithinItsField) {
-  writeRecord(player(kStart + 1000.0));
-  HelloWorld& lobby = start();
-  ASSERT_NE(lobby.editBox, nullptr);
-  EXPECT_FALSE(lobby.editBox->isVisibleInTree());
-
-  lobby.editBox->setVisible(true);  // as the profile popup shows it
-  lobby.editBox->beginEditing();
-  game_->director().typeText("Ann\xF0\x9D\x84\x9E");
-  game_->step(1);
-  EXPECT_STREQ(lobby.typedName, "Ann\xF0\x9D\x84\x9E");
-  // Ten four-byte characters are 40 bytes: the name keeps the seven whole ones that fit.
-  lobby.editBox->setText("");
-  std::string clefs;
-  for (int i = 0; i < 10; ++i) clefs += "\xF0\x9D\x84\x9E";
-  game_->director().typeText(clefs);
-  game_->step(1);
-  EXPECT_EQ(std::string(lobby.typedName), clefs.substr(0, 28));
-}
-
-TEST_F(LobbyTest, ACreditedPurchaseShowsOnTheNextFrame) {
-  writeRecord(player(kStart + 1000.0));
-  start();
-  records::_filetag bought = player(kStart + 1000.0);
-  bought.gold = 57500;
-  writeRecord(bought);
-  g_iInAppPurchasesDone = 1;
-  game_->step(1);
-  EXPECT_NE(game_->frame().findText("57,500"), nullptr);
-  EXPECT_EQ(g_iInAppPurchasesDone.load(), 0);
 }
 
 // The middle of cell `index` on screen, once the list shows it.

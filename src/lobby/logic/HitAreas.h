@@ -4,6 +4,8 @@
 // Every area is strict on all four sides: a touch exactly on an edge is outside. The areas
 // are given by their open intervals, x first, as the screens were laid out.
 
+#include <optional>
+
 namespace lobby {
 
 struct HitArea {
@@ -21,6 +23,23 @@ inline constexpr HitArea kCollectBonusArea{500, 690, 95, 190};
 inline constexpr HitArea kShopRowsArea{515, 665, 509, 869};
 inline constexpr HitArea kExitYesArea{250, 510, 390, 480};
 inline constexpr HitArea kExitCloseArea{620, 700, 730, 815};
+
+// The shop's six pack rows, 60 high from y 509, row 0 (the cheapest pack) lowest.
+inline constexpr int kShopRowCount = 6;
+inline constexpr float kShopRowHeight = 60;
+static_assert(kShopRowsArea.top - kShopRowsArea.bottom == kShopRowCount * kShopRowHeight);
+
+// The pack row under a touch: only strictly inside kShopRowsArea, and then always 0..5.
+constexpr std::optional<int> shopRowAt(float x, float y) {
+  if (!kShopRowsArea.contains(x, y)) return std::nullopt;
+  const int row = static_cast<int>((y - kShopRowsArea.bottom) / kShopRowHeight);
+  if (row < 0 || row >= kShopRowCount) return std::nullopt;
+  return row;
+}
+
+// The profile popup's controls: the sex choice (the lobby's popup only) and the confirmation.
+inline constexpr HitArea kProfileSexArea{269, 319, 493, 543};
+inline constexpr HitArea kProfileConfirmArea{265, 450, 570, 645};
 
 // The options popup's controls; the first that contains the touch acts.
 enum class OptionsControl { None, Notify, Music, Effect, GoldToCoins, CoinsToGold };

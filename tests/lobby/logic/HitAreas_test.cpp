@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
 namespace {
 
 using lobby::OptionsControl;
@@ -36,6 +39,21 @@ TEST(OptionsControls, DoNotOverlap) {
       EXPECT_TRUE(apart) << static_cast<int>(a.control) << " and " << static_cast<int>(b.control);
     }
   }
+}
+
+// Every point around the shop, on a grid fine enough to take in the edges: a row only strictly
+// inside the rows' area, and then always one of the six.
+TEST(ShopRows, NoTouchGivesARowOutsideTheSix) {
+  for (float x = 500; x <= 680; x += 0.5f) {
+    for (float y = 480; y <= 900; y += 0.25f) {
+      const std::optional<int> row = lobby::shopRowAt(x, y);
+      ASSERT_EQ(row.has_value(), lobby::kShopRowsArea.contains(x, y)) << x << "," << y;
+      if (!row) continue;
+      ASSERT_GE(*row, 0) << x << "," << y;
+      ASSERT_LT(*row, lobby::kShopRowCount) << x << "," << y;
+    }
+  }
+  EXPECT_FALSE(lobby::shopRowAt(590, std::nanf(""))) << "not a point at all";
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+#include "lobby/LobbyShop.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "app/MessageQueue.h"
+#include "app/PurchaseCompletion.h"
+#include "engine/EditBox.h"
+#include "engine/ListView.h"
+#include "engine/Slider.h"
+#include "lobby/LobbySceneTest.h"
+
+namespace {
+
+using engine::SoundAction;
+using namespace lobby_test;
+
+class ShopTest : public LobbyTest {
+ protected:
+  HelloWorld& openShop() {
+    writeRecord(waitingPlayer());
+    HelloWorld& lobby = start();
+    game_->tap(kShopButton);
+    EXPECT_TRUE(lobby.buyPopupOpen);
+    return lobby;
+  }
+};
+
+// Rows are 60 high from y 509, row 0 lowest; the area's edges belong to no row.
+TEST_F(ShopTest, ATouchOnAPackRowSavesAndStartsThatPurchase) {
+  struct Case {
+    engine::Vec2 touch;
+    int row;  // -1: nothing is bought
+  };
+  const Case cases[] = {
+      {{590, 509}, -1}, {{590, 510}, 0}, {{590, 568}, 0},  {{590, 570}, 1},  {{516, 700}, 3},
+      {{664, 750}, 4},  {{590, 868}, 5}, {{590, 869}, -1}, {{515, 700}, -1}, {{665, 700}, -1},
+  };
+  HelloWorld& lobby = openShop();
+  std::vector<int> bought;
+  std::int32_t gold = 5000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.touch.x << "," << c.touch.y);
+    lobby.MyInfo.gold = ++gold;
+    game_->tap(c.touch);
+    if (c.row >= 0) bought.push_back(c.row);
+    EXPECT_EQ(game_->host().purchasesStarted(), bought);
+    EXPECT_EQ(game_->frame().logged("tempPosY=" + std::to_string(c.row)), c.row >= 0);
+    const auto saved = savedRecord();
+    EXPECT_EQ(saved && saved->gold == gold, c.row >= 0) << "saved before the store runs";
+    EXPECT_TRUE(lobby.buyPopupOpen) << "the shop stays open while the store runs";
+  }
+
+  // With the shop closed the rows are nothing.
+  game_->tap(kShopButton);
+  game_->tap({590, 700});
+  EXPECT_EQ(game_->host().purchasesStarted(), bought);
+}
+
+TEST_F(ShopTest, OpeningClosesTheOtherPopupsAndShowsTheLobbysShop) {
+  const engine::Vec2 otherButtons[] = {kOptionsButton, kProfileButton};
+  for (engine::Vec2 other : otherButtons) {
+    SCOPED_TRACE(other.x);
+    fresh();
+    writeRecord(waitingPlayer());
+    HelloWorld& lobby = start();
+    game_->tap(other);
+    ASSERT_TRUE(lobby.optionPopupOpen || lobby.giftPopupOpen);
+
+    game_->tap(kShopButton);
+    EXPECT_TRUE(lobby.buyPopupOpen);
+    EXPECT_FALSE(lobby.optionPopupOpen);
+    EXPECT_FALSE(lobby.giftPopupOpen);
+    EXPECT_FALSE(lobby.slider->isVisibleInTree());
+    EXPECT_FALSE(lobby.editBox->isVisibleInTree());
+    EXPECT_FALSE(lobby.tableView->isVisibleInTree());
+    EXPECT_TRUE(soundIn(game_->frame(), SoundAction::PlayEffect, "btnone.mp3"));
+    EXPECT_EQ(game_->frame().findPicture("popup_option.png"), nullptr);
+    EXPECT_EQ(game_->frame().findPicture("profile.png"), nullptr);
+  }
+
+  struct Placed {
+    const char* picture;
+    engine::Vec2 lowerLeft;
+    float scaleY;
+  };
+  const Placed placed[] = {
+      {"main_popup.png", {0, 480}, 1.17f},  {"popup_buy.png", {165, 950}, 1},
+      {"popup_closeup.png", {655, 965}, 1}, {"buy_moneyinfo.png", {70, 510}, 1.2f},
+      {"buy_price.png", {540, 875}, 1},     {"buy_99up.png", {510, 810}, 1},
+      {"buy_49up.png", {510, 750}, 1},      {"buy_29up.png", {510, 690}, 1},
+      {"buy_9up.png", {510, 630}, 1},       {"buy_4up.png", {510, 570}, 1},
+      {"buy_19up.png", {510, 510}, 1},
+  };
+  for (const Placed& p : placed) {
+    const engine::DrawRecord* draw = game_->frame().findPicture(p.picture);
+    ASSERT_NE(draw, nullptr) << p.picture;
+    EXPECT_EQ(draw->position, p.lowerLeft) << p.picture;
+    EXPECT_EQ(draw->anchor, engine::kAnchorBottomLeft) << p.picture;
+    EXPECT_FLOAT_EQ(draw->scale.y, p.scaleY) << p.picture;
+  }
+
+  // Closed by its button or by the close box, the list comes back and nothing is saved.
+  HelloWorld& lobby = *game_->layer<HelloWorld>();
+  lobby.MyInfo.gold = 1234;
+  game_->tap(kShopButton);
+  EXPECT_FALSE(lobby.buyPopupOpen);
+  EXPECT_TRUE(lobby.tableView->isVisibleInTree());
+  EXPECT_TRUE(soundIn(game_->frame(), SoundAction::PlayEffect, "btnone.mp3"));
+  EXPECT_EQ(game_->frame().findPicture("buy_19up.png"), nullptr);
+  game_->tap(kShopButton);
+  game_->touchDown(kCloseBox);
+  game_->step(1);
+  EXPECT_FALSE(lobby.buyPopupOpen) << "the close box acts as the touch begins";
+  EXPECT_TRUE(lobby.tableView->isVisibleInTree());
+  game_->touchUp(kCloseBox);
+  game_->step(1);
+  EXPECT_EQ(savedRecord()->gold, 5000);
+}
+
+// The store completes on a thread of its own: the credit goes to the file, and the lobby's next
+// frame shows it, with both message boxes.
+TEST_F(ShopTest, APurchaseCompletedOnTheStoresThreadShowsOnTheNextFrame) {
+  game_->host().setPurchaseListener(
+      [dir = game_->dataDir()](int index) { app::onPurchaseCompleted(index, dir); });
+  game_->director().addFrameHook([] { app::showQueuedMessageBoxes(); });
+  HelloWorld& lobby = openShop();
+  lobby.MyInfo.gold = 7000;
+  game_->tap({590, 580});  // row 1
+  ASSERT_EQ(game_->host().purchasesStarted(), std::vector<int>{1});
+
+  std::thread store([this] { game_->host().completePurchase(1); });
+  store.join();
+  game_->step(1);
+  const engine::FrameRecord& frame = game_->frame();
+  EXPECT_EQ(lobby.MyInfo.gold, 7000 + 52500);
+  EXPECT_EQ(lobby.MyInfo.coin, 500 + 5250);
+  EXPECT_NE(frame.findText("59,500"), nullptr);
+  EXPECT_NE(frame.findText("5,750"), nullptr);
+  EXPECT_TRUE(frame.logged("message box: In App Billing: Success purchases"));
+  EXPECT_TRUE(frame.logged("message box: Notification: Payment has been completed."));
+  EXPECT_EQ(g_iInAppPurchasesDone.load(), 0);
+  EXPECT_TRUE(lobby.buyPopupOpen);
+}
+
+}  // namespace
