@@ -205,8 +205,13 @@ int runGame(const Settings& settings) {
   host.setPurchaseListener(
       [dir = director.writablePath()](int index) { onPurchaseCompleted(index, dir); });
   ServicesScope services(Services{audio, http, host, settings});
-  director.addFrameHook([&http] {
+  director.addFrameHook([&http, dir = director.writablePath(), frame = 0]() mutable {
     http.poll();
+    // A paid pack whose credit could not be saved is tried again every 5 s.
+    if (++frame == 300) {
+      frame = 0;
+      creditPendingPurchases(dir);
+    }
     showQueuedMessageBoxes();
   });
 

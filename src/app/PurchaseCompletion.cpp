@@ -1,6 +1,9 @@
 #include "app/PurchaseCompletion.h"
 
+#include <atomic>
 #include <limits>
+#include <mutex>
+#include <vector>
 
 #include "app/Globals.h"
 #include "app/MessageQueue.h"
@@ -17,23 +20,66 @@ std::int32_t addSaturated(std::int32_t value, std::int32_t add) {
       std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
 }
 
+// Packs paid for whose credit has not reached the file, oldest first. The
+// mutex is held through a whole credit, so the store's thread and the main
+// thread never credit one pack twice.
+std::mutex pendingMutex;
+std::vector<int> pendingPacks;
+std::atomic<bool> anyPending{false};
+
+// Adds `packs` to the player record file in one read-modify-write under the
+// record-file lock, so a save of the running scene cannot slip in between and
+// undo the credit. True when the file holds them.
+bool creditToFile(const std::vector<int>& packs, const std::string& writableDir) {
+  return records::FileOperation(writableDir).updateFile([&packs](records::_filetag& info) {
+    for (const int value : packs) {
+      engine::log("save: valeu=%d", value);
+      if (value >= 0 && value < static_cast<int>(kPacks.size())) {
+        const Pack& pack = kPacks[static_cast<std::size_t>(value)];
+        info.gold = addSaturated(info.gold, pack.gold);
+        info.coin = addSaturated(info.coin, pack.coins);
+      }
+      engine::log("MyInfos.gold=%d", info.gold);
+    }
+  });
+}
+
+// With pendingMutex held: credits what waits plus `packs`. What fails waits on.
+bool creditLocked(std::vector<int> packs, const std::string& writableDir) {
+  packs.insert(packs.begin(), pendingPacks.begin(), pendingPacks.end());
+  if (!creditToFile(packs, writableDir)) {
+    engine::log(
+        "purchase: %zu paid pack(s) not credited: the record file in %s cannot be "
+        "read or written; kept to credit later",
+        packs.size(), writableDir.c_str());
+    pendingPacks = std::move(packs);
+    anyPending.store(true);
+    return false;
+  }
+  pendingPacks.clear();
+  anyPending.store(false);
+  for (std::size_t i = 0; i < packs.size(); ++i) {
+    postMessageBox("Payment has been completed.", "Notification");
+  }
+  g_iInAppPurchasesDone.store(1);
+  return true;
+}
+
 }  // namespace
 
-void Save(int value, const std::string& writableDir) {
-  records::FileOperation files(writableDir);
-  // Read, credit and write under the record-file lock, so a save of the
-  // running scene cannot slip in between and undo the credit.
-  files.updateFile([value](records::_filetag& info) {
-    engine::log("save: valeu=%d", value);
-    if (value >= 0 && value < static_cast<int>(kPacks.size())) {
-      const Pack& pack = kPacks[static_cast<std::size_t>(value)];
-      info.gold = addSaturated(info.gold, pack.gold);
-      info.coin = addSaturated(info.coin, pack.coins);
-    }
-    engine::log("MyInfos.gold=%d", info.gold);
-  });
-  postMessageBox("Payment has been completed.", "Notification");
-  g_iInAppPurchasesDone.store(1);
+bool Save(int value, const std::string& writableDir) {
+  const std::lock_guard lock(pendingMutex);
+  return creditLocked({value}, writableDir);
+}
+
+void creditPendingPurchases(const std::string& writableDir) {
+  if (!anyPending.load()) return;
+  const std::lock_guard lock(pendingMutex);
+  if (!pendingPacks.empty()) creditLocked({}, writableDir);
+}
+
+bool purchasesPending() {
+  return anyPending.load();
 }
 
 void onPurchaseCompleted(int productIndex, const std::string& writableDir) {

@@ -6,6 +6,13 @@
 // (read, add, write, under the record-file lock), raises
 // g_iInAppPurchasesDone, and queues its two message boxes for the main thread.
 // The running scene reads its record again on its next frame.
+//
+// A pack is paid for once the store reports it, so its credit is never
+// dropped: when the record file cannot be read or written, the pack waits in
+// memory and goes into the file with the next save that works (the next
+// purchase, or creditPendingPurchases). "Payment has been completed." and the
+// flag follow only once the credit is in the file. A pack still waiting when
+// the process ends is lost with it.
 
 #include <array>
 #include <cstdint>
@@ -31,9 +38,17 @@ inline constexpr std::array<Pack, 6> kPacks = {{
 }};
 
 // Credits pack `value` (0..5; any other value adds nothing but still saves
-// and raises the flag) to the player record file in `writableDir`. Safe on
-// any thread.
-void Save(int value, const std::string& writableDir);
+// and raises the flag) to the player record file in `writableDir`, together
+// with any pack still waiting. True when the file holds them; false keeps
+// them all waiting. Safe on any thread.
+bool Save(int value, const std::string& writableDir);
+
+// Tries again to credit the packs whose save failed; does nothing when none
+// waits. Safe on any thread; the game calls it every few seconds.
+void creditPendingPurchases(const std::string& writableDir);
+
+// Some paid pack has not reached the record file yet.
+bool purchasesPending();
 
 // The store's completion entry: the first message box, then Save.
 void onPurchaseCompleted(int productIndex, const std::string& writableDir);

@@ -27,7 +27,13 @@ class PurchaseCompletionTest : public ::testing::Test {
     g_iInAppPurchasesDone = 0;
     app::showQueuedMessageBoxes();  // nothing left from another test
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    // A credit a failed test left pending goes into a scratch record, not into the next test.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    app::creditPendingPurchases(dir_);
+    fs::remove_all(dir_);
+  }
 
   records::_filetag saved() {
     records::_filetag info{};
@@ -77,12 +83,58 @@ TEST_F(PurchaseCompletionTest, AnUnknownPackAddsNothingButStillSavesAndRaisesThe
   }
 }
 
+// A paid pack whose credit cannot be written is neither reported as done nor lost: it waits in
+// memory and reaches the file, once, with the first save that works.
+TEST_F(PurchaseCompletionTest, ACreditThatCannotBeSavedIsKeptAndCreditedLater) {
+  // The record's place is taken by a directory: the file can be neither read nor replaced.
+  fs::create_directory(dir_ + "Tindarels.dat");
+  engine::LogCapture log;
+  EXPECT_FALSE(app::Save(1, dir_));
+  EXPECT_EQ(g_iInAppPurchasesDone.load(), 0);
+  app::showQueuedMessageBoxes();
+  EXPECT_FALSE(log.contains("Payment has been completed.")) << "nothing is reported as done";
+  EXPECT_TRUE(app::purchasesPending());
+
+  // Still failing: still pending, still silent.
+  app::creditPendingPurchases(dir_);
+  EXPECT_TRUE(app::purchasesPending());
+  EXPECT_EQ(g_iInAppPurchasesDone.load(), 0);
+
+  fs::remove(dir_ + "Tindarels.dat");
+  records::_filetag info{};
+  info.gold = 1000;
+  info.coin = 7;
+  records::FileOperation(dir_).saveFile(info);
+  log.clear();
+  app::creditPendingPurchases(dir_);
+  EXPECT_FALSE(app::purchasesPending());
+  EXPECT_EQ(saved().gold, 1000 + 52500);
+  EXPECT_EQ(saved().coin, 7 + 5250);
+  EXPECT_EQ(g_iInAppPurchasesDone.load(), 1);
+  app::showQueuedMessageBoxes();
+  EXPECT_EQ(log.count("Payment has been completed."), 1);
+
+  app::creditPendingPurchases(dir_);  // nothing left: credited once only
+  EXPECT_EQ(saved().gold, 1000 + 52500);
+}
+
+// The next purchase also takes along one that is still pending.
+TEST_F(PurchaseCompletionTest, AWorkingSaveAlsoCreditsWhatWasPending) {
+  fs::create_directory(dir_ + "Tindarels.dat");
+  EXPECT_FALSE(app::Save(0, dir_));
+  fs::remove(dir_ + "Tindarels.dat");
+  EXPECT_TRUE(app::Save(2, dir_));
+  EXPECT_FALSE(app::purchasesPending());
+  EXPECT_EQ(saved().gold, 20000 + 110000);
+  EXPECT_EQ(saved().coin, 2000 + 11000);
+}
+
 TEST_F(PurchaseCompletionTest, EveryPackOfTheTableAndNoBalanceWrapsRound) {
   const struct {
     int pack;
     int gold, coins;
-  } table[] = {{0, 20000, 2000},     {1, 52500, 5250},     {2, 110000, 11000},
-               {3, 360000, 36000},   {4, 650000, 65000},   {5, 1500000, 150000}};
+  } table[] = {{0, 20000, 2000},   {1, 52500, 5250},   {2, 110000, 11000},
+               {3, 360000, 36000}, {4, 650000, 65000}, {5, 1500000, 150000}};
   for (const auto& row : table) {
     fs::remove(dir_ + "Tindarels.dat");
     app::Save(row.pack, dir_);
