@@ -118,15 +118,15 @@ void SlotMachine::menuSpinCallback() {
 
 void SlotMachine::menuLineCallback() {
   if (slotState_ == SlotState::Spinning) return;
-  const int next = bet_.lineCount + 1;
-  bet_.lineCount = (next < 1 || next > machine_->maxLines) ? 1 : next;
+  const int lines = bet_.lineCount;
+  bet_.lineCount = (lines < 1 || lines >= machine_->maxLines) ? 1 : lines + 1;
   play(Effect::ButtonOne);
 }
 
 void SlotMachine::menuBetCallback() {
   if (slotState_ == SlotState::Spinning) return;
-  const int next = bet_.betIndex + 1;
-  bet_.betIndex = (next < 0 || next > kMaxBetIndex) ? 0 : next;
+  const int bet = bet_.betIndex;
+  bet_.betIndex = (bet < 0 || bet >= kMaxBetIndex) ? 0 : bet + 1;
   play(Effect::ButtonOne);
 }
 

@@ -712,6 +712,17 @@ TEST_F(SlotMachineTest, LineBetAndMaxBetButtons) {
     EXPECT_EQ(betIndex, 9);
   }
 
+  // Values damaged after entry (a record read anew) start the cycle over.
+  for (const int damaged : {std::numeric_limits<int>::max(), 26, 0, -7}) {
+    SCOPED_TRACE(damaged);
+    lineCount = damaged;
+    betIndex = damaged;
+    machine->menuLineCallback();
+    machine->menuBetCallback();
+    EXPECT_EQ(lineCount, 1);
+    EXPECT_EQ(betIndex, damaged == 0 ? 1 : 0);
+  }
+
   // Silent while effects are off.
   effectOn = 0;
   listener.events.clear();
