@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/io/Log.h"
+#include "records/Bounds.h"
 
 namespace machine {
 
@@ -66,15 +67,14 @@ void SlotMachine::selectMachine() {
 }
 
 void SlotMachine::checkRecordValues() {
-  const int lines = std::clamp(bet_.lineCount, 1, machine_->maxLines);
-  if (lines != bet_.lineCount) {
-    engine::log("SlotMachine: lineCount=%d out of range, set to %d", bet_.lineCount, lines);
-    bet_.lineCount = lines;
+  if (const records::Bounded lines = records::boundLineCount(bet_.lineCount, machine_->maxLines);
+      lines.changed) {
+    engine::log("SlotMachine: lineCount=%d out of range, set to %d", bet_.lineCount, lines.value);
+    bet_.lineCount = lines.value;
   }
-  const int betIndex = std::clamp(bet_.betIndex, 0, kMaxBetIndex);
-  if (betIndex != bet_.betIndex) {
-    engine::log("SlotMachine: betIndex=%d out of range, set to %d", bet_.betIndex, betIndex);
-    bet_.betIndex = betIndex;
+  if (const records::Bounded bet = records::boundBetIndex(bet_.betIndex); bet.changed) {
+    engine::log("SlotMachine: betIndex=%d out of range, set to %d", bet_.betIndex, bet.value);
+    bet_.betIndex = bet.value;
   }
 }
 
@@ -218,7 +218,7 @@ bool SlotMachine::canDouble() const {
 }
 
 int SlotMachine::playedLines() const {
-  return std::clamp(bet_.lineCount, 1, machine_->maxLines);
+  return records::boundLineCount(bet_.lineCount, machine_->maxLines).value;
 }
 
 int SlotMachine::betPerLine() const {

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "records/Bounds.h"
+
 namespace machine {
 
 inline constexpr int kReels = 5;
@@ -16,8 +18,8 @@ inline constexpr int kStops = 40;        // stops on every strip
 inline constexpr int kStopPixels = 150;  // height of one stop in reel positions
 inline constexpr int kMovementTicks = 180;
 inline constexpr int kLines = 30;  // lines in the line table; a machine plays at most 25
-inline constexpr int kBetLevels = 10;
-inline constexpr int kMachines = 4;
+inline constexpr int kBetLevels = records::kBetLevels;  // bet index 0..9
+inline constexpr int kMachines = records::kMachines;    // SymbolType 1..4
 
 // Symbols 1..13; 1..10 pay on lines, three have roles of their own.
 inline constexpr int kWild = 11;     // stands in for the symbol of the run
@@ -275,7 +277,7 @@ inline constexpr BetTable BattleBetPerLineArray = BetPerLineGold;
 
 // Bet per line at a bet index; an index outside 0..9 reads the nearest end of the table.
 constexpr int betPerLine(const BetTable& table, int betIndex) {
-  return table[betIndex < 0 ? 0 : (betIndex >= kBetLevels ? kBetLevels - 1 : betIndex)];
+  return table[static_cast<std::size_t>(records::boundBetIndex(betIndex).value)];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -392,7 +394,7 @@ inline constexpr std::string_view kHelpPage = "help.png";
 inline constexpr int kPayTablePages = 4;
 
 constexpr bool isMachine(int symbolType) {
-  return symbolType >= 1 && symbolType <= kMachines;
+  return records::isMachineNumber(symbolType);
 }
 
 constexpr const MachineInfo& machineInfo(int symbolType) {
