@@ -247,7 +247,12 @@ void paintProfilePanel(Canvas& c, Fonts& f, const Picture& p) {
   caption(c, f, "NAME", 196, fromDesign(865, 550, 465), Align::Right, 24);
   caption(c, f, "ID", 226, fromDesign(720, 550, 465), Align::Right, 24);
   const Box id{232, fromDesign(743, 550, 465), 660, fromDesign(697, 550, 465)};
-  insetBox(c, id, rgb(0x402080), 8);
+  // Light, so the dark grey identifier printed on it reads well.
+  c.fill(
+      id, [&](P q) { return sdf::roundBox(q, id, 8); },
+      Vertical{rgb(0xdcd6e8), rgb(0xf4f2f8), id.y0, id.y1});
+  c.stroke(
+      id, [&](P q) { return sdf::roundBox(q, id, 8); }, 2, rgb(0xc9a23a));
   letter(c, f, "5 to 10 letters", 413, fromDesign(815, 550, 465),
          Type{16, true, rgb(0xd0c8e0), kInk, 1});
 }
