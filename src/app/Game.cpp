@@ -48,13 +48,6 @@ class LogFile {
   int id_ = 0;
 };
 
-engine::HttpSettings httpSettings(const Settings& s) {
-  engine::HttpSettings h;
-  h.connectTimeout = std::chrono::milliseconds(static_cast<long>(s.httpConnectTimeout * 1000));
-  h.totalTimeout = std::chrono::milliseconds(static_cast<long>(s.httpTotalTimeout * 1000));
-  return h;
-}
-
 // Feeds the script's events of each frame into the game.
 class ScriptPlayer {
  public:
@@ -200,7 +193,7 @@ int runGame(const Settings& settings) {
 
   engine::Audio audio(
       engine::AudioSettings{director.assetsPath(), !settings.headless, settings.mute});
-  engine::HttpClient http(httpSettings(settings));
+  engine::HttpClient http(httpSettingsOf(settings));
   host::DesktopHost host(host::DesktopStore{.approvesByItself = !settings.headless});
   host.setPurchaseListener(
       [dir = director.writablePath()](int index) { onPurchaseCompleted(index, dir); });

@@ -1,13 +1,26 @@
 #include "app/Services.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 
+#include "engine/io/HttpClient.h"
 #include "engine/io/Log.h"
 
 namespace app {
 namespace {
+
 Services* installed = nullptr;
+
+// Seconds from a settings file as milliseconds, kept within a day so that no value converts
+// outside the integer range.
+std::chrono::milliseconds timeoutOf(double seconds) {
+  const double bounded = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 86400.0) : 0.0;
+  return std::chrono::milliseconds(static_cast<long>(bounded * 1000));
 }
+
+}  // namespace
 
 Services& services() {
   if (!installed) {
@@ -19,6 +32,13 @@ Services& services() {
 
 bool hasServices() {
   return installed != nullptr;
+}
+
+engine::HttpSettings httpSettingsOf(const Settings& settings) {
+  engine::HttpSettings http;
+  http.connectTimeout = timeoutOf(settings.httpConnectTimeout);
+  http.totalTimeout = timeoutOf(settings.httpTotalTimeout);
+  return http;
 }
 
 ServicesScope::ServicesScope(Services services) : services_(services), previous_(installed) {

@@ -11,6 +11,7 @@
 namespace engine {
 class Audio;
 class HttpClient;
+struct HttpSettings;
 }  // namespace engine
 namespace host {
 class Host;
@@ -28,6 +29,9 @@ struct Services {
 // The installed services; the game aborts with a log line if none are.
 Services& services();
 bool hasServices();
+
+// The HTTP client's timeouts as the settings give them.
+engine::HttpSettings httpSettingsOf(const Settings& settings);
 
 class ServicesScope {
  public:

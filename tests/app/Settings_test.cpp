@@ -7,6 +7,9 @@
 #include <fstream>
 #include <vector>
 
+#include "app/Services.h"
+#include "engine/io/HttpClient.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,9 +22,10 @@ app::SettingsResult parse(std::vector<const char*> args) {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tindarels-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        fs::temp_directory_path() /
+        ("tindarels-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
@@ -43,8 +47,8 @@ TEST_F(SettingsTest, CommandLineWinsOverTheSettingsFile) {
   fs::create_directories(dir_ / "config" / "tindarels");
   std::ofstream(dir_ / "config" / "tindarels" / "settings.ini")
       << "server = http://files.example:9000\nad-unit = from-file\nmute = true\n";
-  const auto r = parse({"--server", "http://127.0.0.1:1234", "--data-dir", "/tmp/x",
-                        "--headless", "--frames", "10", "--clock", "1700000000"});
+  const auto r = parse({"--server", "http://127.0.0.1:1234", "--data-dir", "/tmp/x", "--headless",
+                        "--frames", "10", "--clock", "1700000000"});
   ASSERT_FALSE(r.exitCode) << r.message;
   EXPECT_EQ(r.settings.serverUrl, "http://127.0.0.1:1234");
   EXPECT_EQ(r.settings.adUnitId, "from-file");
@@ -55,15 +59,29 @@ TEST_F(SettingsTest, CommandLineWinsOverTheSettingsFile) {
   EXPECT_DOUBLE_EQ(r.settings.clockEpoch.value_or(0), 1700000000.0);
 }
 
+// A settings file may hold any positive number of seconds; none may turn into a timeout that
+// fails every request at once or waits for ever.
+TEST_F(SettingsTest, HttpTimeoutsFromTheSettingsFileStayWithinADay) {
+  fs::create_directories(dir_ / "config" / "tindarels");
+  std::ofstream(dir_ / "config" / "tindarels" / "settings.ini")
+      << "http-connect-timeout = 2.5\nhttp-timeout = 1e300\n";
+  const auto r = parse({});
+  ASSERT_FALSE(r.exitCode) << r.message;
+  const engine::HttpSettings http = app::httpSettingsOf(r.settings);
+  EXPECT_EQ(http.connectTimeout, std::chrono::milliseconds(2500));
+  EXPECT_EQ(http.totalTimeout, std::chrono::hours(24));
+}
+
 TEST_F(SettingsTest, HelpExitsZeroAndBadFlagsExitTwo) {
   const auto help = parse({"--help"});
   EXPECT_EQ(help.exitCode.value_or(-1), 0);
   EXPECT_NE(help.message.find("--headless"), std::string::npos);
   EXPECT_NE(help.message.find("--script"), std::string::npos);
 
-  for (auto bad : std::vector<std::vector<const char*>>{
-           {"--scene", "NoSuchScene"}, {"--frames", "-3"}, {"--no-such-flag"},
-           {"--script", "/nonexistent/script.txt"}}) {
+  for (auto bad : std::vector<std::vector<const char*>>{{"--scene", "NoSuchScene"},
+                                                        {"--frames", "-3"},
+                                                        {"--no-such-flag"},
+                                                        {"--script", "/nonexistent/script.txt"}}) {
     const auto r = parse(bad);
     EXPECT_EQ(r.exitCode.value_or(-1), 2) << bad[0];
   }

@@ -62,20 +62,13 @@ Settings withDataDir(Settings settings, const std::string& dir) {
   return settings;
 }
 
-engine::HttpSettings httpSettings(const Settings& s) {
-  engine::HttpSettings h;
-  h.connectTimeout = std::chrono::milliseconds(static_cast<long>(s.httpConnectTimeout * 1000));
-  h.totalTimeout = std::chrono::milliseconds(static_cast<long>(s.httpTotalTimeout * 1000));
-  return h;
-}
-
 }  // namespace
 
 GameHarness::GameHarness(GameHarnessOptions options)
     : engine_(options.engine),
       settings_(withDataDir(options.settings, engine_.writableDir())),
       audio_(engine::AudioSettings{engine_.director().assetsPath(), false, false}),
-      http_(httpSettings(settings_)),
+      http_(httpSettingsOf(settings_)),
       scope_(Services{audio_, http_, host_, settings_}) {
   engine_.recordSounds(audio_);
   pollHook_ = engine_.director().addFrameHook([this] { http_.poll(); });
