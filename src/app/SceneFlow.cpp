@@ -10,7 +10,7 @@
 namespace app {
 namespace {
 
-constexpr std::array<std::string_view, 10> kNames = {
+constexpr std::array<std::string_view, kSceneCount> kNames = {
     "HelloWorld",    "CasinoSlot", "MiniGame",       "MiniGameTreasure",
     "BattleMode",    "SlotBattle", "MiniGameBattle", "MiniGameTreasureBattle",
     "MyRankingInfo", "MoreGame"};

@@ -30,6 +30,7 @@ enum class SceneId {
   MyRankingInfo,
   MoreGame,
 };
+inline constexpr int kSceneCount = static_cast<int>(SceneId::MoreGame) + 1;
 
 std::string_view sceneName(SceneId id);
 std::optional<SceneId> sceneByName(std::string_view name);

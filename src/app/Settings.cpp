@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/SceneFlow.h"
+
 namespace app {
 namespace {
 
@@ -30,10 +32,11 @@ std::string defaultDataDir() {
 }
 
 const std::vector<std::string>& startableSceneNames() {
-  static const std::vector<std::string> names = {
-      "HelloWorld",    "CasinoSlot", "MiniGame",       "MiniGameTreasure",
-      "BattleMode",    "SlotBattle", "MiniGameBattle", "MiniGameTreasureBattle",
-      "MyRankingInfo", "MoreGame"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (int id = 0; id < kSceneCount; ++id) all.emplace_back(sceneName(static_cast<SceneId>(id)));
+    return all;
+  }();
   return names;
 }
 
