@@ -1,0 +1,211 @@
+#include "GameServer.h"
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "Advertising.h"
+#include "GameStore.h"
+#include "QueryReader.h"
+#include "ServerLog.h"
+
+namespace gameserver {
+namespace {
+
+using nlohmann::json;
+using Request = httplib::Request;
+using Response = httplib::Response;
+
+constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kUint32Max = std::numeric_limits<std::uint32_t>::max();
+
+// The operations the "status" value names.
+constexpr std::int64_t kAccount = 1, kProfile = 2, kAccountAgain = 3;
+constexpr std::int64_t kOpen = 1, kScore = 2, kClose = 3, kStanding = 4;
+
+void reply(Response& res, int status, const json& body) {
+  res.status = status;
+  // Texts were checked on the way in; replacing stays the rule so a reply can never fail.
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+void refuse(Response& res, int status, const std::string& why) {
+  reply(res, status, json{{"error", why}});
+}
+
+void refuseBadRequest(Response& res, const QueryReader& query) {
+  refuse(res, 400, query.error());
+}
+
+// True when the request may go on; otherwise the reply is already made.
+bool answerFailure(Response& res, StoreResult result) {
+  switch (result) {
+    case StoreResult::Done:
+      return true;
+    case StoreResult::NotFound:
+      refuse(res, 404, "no such battle or seat");
+      return false;
+    case StoreResult::Failed:
+      refuse(res, 500, "the server could not store or read the request");
+      return false;
+  }
+  return false;
+}
+
+json playerList(const Standing& standing) {
+  json list = json::object();
+  list["a0"] = 1 + 3 * standing.size();
+  int key = 1;
+  for (const StandingRow& row : standing) {
+    list["a" + std::to_string(key++)] = row.userId;
+    list["a" + std::to_string(key++)] = row.userName;
+    list["a" + std::to_string(key++)] = std::to_string(row.score);
+  }
+  return list;
+}
+
+}  // namespace
+
+GameServer::GameServer(GameStore& store, const Advertising& advertising)
+    : store_(store), advertising_(advertising), http_(std::make_unique<httplib::Server>()) {
+  addRoutes();
+}
+
+GameServer::~GameServer() {
+  stop();
+}
+
+std::optional<int> GameServer::bind(const std::string& address, int port) {
+  if (port == 0) {
+    const int bound = http_->bind_to_any_port(address);
+    if (bound > 0) return bound;
+  } else if (http_->bind_to_port(address, port)) {
+    return port;
+  }
+  return std::nullopt;
+}
+
+bool GameServer::run() {
+  return http_->listen_after_bind();
+}
+
+void GameServer::stop() {
+  http_->stop();
+}
+
+bool GameServer::isRunning() const {
+  return http_->is_running();
+}
+
+void GameServer::addRoutes() {
+  httplib::Server& http = *http_;
+  http.set_payload_max_length(64 * 1024);
+  http.set_read_timeout(5, 0);
+  http.set_write_timeout(5, 0);
+  http.set_logger([](const Request& req, const Response& res) {
+    logLine("%s %s -> %d", req.method.c_str(), req.path.c_str(), res.status);
+  });
+  http.set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
+    // Our own refusals carry their reason already; the library's (unknown path, method)
+    // do not.
+    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    refuse(res, res.status, res.status == 404 ? "no such file or endpoint" : "refused");
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+  http.set_exception_handler([](const Request& req, Response& res, std::exception_ptr) {
+    logLine("%s %s: the handler failed", req.method.c_str(), req.path.c_str());
+    refuse(res, 500, "the server failed on this request");
+  });
+
+  http.Get(R"(/Tindarels/userInfo\.php)", [this](const Request& req, Response& res) {
+    QueryReader query(req.params);
+    const auto status = query.choice("status", {kAccount, kProfile, kAccountAgain});
+    const auto userId = query.text("userID", kUserIdBytes, Empty::Refused);
+    if (!query.ok()) return refuseBadRequest(res, query);
+
+    StoreResult stored = StoreResult::Failed;
+    if (*status == kProfile) {
+      const auto name = query.text("userName", kUserNameBytes, Empty::Allowed);
+      const auto sex = query.number("userSex", 0, 255);
+      const auto birthYear = query.text("birthYear", kBirthYearBytes, Empty::Allowed);
+      if (!query.ok()) return refuseBadRequest(res, query);
+      stored = store_.reportProfile({*userId, *name, *sex, *birthYear});
+    } else {
+      const auto coin = query.number("Coin", kInt32Min, kInt32Max);
+      const auto gold = query.number("Gold", kInt32Min, kInt32Max);
+      const auto bought = query.number("BuyMoney", 0, kInt32Max);
+      if (!query.ok()) return refuseBadRequest(res, query);
+      stored = store_.reportAccount({*userId, *coin, *gold, *bought});
+    }
+    if (!answerFailure(res, stored)) return;
+    const Outcome<UserTotals> totals = store_.totals(*userId);
+    if (!answerFailure(res, totals.result)) return;
+    reply(res, 200,
+          json{{"a0", 1},
+               {"a1", std::to_string(totals.value.coin)},
+               {"a2", std::to_string(totals.value.gold)}});
+  });
+
+  http.Get(R"(/Tindarels/InsertScore\.php)", [this](const Request& req, Response& res) {
+    QueryReader query(req.params);
+    query.choice("status", {kOpen});
+    const auto userId = query.text("userID", kUserIdBytes, Empty::Refused);
+    const auto symbolType = query.number("symbolType", 1, 4);
+    const auto maxPlayers = query.choice("maxPlayers", {2, 5, 10});
+    const auto endTime = query.number("userStartTime", 0, kUint32Max);
+    if (!query.ok()) return refuseBadRequest(res, query);
+    const Outcome<std::string> battle =
+        store_.openBattle({*userId, *symbolType, *maxPlayers, *endTime});
+    if (!answerFailure(res, battle.result)) return;
+    reply(res, 200, json{{"Result", battle.value}});
+  });
+
+  http.Get(R"(/Tindarels/updateScore\.php)", [this](const Request& req, Response& res) {
+    QueryReader query(req.params);
+    query.choice("status", {kScore});
+    const auto userId = query.text("userID", kUserIdBytes, Empty::Refused);
+    const auto uniqueId = query.text("uniqueID", kUniqueIdBytes, Empty::Allowed);
+    const auto score = query.number("gold", kInt32Min, kInt32Max);
+    const auto endTime = query.number("userStartTime", 0, kUint32Max);
+    const auto name = query.text("userName", kUserNameBytes, Empty::Allowed);
+    if (!query.ok()) return refuseBadRequest(res, query);
+    const Outcome<Standing> standing =
+        store_.updateScore({*userId, *uniqueId, *score, *endTime, *name});
+    if (!answerFailure(res, standing.result)) return;
+    reply(res, 200, playerList(standing.value));
+  });
+
+  http.Get(R"(/Tindarels/endGame\.php)", [this](const Request& req, Response& res) {
+    QueryReader query(req.params);
+    query.choice("status", {kClose});
+    const auto userId = query.text("userID", kUserIdBytes, Empty::Refused);
+    const auto uniqueId = query.text("uniqueID", kUniqueIdBytes, Empty::Allowed);
+    const auto score = query.number("gold", kInt32Min, kInt32Max);
+    if (!query.ok()) return refuseBadRequest(res, query);
+    if (!answerFailure(res, store_.endGame({*userId, *uniqueId, *score}))) return;
+    reply(res, 200, json{{"a0", "closed"}});
+  });
+
+  http.Get(R"(/Tindarels/rankingResult\.php)", [this](const Request& req, Response& res) {
+    QueryReader query(req.params);
+    query.choice("status", {kStanding});
+    const auto userId = query.text("userID", kUserIdBytes, Empty::Refused);
+    const auto uniqueId = query.text("uniqueID", kUniqueIdBytes, Empty::Allowed);
+    if (!query.ok()) return refuseBadRequest(res, query);
+    const Outcome<Standing> standing = store_.standing(*uniqueId);
+    if (!answerFailure(res, standing.result)) return;
+    reply(res, 200, playerList(standing.value));
+  });
+
+  http.Get(R"(/xe/ad/tindarels/adv_96\.txt)", [this](const Request&, Response& res) {
+    res.set_content(advertising_.text(), "text/plain; charset=utf-8");
+  });
+  http.Get(R"(/xe/ad/tindarels/adv_96\.png)", [this](const Request&, Response& res) {
+    res.set_content(advertising_.picture(), "image/png");
+  });
+}
+
+}  // namespace gameserver

@@ -1,0 +1,57 @@
+#pragma once
+// The HTTP face of the server: the game-server endpoints under "/Tindarels/" and the advertising
+// files under "/xe/ad/tindarels/".
+//
+// Every game-server reply is one JSON object in the layout the game reads:
+//   userInfo.php       {"a0": 1, "a1": coins, "a2": gold}       (texts, what the server holds)
+//   InsertScore.php    {"Result": the battle's identifier}
+//   updateScore.php    the player list of the battle
+//   endGame.php        {"a0": "closed"}
+//   rankingResult.php  the player list of the battle
+// A player list is {"a0": 1 + 3 x players, "a1": userID, "a2": userName, "a3": score, "a4": ...},
+// highest score first, every value after "a0" a text.
+//
+// Each request's values are checked before anything is stored (see QueryReader.h), and the
+// "status" value must name the endpoint's operation (userInfo 1 or 3: account, 2: profile;
+// InsertScore 1, updateScore 2, endGame 3, rankingResult 4). Failures are JSON objects too,
+// {"error": "why"}: 400 for a bad request, 404 for an unknown battle or seat (also an empty
+// uniqueID that names no seat), 500 when the database fails.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace httplib {
+class Server;
+}
+
+namespace gameserver {
+
+class Advertising;
+class GameStore;
+
+class GameServer {
+ public:
+  // Both must outlive the server.
+  GameServer(GameStore& store, const Advertising& advertising);
+  ~GameServer();
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
+
+  // Binds to `address`:`port`; port 0 takes a free one. The port bound, or nothing.
+  std::optional<int> bind(const std::string& address, int port);
+  // Serves until stop() (from another thread or a signal handler's helper). False when it could
+  // not serve at all.
+  bool run();
+  void stop();
+  bool isRunning() const;
+
+ private:
+  void addRoutes();
+
+  GameStore& store_;
+  const Advertising& advertising_;
+  std::unique_ptr<httplib::Server> http_;
+};
+
+}  // namespace gameserver

@@ -1,0 +1,47 @@
+#include "ServerOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <sstream>
+
+namespace gameserver {
+
+std::string defaultDatabasePath() {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : ".") + "/.local/share";
+  }
+  return base + "/tindarels-server/tindarels-server.db";
+}
+
+OptionsResult parseServerOptions(int argc, const char* const* argv) {
+  OptionsResult result;
+  ServerOptions& o = result.options;
+  CLI::App cli{"The local game server and advertising server of Tindarels.", "tindarels-server"};
+  cli.add_option("--port,-p", o.port, "Port to listen on (0: any free port)")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  cli.add_option("--bind", o.bindAddress, "Address to listen on")->capture_default_str();
+  cli.add_option("--db", o.databasePath,
+                 "SQLite database file (default " + defaultDatabasePath() + ")");
+  cli.add_option("--ad-dir", o.advertisingDir,
+                 "Folder holding adv_96.txt and adv_96.png (default: built-in advertisement)")
+      ->check(CLI::ExistingDirectory);
+  cli.add_flag("--quiet,-q", o.quiet, "Write no log lines");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    std::ostringstream out, err;
+    const int code = cli.exit(e, out, err);
+    result.exitCode = code == 0 ? 0 : 2;
+    result.message = out.str() + err.str();
+    return result;
+  }
+  if (o.databasePath.empty()) o.databasePath = defaultDatabasePath();
+  return result;
+}
+
+}  // namespace gameserver

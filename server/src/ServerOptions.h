@@ -1,0 +1,29 @@
+#pragma once
+// The server's command line.
+
+#include <optional>
+#include <string>
+
+namespace gameserver {
+
+struct ServerOptions {
+  std::string bindAddress = "127.0.0.1";
+  int port = 8080;             // 0: any free port (printed at start)
+  std::string databasePath;    // default: defaultDatabasePath()
+  std::string advertisingDir;  // empty: the built-in advertisement
+  bool quiet = false;          // no log lines
+};
+
+struct OptionsResult {
+  ServerOptions options;
+  // Set when the program must stop at once: --help (0) or a bad flag (2).
+  std::optional<int> exitCode;
+  std::string message;
+};
+
+// $XDG_DATA_HOME/tindarels-server/tindarels-server.db, else under ~/.local/share.
+std::string defaultDatabasePath();
+
+OptionsResult parseServerOptions(int argc, const char* const* argv);
+
+}  // namespace gameserver

@@ -1,0 +1,92 @@
+// tindarels-server: the game's server and advertising server on one machine.
+//
+//   tindarels-server [--port 8080] [--bind 127.0.0.1] [--db FILE] [--ad-dir FOLDER]
+//
+// Stops cleanly on SIGINT or SIGTERM.
+
+#include <pthread.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <thread>
+
+#include "Advertising.h"
+#include "GameServer.h"
+#include "GameStore.h"
+#include "ServerLog.h"
+#include "ServerOptions.h"
+
+namespace {
+
+std::atomic<bool> signalled{false};
+
+// Waits for SIGINT or SIGTERM on its own thread, then stops the server.
+void stopOnSignal(gameserver::GameServer& server, sigset_t signals) {
+  int received = 0;
+  sigwait(&signals, &received);
+  signalled = true;
+  gameserver::logLine("signal %d: stopping", received);
+  server.stop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace gameserver;
+  const OptionsResult parsed = parseServerOptions(argc, argv);
+  if (parsed.exitCode) {
+    std::fputs(parsed.message.c_str(), *parsed.exitCode == 0 ? stdout : stderr);
+    return *parsed.exitCode;
+  }
+  const ServerOptions& options = parsed.options;
+  setLogEnabled(!options.quiet);
+
+  const std::filesystem::path dbPath(options.databasePath);
+  if (dbPath.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(dbPath.parent_path(), ec);
+    if (ec) {
+      std::fprintf(stderr, "tindarels-server: cannot create %s: %s\n", dbPath.parent_path().c_str(),
+                   ec.message().c_str());
+      return 1;
+    }
+  }
+  std::string error;
+  std::unique_ptr<GameStore> store = GameStore::open(options.databasePath, error);
+  if (!store) {
+    std::fprintf(stderr, "tindarels-server: cannot open the database %s: %s\n",
+                 options.databasePath.c_str(), error.c_str());
+    return 1;
+  }
+  const Advertising advertising(options.advertisingDir);
+  GameServer server(*store, advertising);
+  const std::optional<int> port = server.bind(options.bindAddress, options.port);
+  if (!port) {
+    std::fprintf(stderr, "tindarels-server: cannot listen on %s:%d\n", options.bindAddress.c_str(),
+                 options.port);
+    return 1;
+  }
+
+  // Block the stop signals here, so every thread started from now on inherits the block and
+  // only the signal thread receives them.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread signalThread(stopOnSignal, std::ref(server), signals);
+
+  std::printf("tindarels-server: listening on http://%s:%d (database %s)\n",
+              options.bindAddress.c_str(), *port, options.databasePath.c_str());
+  std::fflush(stdout);
+  const bool served = server.run();
+
+  // Ended otherwise than by a signal: wake the signal thread so it can end.
+  if (!signalled) pthread_kill(signalThread.native_handle(), SIGTERM);
+  signalThread.join();
+  return served ? 0 : 1;
+}
