@@ -53,9 +53,15 @@ bool toInt(std::string_view s, int& out) {
   return ec == std::errc() && p == s.data() + s.size();
 }
 
-// Page ids and glyph sizes beyond these are not a real font.
+// Page ids and glyph numbers beyond these are not a real font. Keeping every
+// number within +-kMaxGlyphExtent also keeps the layout's sums far from int
+// overflow, whatever a damaged file says.
 constexpr int kMaxPages = 64;
 constexpr int kMaxGlyphExtent = 4096;
+
+bool withinExtent(int v) {
+  return v >= -kMaxGlyphExtent && v <= kMaxGlyphExtent;
+}
 
 }  // namespace
 
@@ -121,7 +127,7 @@ std::optional<BitmapFontData> parseBitmapFont(std::string_view text, std::string
     } else if (tag == "common") {
       while (fields.next(key, value)) {
         if (key == "lineHeight") sawCommon = toInt(value, data.lineHeight);
-        if (key == "base") toInt(value, data.base);
+        if (key == "base" && (!toInt(value, data.base) || !withinExtent(data.base))) data.base = 0;
       }
     } else if (tag == "page") {
       int id = -1;
@@ -166,7 +172,8 @@ std::optional<BitmapFontData> parseBitmapFont(std::string_view text, std::string
           g.page = v;
       }
       if (!ok || id < 0 || g.x < 0 || g.y < 0 || g.width < 0 || g.height < 0 ||
-          g.width > kMaxGlyphExtent || g.height > kMaxGlyphExtent || g.page < 0 ||
+          g.width > kMaxGlyphExtent || g.height > kMaxGlyphExtent || !withinExtent(g.xoffset) ||
+          !withinExtent(g.yoffset) || !withinExtent(g.xadvance) || g.page < 0 ||
           g.page >= kMaxPages) {
         bad("char line skipped (bad numbers)");
         continue;
@@ -179,13 +186,14 @@ std::optional<BitmapFontData> parseBitmapFont(std::string_view text, std::string
         if (key == "second") toInt(value, second);
         if (key == "amount") toInt(value, amount);
       }
-      if (first >= 0 && second >= 0 && amount != 0) {
+      if (first >= 0 && second >= 0 && amount != 0 && withinExtent(amount)) {
         data.kerning[(static_cast<std::uint64_t>(first) << 32) |
                      static_cast<std::uint32_t>(second)] = amount;
       }
     }
   }
-  if (!sawCommon || data.lineHeight <= 0 || data.pageFiles.empty() || data.glyphs.empty()) {
+  if (!sawCommon || data.lineHeight <= 0 || data.lineHeight > kMaxGlyphExtent ||
+      data.pageFiles.empty() || data.glyphs.empty()) {
     log("bitmap font %.*s: not a usable BMFont text file", static_cast<int>(fileName.size()),
         fileName.data());
     return std::nullopt;
@@ -259,7 +267,7 @@ float BitmapFont::lineAt(std::string_view text, std::size_t begin, float wrapWid
 
 Size BitmapFont::measure(std::string_view text, float wrapWidth) const {
   float widest = 0.f;
-  int lines = 0;
+  std::size_t lines = 0;
   std::size_t begin = 0;
   while (begin != std::string_view::npos) {
     std::size_t end = 0, next = 0;
@@ -267,7 +275,7 @@ Size BitmapFont::measure(std::string_view text, float wrapWidth) const {
     ++lines;
     begin = next;
   }
-  return {widest, static_cast<float>(lines * data_.lineHeight)};
+  return {widest, static_cast<float>(lines) * static_cast<float>(data_.lineHeight)};
 }
 
 }  // namespace engine

@@ -2,9 +2,12 @@
 // Bitmap fonts from BMFont text (.fnt) files, and their layout.
 //
 // The parser reads the info, common, page, char and kerning lines; unknown
-// lines are skipped, and a damaged file gives no font (logged) rather than a
-// half-read one. Layout needs no allocation: a label is measured and drawn
-// from the glyph table directly.
+// lines are skipped. A file without a usable common, page or char line gives
+// no font (logged) rather than a half-read one; a char line with numbers no
+// real font has (negative sizes, sizes, offsets or advances beyond 4096
+// pixels, a page past 63) is skipped and logged, and so is the glyph. Layout
+// needs no allocation: a label is measured and drawn from the glyph table
+// directly.
 //
 // Layout rules: lines break at '\n'; with a wrap width > 0 a line also breaks
 // at the last space that keeps it within the width (a word is never cut, so a

@@ -53,6 +53,8 @@ TEST(BitmapFontParse, DamagedFilesGiveNoFontAndALogLine) {
       {"page id out of range", "common lineHeight=10\npage id=99999 file=\"a.png\"\n"},
       {"no glyphs", "common lineHeight=10\npage id=0 file=\"a.png\"\n"},
       {"zero line height", "common lineHeight=0\npage id=0 file=\"a.png\"\nchar id=65 width=1\n"},
+      {"line height past any font",
+       "common lineHeight=2147483647\npage id=0 file=\"a.png\"\nchar id=65 width=1\n"},
   };
   for (const Case& c : cases) {
     LogCapture log;
@@ -67,12 +69,17 @@ TEST(BitmapFontParse, SkipsAGlyphWithBadNumbersButKeepsTheRest) {
       "char id=65 x=0 y=0 width=5 height=5 xadvance=6\n"
       "char id=66 x=-4 y=0 width=5 height=5 xadvance=6\n"
       "char id=67 x=0 y=0 width=huge height=5 xadvance=6\n"
-      "char id=68 x=0 y=0 width=5 height=5 xadvance=6 page=70\n";
+      "char id=68 x=0 y=0 width=5 height=5 xadvance=6 page=70\n"
+      "char id=69 x=0 y=0 width=5 height=5 yoffset=2147483647 xadvance=6\n"
+      "char id=70 x=0 y=0 width=5 height=5 xoffset=-2147483648 xadvance=6\n"
+      "char id=71 x=0 y=0 width=5 height=5 xadvance=2147483647\n"
+      "kerning first=65 second=65 amount=2147483647\n";
   LogCapture log;
   const auto data = parseBitmapFont(text, "part.fnt");
   ASSERT_TRUE(data.has_value());
   EXPECT_EQ(data->glyphs.size(), 1u);
-  EXPECT_EQ(log.count("part.fnt"), 3);
+  EXPECT_TRUE(data->kerning.empty());
+  EXPECT_EQ(log.count("part.fnt"), 6);
 }
 
 TEST(Utf8, DecodesAndReplacesBrokenSequences) {
