@@ -3,8 +3,11 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "engine/Label.h"
 #include "engine/Sprite.h"
@@ -111,6 +114,119 @@ TEST_F(CanvasTest, RotationFlipAndTurnChangeWhereTheHalvesLand) {
     EXPECT_EQ(h->pixel({360 - 20 * c.scaleX - 1, 640})->r, 0) << c.turn;
     card->removeFromParent();
   }
+}
+
+// The largest single allocation SDL makes while one of these lives: the
+// software renderer's scratch surfaces for scaled and turned blits.
+class LargestSdlAllocation {
+ public:
+  LargestSdlAllocation() {
+    SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
+    largest_ = 0;
+    SDL_SetMemoryFunctions([](size_t n) { return note(n), malloc_(n); },
+                           [](size_t n, size_t size) { return note(n * size), calloc_(n, size); },
+                           [](void* p, size_t n) { return note(n), realloc_(p, n); },
+                           [](void* p) { free_(p); });
+  }
+  ~LargestSdlAllocation() { SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, free_); }
+  std::size_t bytes() const { return largest_; }
+
+ private:
+  static void note(std::size_t n) { largest_ = std::max<std::size_t>(largest_, n); }
+  static inline SDL_malloc_func malloc_ = nullptr;
+  static inline SDL_calloc_func calloc_ = nullptr;
+  static inline SDL_realloc_func realloc_ = nullptr;
+  static inline SDL_free_func free_ = nullptr;
+  static inline std::size_t largest_ = 0;
+};
+
+TEST_F(CanvasTest, PicturesScaledFarPastTheScreenCostAboutAScreen) {
+  constexpr Color4B red{255, 0, 0, 255}, blue{0, 0, 255, 255}, black{0, 0, 0, 255};
+  struct Probe {
+    Vec2 at;
+    Color4B colour;
+  };
+  struct Case {
+    const char* name;
+    Vec2 pos;
+    DrawOptions options;
+    std::vector<Probe> probes;
+  };
+  // halves.png: red left, blue right. Scaled 100 it is 4000 x 2000 on screen.
+  const Case cases[] = {
+      {"centred", {360, 640}, {.scale = {100, 100}}, {{{340, 640}, red}, {{380, 640}, blue}}},
+      {"quarter turn",
+       {360, 640},
+       {.scale = {100, 100}, .rotation = 90},
+       {{{360, 900}, red}, {{360, 300}, blue}}},
+      {"mirrored",
+       {360, 640},
+       {.scale = {100, 100}, .flipX = true},
+       {{{380, 640}, red}, {{340, 640}, blue}}},
+      // The halves meet on the line through the centre, turned 30 degrees clockwise.
+      {"turned",
+       {360, 640},
+       {.scale = {100, 100}, .rotation = 30},
+       {{{273, 690}, red}, {{447, 590}, blue}}},
+      {"corner far away",
+       {-1900, -900},
+       {.scale = {100, 100}},
+       {{{50, 50}, blue}, {{150, 50}, black}, {{50, 150}, black}}},
+      {"over the right edge",
+       {700, 640},
+       {.scale = {3, 3}},
+       {{{690, 640}, red}, {{710, 640}, blue}, {{690, 675}, black}}},
+      {"past the screen", {-3000, 640}, {.scale = {100, 100}}, {{{360, 640}, black}}},
+  };
+  for (const Case& c : cases) {
+    const LargestSdlAllocation sdl;
+    paint([&](Canvas& canvas) { canvas.sprite("halves.png", c.pos, kAnchorCenter, c.options); });
+    // A turned blit goes through two scratch surfaces a little larger than the screen.
+    EXPECT_LT(sdl.bytes(), 6u * 720 * 1280 * 4) << c.name;
+    for (const Probe& p : c.probes) {
+      EXPECT_EQ(*h->pixel(p.at), p.colour) << c.name << " at " << p.at.x << "," << p.at.y;
+    }
+  }
+}
+
+TEST_F(CanvasTest, NumbersThatAreNotNumbersDrawNothingAndSayItOnce) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  LogCapture log;
+  const std::function<void(Canvas&)> draws[] = {
+      [&](Canvas& c) {
+        c.sprite("halves.png", {nan, 640});
+      },
+      [&](Canvas& c) {
+        c.sprite("halves.png", {360, 640}, kAnchorCenter, {.scale = {inf, 1}});
+      },
+      [&](Canvas& c) {
+        c.sprite("halves.png", {360, 640}, kAnchorCenter, {.rotation = nan});
+      },
+      [&](Canvas& c) {
+        c.label("Arial", 30, "25", {360, inf});
+      },
+      [&](Canvas& c) {
+        c.bmLabel("digits.fnt", "25", {360, 640}, kAnchorCenter, kWhite, nan);
+      },
+      [&](Canvas& c) {
+        c.fillRect({0, 0}, {nan, 1280}, {255, 255, 255, 255});
+      },
+      [&](Canvas& c) {
+        c.setLineWidth(inf);
+        c.line({0, 640}, {720, 640});
+      },
+  };
+  for (const auto& draw : draws) {
+    paint(draw);
+    paint(draw);
+    for (const Vec2 p : {Vec2{360, 640}, Vec2{5, 5}, Vec2{715, 1275}}) {
+      EXPECT_EQ(*h->pixel(p), (Color4B{0, 0, 0, 255}));
+    }
+  }
+  EXPECT_EQ(log.count("not a number"), 1);
+  paint([](Canvas& c) { c.sprite("halves.png", {360, 640}); });
+  EXPECT_EQ(*h->pixel({350, 640}), (Color4B{255, 0, 0, 255})) << "later drawing is unharmed";
 }
 
 TEST_F(CanvasTest, BoxedLabelAlignsItsTextInsideTheBox) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/io/Log.h"
 
@@ -9,9 +10,82 @@ namespace engine {
 namespace {
 
 constexpr float kEpsilon = 1e-4f;
+constexpr double kPi = 3.14159265358979323846;
 
 SDL_BlendMode toSdl(BlendMode blend) {
   return blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+}
+
+// A blit: the source rectangle drawn onto dest (renderer pixels, before the
+// turn), turned by angle degrees clockwise about dest's corner + pivot.
+struct Blit {
+  SDL_Rect source;
+  SDL_FRect dest;
+  SDL_FPoint pivot;
+};
+
+// Cuts a blit down to the part that can show on a target of the given size:
+// the source shrinks to the whole texels that can reach the target and dest
+// with it, so what is drawn lands exactly where it would have. The software
+// renderer scales and turns through a scratch surface the size of dest, so
+// without this a picture scaled to ten times the screen would need a scratch
+// surface of a hundred screens. False when nothing of it shows.
+bool cutToTarget(Blit& b, double angle, bool mirrorH, bool mirrorV, Size target) {
+  const double cx = static_cast<double>(b.dest.x) + b.pivot.x;
+  const double cy = static_cast<double>(b.dest.y) + b.pivot.y;
+  const double r = angle * kPi / 180.0;
+  const double cs = std::cos(r), sn = std::sin(r);
+  // Turning about the pivot, and back.
+  auto turned = [&](double x, double y, double s) {
+    const double dx = x - cx, dy = y - cy;
+    return std::pair{cx + cs * dx - s * dy, cy + s * dx + cs * dy};
+  };
+  const double dx0 = b.dest.x, dy0 = b.dest.y;
+  const double dx1 = dx0 + b.dest.w, dy1 = dy0 + b.dest.h;
+  const double tw = target.width, th = target.height;
+
+  double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+  const std::pair<double, double> corners[] = {{dx0, dy0}, {dx1, dy0}, {dx0, dy1}, {dx1, dy1}};
+  for (const auto& [x, y] : corners) {
+    const auto [px, py] = turned(x, y, sn);
+    minX = std::min(minX, px), maxX = std::max(maxX, px);
+    minY = std::min(minY, py), maxY = std::max(maxY, py);
+  }
+  if (maxX <= 0.0 || maxY <= 0.0 || minX >= tw || minY >= th) return false;
+  if (minX >= -1.0 && minY >= -1.0 && maxX <= tw + 1.0 && maxY <= th + 1.0) return true;
+
+  // The target's corners in the unturned frame of dest, and the part of dest within them.
+  double vx0 = INFINITY, vy0 = INFINITY, vx1 = -INFINITY, vy1 = -INFINITY;
+  const std::pair<double, double> screen[] = {{0.0, 0.0}, {tw, 0.0}, {0.0, th}, {tw, th}};
+  for (const auto& [x, y] : screen) {
+    const auto [ux, uy] = turned(x, y, -sn);
+    vx0 = std::min(vx0, ux), vx1 = std::max(vx1, ux);
+    vy0 = std::min(vy0, uy), vy1 = std::max(vy1, uy);
+  }
+  vx0 = std::max(vx0, dx0), vx1 = std::min(vx1, dx1);
+  vy0 = std::max(vy0, dy0), vy1 = std::min(vy1, dy1);
+  if (vx0 >= vx1 || vy0 >= vy1) return false;
+
+  // Whole texels, counted from dest's left (top) edge; mirroring counts the
+  // source from its other end.
+  const double kx = b.dest.w / b.source.w, ky = b.dest.h / b.source.h;
+  auto texels = [](double from, double to, double k, int count) {
+    const double n = static_cast<double>(count);
+    return std::pair{static_cast<int>(std::clamp(std::floor(from / k), 0.0, n)),
+                     static_cast<int>(std::clamp(std::ceil(to / k), 0.0, n))};
+  };
+  const auto [i0, i1] = texels(vx0 - dx0, vx1 - dx0, kx, b.source.w);
+  const auto [j0, j1] = texels(vy0 - dy0, vy1 - dy0, ky, b.source.h);
+  if (i0 >= i1 || j0 >= j1) return false;
+
+  const SDL_Rect s = b.source;
+  b.source = {mirrorH ? s.x + s.w - i1 : s.x + i0, mirrorV ? s.y + s.h - j1 : s.y + j0, i1 - i0,
+              j1 - j0};
+  const double nx = dx0 + i0 * kx, ny = dy0 + j0 * ky;
+  b.dest = {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>((i1 - i0) * kx),
+            static_cast<float>((j1 - j0) * ky)};
+  b.pivot = {static_cast<float>(cx - nx), static_cast<float>(cy - ny)};
+  return true;
 }
 
 }  // namespace
@@ -55,23 +129,24 @@ TexturePtr RenderDevice::createTarget(int width, int height, std::string name) {
                                    Texture::Kind::Target);
 }
 
-void RenderDevice::setTarget(SDL_Texture* target, float height, bool yUp) {
+void RenderDevice::setTarget(SDL_Texture* target, Size size, bool yUp) {
   SDL_SetRenderTarget(life_->renderer, target);
-  targetHeight_ = height;
+  targetSize_ = size;
   yUp_ = yUp;
 }
 
 void RenderDevice::beginFrame() {
   targets_.clear();
-  setTarget(screen_, kDesignHeight, true);
+  setTarget(screen_, kDesignSize, true);
   clear(kOpaqueBlack);
 }
 
 bool RenderDevice::pushTarget(const Texture& target) {
   SDL_Texture* handle = target.handle();
   if (!handle || target.kind() != Texture::Kind::Target) return false;
-  targets_.push_back({handle, static_cast<float>(target.height())});
-  setTarget(handle, static_cast<float>(target.height()), false);
+  const Size size{static_cast<float>(target.width()), static_cast<float>(target.height())};
+  targets_.push_back({handle, size});
+  setTarget(handle, size, false);
   return true;
 }
 
@@ -79,10 +154,22 @@ void RenderDevice::popTarget() {
   if (targets_.empty()) return;
   targets_.pop_back();
   if (targets_.empty()) {
-    setTarget(screen_, kDesignHeight, true);
+    setTarget(screen_, kDesignSize, true);
   } else {
-    setTarget(targets_.back().texture, targets_.back().height, false);
+    setTarget(targets_.back().texture, targets_.back().size, false);
   }
+}
+
+bool RenderDevice::finite(std::span<const float> values) {
+  for (const float v : values) {
+    if (std::isfinite(v)) continue;
+    if (!loggedNotFinite_) {
+      log("drawing: a position, scale or rotation that is not a number; not drawn");
+      loggedNotFinite_ = true;
+    }
+    return false;
+  }
+  return true;
 }
 
 void RenderDevice::clear(Color4B color) {
@@ -92,7 +179,7 @@ void RenderDevice::clear(Color4B color) {
 }
 
 Vec2 RenderDevice::project(Vec2 p) const {
-  return {p.x, yUp_ ? targetHeight_ - p.y : p.y};
+  return {p.x, yUp_ ? targetSize_.height - p.y : p.y};
 }
 
 void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, const Affine& m,
@@ -102,7 +189,11 @@ void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, cons
   if (style.modulate.a == 0) return;
   // The whole mapping from the content box to renderer pixels.
   const Affine toPixels =
-      (yUp_ ? Affine{1.f, 0.f, 0.f, -1.f, 0.f, targetHeight_} : Affine::identity()) * m;
+      (yUp_ ? Affine{1.f, 0.f, 0.f, -1.f, 0.f, targetSize_.height} : Affine::identity()) * m;
+  if (!finite({{toPixels.a, toPixels.b, toPixels.c, toPixels.d, toPixels.tx, toPixels.ty,
+                size.width, size.height}})) {
+    return;
+  }
 
   SDL_SetTextureBlendMode(handle, toSdl(style.blend));
 
@@ -132,14 +223,15 @@ void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, cons
     }
     const Vec2 centre = toPixels.apply({size.width * 0.5f, size.height * 0.5f});
     const float w = len0 * size.width, h = len1 * size.height;
-    const SDL_FRect dest{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+    Blit blit{source, {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, {w * 0.5f, h * 0.5f}};
+    if (!cutToTarget(blit, angle, mirrorH, mirrorV, targetSize_)) return;
     SDL_SetTextureColorMod(handle, style.modulate.r, style.modulate.g, style.modulate.b);
     SDL_SetTextureAlphaMod(handle, style.modulate.a);
     if (angle == 0.f && !mirrorH && !mirrorV) {
-      SDL_RenderCopyF(life_->renderer, handle, &source, &dest);
+      SDL_RenderCopyF(life_->renderer, handle, &blit.source, &blit.dest);
     } else {
       const int flip = (mirrorH ? SDL_FLIP_HORIZONTAL : 0) | (mirrorV ? SDL_FLIP_VERTICAL : 0);
-      SDL_RenderCopyExF(life_->renderer, handle, &source, &dest, angle, nullptr,
+      SDL_RenderCopyExF(life_->renderer, handle, &blit.source, &blit.dest, angle, &blit.pivot,
                         static_cast<SDL_RendererFlip>(flip));
     }
     return;
@@ -170,6 +262,9 @@ void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, cons
 
 void RenderDevice::fillQuad(const Vec2 (&corners)[4], Color4B color) {
   if (color.a == 0) return;
+  for (const Vec2& c : corners) {
+    if (!finite({{c.x, c.y}})) return;
+  }
   const SDL_Color col{color.r, color.g, color.b, color.a};
   SDL_Vertex vertices[4];
   for (int i = 0; i < 4; ++i) {
@@ -187,6 +282,9 @@ void RenderDevice::drawTriangles(const Texture* texture, std::span<SDL_Vertex> v
   if (vertices.empty() || indices.empty()) return;
   SDL_Texture* handle = texture ? texture->handle() : nullptr;
   if (texture && !handle) return;
+  for (const SDL_Vertex& v : vertices) {
+    if (!finite({{v.position.x, v.position.y}})) return;
+  }
   for (SDL_Vertex& v : vertices) {
     const Vec2 p = project({v.position.x, v.position.y});
     v.position = {p.x, p.y};

@@ -65,7 +65,11 @@ class RenderDevice {
   void clear(Color4B color);
 
   // Draws the source rectangle (texture pixels, origin top left) of texture
-  // onto the box [0, size.width] x [0, size.height] mapped by m.
+  // onto the box [0, size.width] x [0, size.height] mapped by m. Only the
+  // part that can show on the target is drawn, so a picture scaled far past
+  // the screen costs no more than the screen. A transform that is not a
+  // number (a NaN or infinite position, scale or rotation) draws nothing;
+  // that is logged once. The same holds for fillQuad and drawTriangles.
   void drawQuad(const Texture& texture, const SDL_Rect& source, const Affine& m, Size size,
                 const QuadStyle& style);
   // Untextured convex quad, corners in order.
@@ -83,17 +87,20 @@ class RenderDevice {
 
  private:
   Vec2 project(Vec2 p) const;
-  void setTarget(SDL_Texture* target, float height, bool flipped);
+  void setTarget(SDL_Texture* target, Size size, bool yUp);
+  // False (logged once) when a coordinate is not a finite number.
+  bool finite(std::span<const float> values);
 
   std::shared_ptr<DeviceLife> life_;
   SDL_Texture* screen_;
   struct Target {
     SDL_Texture* texture;
-    float height;
+    Size size;
   };
   std::vector<Target> targets_;
-  float targetHeight_ = kDesignHeight;
+  Size targetSize_ = kDesignSize;
   bool yUp_ = true;  // screen: design y up becomes pixel y down
+  bool loggedNotFinite_ = false;
 };
 
 }  // namespace engine
