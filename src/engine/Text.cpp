@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/TextureCache.h"
+#include "engine/Utf8.h"
 #include "engine/backend/RenderDevice.h"
 #include "engine/io/Log.h"
 
@@ -111,8 +112,7 @@ std::string TextSystem::resolveFont(std::string_view font) {
     loggedFonts_.emplace(std::string(font), true);
   };
   if (isFontFileName(font)) {
-    const std::string path =
-        assets_.locate(font);
+    const std::string path = assets_.locate(font);
     if (fileExists(path)) return path;
     logOnce("missing font file");
   } else if (const std::string_view file = systemFontFile(font); !file.empty()) {
@@ -164,45 +164,70 @@ void TextSystem::evictOne() {
 
 TextSystem::Rendered TextSystem::render(std::string_view font, float size, std::string_view text,
                                         float wrapWidth, TextAlign align) {
-  const int pt = std::clamp(static_cast<int>(std::lround(size)), 1, 512);
+  const int pt = std::clamp(static_cast<int>(std::lround(size)), 1, kMaxFontSize);
   Face& f = face(font, pt);
   if (!f.font) return {nullptr, true};
   if (text.empty()) return {nullptr, false};
   const bool multiline = text.find('\n') != std::string_view::npos;
-  const int wrap = wrapWidth > 0.f ? std::max(1, static_cast<int>(wrapWidth)) : 0;
-  const KeyView view{text, wrap, (wrap > 0 || multiline) ? align : TextAlign::Left};
+  const int wrap =
+      wrapWidth > 0.f ? static_cast<int>(std::clamp(wrapWidth, 1.f, float{kMaxTextExtent})) : 0;
+  const bool wrapped = wrap > 0 || multiline;
+  const KeyView view{text, wrap, wrapped ? align : TextAlign::Left};
   ++tick_;
   if (auto it = f.cache.find(view); it != f.cache.end()) {
     it->second.lastUse = tick_;
     ++stats_.hits;
-    return {&it->second.texture, false};
+    return {it->second.texture ? &it->second.texture : nullptr, false};
   }
 
-  std::string key(text);
+  // What is rendered: the text, cut to what a texture can hold.
+  std::string shown(utf8::prefix(text, kMaxTextCharacters));
+  if (!wrapped) {
+    int extent = 0, count = 0;
+    if (TTF_MeasureUTF8(f.font, shown.c_str(), kMaxTextExtent, &extent, &count) == 0 &&
+        count >= 0 && static_cast<std::size_t>(count) < utf8::length(shown)) {
+      shown.resize(utf8::prefix(shown, static_cast<std::size_t>(count)).size());
+    }
+  }
   const SDL_Color white{255, 255, 255, 255};
   SDL_Surface* surface = nullptr;
-  if (wrap > 0 || multiline) {
+  if (wrapped) {
     TTF_SetFontWrappedAlign(f.font, view.align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
                                     : view.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                      : TTF_WRAPPED_ALIGN_LEFT);
-    surface = TTF_RenderUTF8_Blended_Wrapped(f.font, key.c_str(), white, static_cast<Uint32>(wrap));
+    surface =
+        TTF_RenderUTF8_Blended_Wrapped(f.font, shown.c_str(), white, static_cast<Uint32>(wrap));
   } else {
-    surface = TTF_RenderUTF8_Blended(f.font, key.c_str(), white);
+    surface = TTF_RenderUTF8_Blended(f.font, shown.c_str(), white);
   }
   ++stats_.rasterised;
   TexturePtr texture;
   if (surface) {
-    texture = device_.createTexture(surface, key, Texture::Kind::Text);
+    // Lines wrapped past the tallest texture keep their top.
+    SDL_Surface* top = surface;
+    if (surface->w > kMaxTextExtent || surface->h > kMaxTextExtent) {
+      top = SDL_CreateRGBSurfaceWithFormatFrom(
+          surface->pixels, std::min(surface->w, kMaxTextExtent),
+          std::min(surface->h, kMaxTextExtent), surface->format->BitsPerPixel, surface->pitch,
+          surface->format->format);
+    }
+    if (top) texture = device_.createTexture(top, shown, Texture::Kind::Text);
+    if (top != surface) SDL_FreeSurface(top);
     SDL_FreeSurface(surface);
+    if (top != surface || shown.size() < text.size()) {
+      log("text: \"%.40s...\" (%zu bytes) cut to the %d x %d pixels a texture holds", shown.c_str(),
+          text.size(), kMaxTextExtent, kMaxTextExtent);
+    }
   } else {
-    log("text: cannot render \"%s\": %s", key.c_str(), TTF_GetError());
+    log("text: cannot render \"%.200s\": %s", shown.c_str(), TTF_GetError());
   }
-  if (!texture) return {nullptr, false};
+  // A text that cannot be rendered is remembered too: it is not tried (and
+  // logged) again every frame.
   while (entries_ >= capacity_) evictOne();
-  auto [it, inserted] =
-      f.cache.emplace(Key{std::move(key), view.wrap, view.align}, Entry{std::move(texture), tick_});
+  auto [it, inserted] = f.cache.emplace(Key{std::string(text), view.wrap, view.align},
+                                        Entry{std::move(texture), tick_});
   if (inserted) ++entries_;
-  return {&it->second.texture, false};
+  return {it->second.texture ? &it->second.texture : nullptr, false};
 }
 
 const BitmapFont* TextSystem::bitmapFont(std::string_view fnt) {

@@ -11,8 +11,15 @@
 // the key. Lookups do not allocate. The cache is bounded: when it is full, the
 // entry used longest ago is dropped, so changing numbers do not grow it
 // forever (a label that shows an entry keeps its texture alive regardless).
+// A text the font engine cannot render is cached as nothing to draw, so it
+// is not tried again every frame.
+//
+// Limits, so that no text (a long server reply, say) can take the memory:
+// sizes are 1..kMaxFontSize points, wrap widths at most kMaxTextExtent, at
+// most kMaxTextCharacters characters are rendered, and a rendered text is
+// cut to kMaxTextExtent pixels each way (a line keeps its start, wrapped
+// lines their top). A cut is logged.
 
-#include "engine/io/AssetPaths.h"
 #include <SDL_ttf.h>
 
 #include <cstdint>
@@ -26,11 +33,16 @@
 #include "engine/StringMap.h"
 #include "engine/Texture.h"
 #include "engine/Types.h"
+#include "engine/io/AssetPaths.h"
 
 namespace engine {
 
 class RenderDevice;
 class TextureCache;
+
+inline constexpr int kMaxFontSize = 512;
+inline constexpr int kMaxTextExtent = 4096;
+inline constexpr std::size_t kMaxTextCharacters = 2048;
 
 // The DejaVu file for a system font name, or empty for a name not in the table.
 std::string_view systemFontFile(std::string_view name);

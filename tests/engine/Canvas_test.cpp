@@ -11,6 +11,7 @@
 
 #include "engine/Label.h"
 #include "engine/Sprite.h"
+#include "engine/Text.h"
 #include "engine/testing/Harness.h"
 #include "engine/testing/Pictures.h"
 
@@ -362,6 +363,50 @@ TEST_F(CanvasTest, TextCacheStaysBoundedWhenNumbersKeepChanging) {
   EXPECT_LE(s.entries, 8u);
   EXPECT_EQ(s.rasterised, 100u);
   EXPECT_NE(h->frame().findText("99"), nullptr);
+}
+
+TEST_F(CanvasTest, HugeTextsAreCutToWhatATextureHoldsAndRenderedOnce) {
+  TextSystem& text = h->director().text();
+  const std::string line(200000, 'W');
+  std::string words;
+  while (words.size() < 200000) words += "win ";
+  struct Case {
+    const char* name;
+    const std::string& text;
+    float wrap;
+  };
+  const Case cases[] = {{"one line", line, 0.f}, {"wrapped", words, 560.f}};
+  for (const Case& c : cases) {
+    LogCapture log;
+    const LargestSdlAllocation sdl;
+    const auto before = text.stats().rasterised;
+    for (int frame = 0; frame < 3; ++frame) {
+      paint([&](Canvas& canvas) {
+        canvas.label("Arial", 30, c.text, {0, 640}, {0.f, 0.5f}, kWhite, {}, {.width = c.wrap});
+      });
+    }
+    const TextSystem::Rendered r = text.render("Arial", 30, c.text, c.wrap, TextAlign::Left);
+    ASSERT_NE(r.texture, nullptr) << c.name;
+    EXPECT_LE((*r.texture)->width(), kMaxTextExtent) << c.name;
+    EXPECT_LE((*r.texture)->height(), kMaxTextExtent) << c.name;
+    EXPECT_LT(sdl.bytes(), std::size_t{64} << 20) << c.name;
+    EXPECT_EQ(text.stats().rasterised, before + 1) << c.name;
+    EXPECT_EQ(log.count("cut to"), 1) << c.name;
+    int lit = 0;
+    for (float x = 0; x < 40; ++x) lit += h->pixel({x, 640})->r > 0 ? 1 : 0;
+    EXPECT_GT(lit, 0) << c.name << ": the start of the text shows";
+  }
+}
+
+TEST_F(CanvasTest, TextTheFontCannotRenderIsTriedOnce) {
+  LogCapture log;
+  const auto before = h->director().text().stats().rasterised;
+  for (int frame = 0; frame < 3; ++frame) {
+    paint([](Canvas& c) { c.label("Arial", 30, "\xE2\x80\x8B", {100, 100}); });  // zero width
+  }
+  EXPECT_EQ(h->director().text().stats().rasterised, before + 1);
+  EXPECT_EQ(log.count("cannot render"), 1);
+  EXPECT_NE(h->frame().findText("\xE2\x80\x8B"), nullptr) << "still recorded as drawn";
 }
 
 TEST_F(CanvasTest, LabelNodesKeepTheirTextAcrossEvictions) {
