@@ -4,6 +4,10 @@
 #include <memory>
 
 #include "app/SceneFlow.h"
+#include "bonus/MiniGame.h"
+#include "bonus/MiniGameBattle.h"
+#include "bonus/MiniGameTreasure.h"
+#include "bonus/MiniGameTreasureBattle.h"
 #include "engine/Node.h"
 #include "lobby/HelloWorld.h"
 #include "machine/CasinoSlot.h"
@@ -19,6 +23,14 @@ std::shared_ptr<engine::Scene> buildScene(SceneId id) {
       return CasinoSlot::scene();
     case SceneId::MoreGame:
       return MoreGame::scene();
+    case SceneId::MiniGame:
+      return MiniGame::scene();
+    case SceneId::MiniGameTreasure:
+      return MiniGameTreasure::scene();
+    case SceneId::MiniGameBattle:
+      return MiniGameBattle::scene();
+    case SceneId::MiniGameTreasureBattle:
+      return MiniGameTreasureBattle::scene();
     default:
       return nullptr;
   }
@@ -29,6 +41,10 @@ bool sceneBuilt(SceneId id) {
     case SceneId::HelloWorld:
     case SceneId::CasinoSlot:
     case SceneId::MoreGame:
+    case SceneId::MiniGame:
+    case SceneId::MiniGameTreasure:
+    case SceneId::MiniGameBattle:
+    case SceneId::MiniGameTreasureBattle:
       return true;
     default:
       return false;

@@ -1,0 +1,464 @@
+#include "bonus/CardGameScene.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "bonus/BonusViews.h"
+#include "bonus/logic/Settlement.h"
+#include "engine/Action.h"
+#include "engine/Canvas.h"
+#include "engine/Director.h"
+#include "engine/Menu.h"
+#include "engine/RenderTexture.h"
+#include "engine/Sprite.h"
+#include "engine/TextureCache.h"
+#include "engine/Touch.h"
+#include "engine/io/Log.h"
+#include "records/Amounts.h"
+
+namespace bonus {
+namespace {
+
+using engine::Rect;
+using engine::Vec2;
+
+constexpr Vec2 kLowerLeft = engine::kAnchorBottomLeft;
+constexpr Vec2 kLeftMiddle{0.f, 0.5f};
+constexpr engine::Color3B kGold{255, 200, 0};
+
+constexpr float kLeaveFadeDefault = 0.8f;
+constexpr float kSeaStep = 0.25f;
+constexpr float kStartCollectScale = 0.8f;
+constexpr float kCollectShrink = 0.1f;
+
+// Touch areas, open intervals (x from, y from, width, height).
+constexpr Rect kCollectArea{500, 550, 208, 92};     // 500..708 x 550..642
+constexpr Rect kBackToGameArea{230, 810, 250, 75};  // 230..480 x 810..885
+constexpr Rect kTryAgainArea{100, 790, 253, 85};    // 100..353 x 790..875
+
+// The turning card and its way into the history.
+constexpr Vec2 kTurnSpot{180, 455};
+constexpr Vec2 kHistoryOrigin{400, 450};
+constexpr float kHistoryStepX = 45.f;
+constexpr float kHistoryStepY = 75.f;
+constexpr float kHistoryScale = 0.7f;
+constexpr float kTurnSeconds = 0.2f;
+constexpr float kMoveSeconds = 0.5f;
+constexpr float kShrinkSeconds = 0.9f;
+
+engine::Rect sourceOf(const PixelRect& r) {
+  return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w),
+          static_cast<float>(r.h)};
+}
+
+Vec2 historyPlace(int position) {
+  return {kHistoryOrigin.x + kHistoryStepX * static_cast<float>(position % kHistoryPerRow),
+          kHistoryOrigin.y - kHistoryStepY * static_cast<float>(position / kHistoryPerRow)};
+}
+
+void logPoint(Vec2 p) {
+  engine::log("%f,%f", static_cast<double>(p.x), static_cast<double>(p.y));
+}
+
+}  // namespace
+
+const CardForm FreePlayCardForm{
+    &FreePlayCardRules, app::SceneId::CasinoSlot, 0.03f, true, false, 400.f, 1.2f, 400.f,
+    {375, 790},         {385, 797, 255, 78},  // 385..640 x 797..875
+    {355, 940},         "btndouble.mp3",
+};
+
+const CardForm BattleCardForm{
+    &BattleCardRules,
+    app::SceneId::SlotBattle,
+    0.033f,
+    false,
+    true,
+    410.f,
+    1.f,
+    380.f,
+    {250, 790},
+    {255, 790, 263, 85},  // 255..518 x 790..875
+    {365, 940},
+    "btnone.mp3",
+};
+
+// ---- Creation -------------------------------------------------------------------------------
+
+bool CardGameScene::init() {
+  engine::Director* director = engine::Director::current();
+  if (!director) {
+    engine::log("card game: no director");
+    return false;
+  }
+  schedule([this](float dt) { OnTimer(dt); });
+  setTouchEnabled(true);
+
+  readRecords();
+  game.emplace(*form().rules, accounts().stake);
+
+  MixCard();
+  MakeCardInit(0);
+  box.Init();
+  BonusSymbolInit();
+  collectScale = kStartCollectScale;
+  seaFrame = static_cast<int>(lrand48() % kSeaStartChoices);
+  buildGuessMenu();
+  startMusic(MyInfo, "minigame.mp3");
+  return true;
+}
+
+void CardGameScene::MixCard() {
+  engine::Director* director = engine::Director::current();
+  srand48(static_cast<long>(director ? director->clock().now() : 0.0));
+  game->deal(bonus::MixCard(machine::drawLrand48));
+}
+
+void CardGameScene::MakeCardInit(int) {
+  engine::Director* director = engine::Director::current();
+  cardAtlas = director ? engine::RenderTexture::create(kAtlasWidth, kAtlasHeight) : nullptr;
+  if (!cardAtlas) {
+    engine::log("card game: no off-screen picture for the card faces");
+    return;
+  }
+  cardAtlas->setAnchorPoint(kLowerLeft);
+  cardAtlas->setPosition(500, 700);
+  cardAtlas->setScale(0.4f);
+  cardAtlas->setVisible(false);
+  addChild(cardAtlas);
+
+  suitSheet = director->textureCache().addImage("minigame01_trumpcard.png");
+  if (!cardAtlas->begin(engine::kTransparent)) return;
+  engine::Canvas& canvas = director->canvas();
+  const engine::DrawOptions flipped{.flipY = true};
+  const engine::DrawOptions smallFlipped{.scale = {0.6f, 0.6f}, .flipY = true};
+  for (int card = 0; card < kDeckCards; ++card) {
+    const float x = static_cast<float>(kCardWidth * rankOf(card));
+    const float y = static_cast<float>(kCardHeight * static_cast<int>(suitOf(card)));
+    const engine::Rect sign = sourceOf(suitSignRect(suitOf(card)));
+    canvas.sprite("minigame01_smallcard.png", {x, y}, kLowerLeft, flipped);
+    canvas.spriteRect(*suitSheet, sign, {x + 65, y + 150}, kLeftMiddle, flipped);
+    canvas.spriteRect(*suitSheet, sign, {x, y + 65}, kLeftMiddle, smallFlipped);
+    canvas.label("Arial", 40, rankText(card), {x + 26, y + 20}, engine::kAnchorCenter,
+                 engine::kBlack, flipped);
+  }
+  cardAtlas->end();
+}
+
+void CardGameScene::BonusSymbolInit() {
+  if (multiplierStrip.init()) addChild(multiplierStrip.node());
+}
+
+void CardGameScene::buildGuessMenu() {
+  struct Button {
+    const char* normal;
+    const char* pressed;
+    Vec2 place;
+    void (CardGameScene::*callback)(engine::Node*);
+  };
+  static constexpr Button kButtons[] = {
+      {"minigame01_blackon.png",
+       "minigame01_blackoff.png",
+       {35, 140},
+       &CardGameScene::menuBlackCallback},
+      {"minigame01_redon.png", "minigame01_redoff.png", {35, 35}, &CardGameScene::menuRedCallback},
+      {"minigame01_heartoff.png",
+       "minigame01_hearton.png",
+       {420, 20},
+       &CardGameScene::menuHeartCallback},
+      {"minigame01_crawbaroff.png",
+       "minigame01_crawbaron.png",
+       {500, 110},
+       &CardGameScene::menuCrawnCallback},
+      {"minigame01_diaoff.png",
+       "minigame01_diaon.png",
+       {330, 110},
+       &CardGameScene::menuDiamondCallback},
+      {"minigame01_spaceoff.png",
+       "minigame01_spaceon.png",
+       {580, 20},
+       &CardGameScene::menuSpaceCallback},
+  };
+  std::vector<std::shared_ptr<engine::MenuItemImage>> items;
+  for (const Button& b : kButtons) {
+    // The menu is this layer's child: the callbacks never outlive the layer.
+    auto item = engine::MenuItemImage::create(
+        b.normal, b.pressed, [this, callback = b.callback](engine::MenuItemImage& sender) {
+          (this->*callback)(&sender);
+        });
+    item->setAnchorPoint(kLowerLeft);
+    item->setPosition(b.place);
+    items.push_back(std::move(item));
+  }
+  guessMenu = engine::Menu::create(std::move(items));
+  guessMenu->setPosition(0, 0);
+  addChild(guessMenu, 3);
+}
+
+// ---- Guesses --------------------------------------------------------------------------------
+
+void CardGameScene::menuBlackCallback(engine::Node*) {
+  guess(Guess::Black);
+}
+void CardGameScene::menuRedCallback(engine::Node*) {
+  guess(Guess::Red);
+}
+void CardGameScene::menuSpaceCallback(engine::Node*) {
+  guess(Guess::Spade);
+}
+void CardGameScene::menuDiamondCallback(engine::Node*) {
+  guess(Guess::Diamond);
+}
+void CardGameScene::menuHeartCallback(engine::Node*) {
+  guess(Guess::Heart);
+}
+void CardGameScene::menuCrawnCallback(engine::Node*) {
+  guess(Guess::Club);
+}
+
+void CardGameScene::guess(Guess guess) {
+  const GuessOutcome outcome = game->guess(guess, machine::drawLrand48);
+  if (!outcome.judged) return;
+  if (outcome.turnsCard) flipAction();
+  playEffect(MyInfo, "btndouble.mp3");
+}
+
+// ---- The turned card ------------------------------------------------------------------------
+
+void CardGameScene::flipAction() {
+  const int card = cardDeck()[static_cast<std::size_t>(drawCount())];
+  if (!cardAtlas) {
+    game->cardReachedHistory();
+    return;
+  }
+  auto face = engine::Sprite::create(cardAtlas->texture(), sourceOf(faceRect(card)));
+  face->setPosition(kTurnSpot);
+  face->setVisible(false);
+  addChild(face, 0, kFaceTag);
+
+  auto back = engine::Sprite::create("minigame01_bigcard.png");
+  back->setPosition(kTurnSpot);
+  addChild(back, 9, kBackTag);
+  back->runAction(engine::sequence(engine::turn(kTurnSeconds, 0.f, 90.f), engine::hide(),
+                                   engine::call([this] { flipAction2(); })));
+}
+
+void CardGameScene::flipAction2() {
+  // The back has turned away for good; it is not kept hidden in the scene.
+  removeChildByTag(kBackTag);
+  const engine::NodePtr face = childByTag(kFaceTag);
+  if (!face) return;
+  face->runAction(engine::sequence(engine::show(), engine::turn(kTurnSeconds, 270.f, 360.f),
+                                   engine::call([this] { AniSpawn(); })));
+}
+
+void CardGameScene::AniSpawn() {
+  const engine::NodePtr face = childByTag(kFaceTag);
+  if (!face) return;
+  const int n = drawCount();
+  const int dx = 220 + 45 * (n % kHistoryPerRow);
+  const int dy = -5 - 75 * (n / kHistoryPerRow);
+  face->runAction(engine::sequence(
+      engine::spawn(engine::moveBy(kMoveSeconds, {static_cast<float>(dx), static_cast<float>(dy)}),
+                    engine::scaleBy(kShrinkSeconds, kHistoryScale)),
+      engine::callWithNode([this](engine::Node& node) { spriteMoveFinished(node); })));
+  engine::log("x=%d y =%d", dx, dy);
+}
+
+void CardGameScene::spriteMoveFinished(engine::Node& face) {
+  game->cardReachedHistory();
+  face.removeFromParent();
+}
+
+// ---- Timer ----------------------------------------------------------------------------------
+
+void CardGameScene::OnTimer(float dt) {
+  // Once the first step is due, the box steps every frame: the time is never taken off.
+  coinTick += dt;
+  if (coinTick > form().coinStepAfter) box.CoinTimer();
+  seaTick += dt;
+  if (seaTick > kSeaStep) {
+    seaTick = 0.f;
+    seaAdvance = true;
+  }
+}
+
+// ---- Touches --------------------------------------------------------------------------------
+
+void CardGameScene::onTouchBegan(const engine::Touch& touch) {
+  logPoint(touch.location);
+}
+
+void CardGameScene::onTouchMoved(const engine::Touch& touch) {
+  logPoint(touch.location);
+}
+
+void CardGameScene::onTouchEnded(const engine::Touch& touch) {
+  const Vec2 p = touch.location;
+  logPoint(p);
+  switch (gameStatus()) {
+    case GameStatus::Choosing:
+    case GameStatus::CountingUp:
+      if (kCollectArea.containsStrict(p)) collect();
+      return;
+    case GameStatus::Collected:
+      if (kBackToGameArea.containsStrict(p)) leave(CardExit::BackToGame);
+      return;
+    case GameStatus::Lost:
+      if (form().nextTimeArea.containsStrict(p)) {
+        leave(CardExit::NextTime);
+      } else if (form().rules->retryForCoins && kTryAgainArea.containsStrict(p)) {
+        tryAgain();
+      }
+      return;
+  }
+}
+
+void CardGameScene::collect() {
+  if (!game->collect()) return;
+  collectPressed = true;
+  playEffect(MyInfo, "btndouble.mp3");
+}
+
+void CardGameScene::tryAgain() {
+  const RetryOutcome outcome = game->tryAgain(MyInfo.coin);
+  if (outcome == RetryOutcome::Retried) {
+    playEffect(MyInfo, "btnone.mp3");
+  } else if (outcome == RetryOutcome::Refused) {
+    stopMusic();
+    leave(CardExit::RetryRefused);
+  }
+}
+
+void CardGameScene::leave(CardExit exit) {
+  const Accounts accounts = this->accounts();
+  if (!settled) {
+    accounts.balance = addSaturated(accounts.balance, game->settlement(exit));
+    if (accounts.leftBonus) *accounts.leftBonus = 1;
+    settled = true;
+  }
+  const char* sound = exit == CardExit::NextTime ? form().nextTimeSound : "btnone.mp3";
+  app::changeScene({form().returnScene, exitFade(*form().rules, exit, MyInfo.treasureVisited != 0),
+                    sound, MyInfo.effectOn != 0, [this] { saveRecords(); }});
+  logLeaving();
+}
+
+std::string CardGameScene::commaprint(int value) {
+  return records::CommaPrintSigned(value);
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+void CardGameScene::draw(engine::Canvas& canvas) {
+  drawSea(canvas);
+  switch (gameStatus()) {
+    case GameStatus::Choosing:
+      drawMiniGame(canvas);
+      drawCoinBox(canvas);
+      break;
+    case GameStatus::Collected:
+      drawMiniGame(canvas);
+      drawCoinBox(canvas);
+      drawGetWin(canvas);
+      break;
+    case GameStatus::Lost:
+      drawMiniGame(canvas);
+      drawCoinBox(canvas);
+      drawBadLuck(canvas);
+      break;
+    case GameStatus::CountingUp:
+      drawMiniGame(canvas);
+      drawCoinBox(canvas);
+      drawResult(canvas);
+      break;
+  }
+  drawLogo(canvas, accounts().symbolType);
+  if (form().logsPlay) engine::log("game Status=%d", static_cast<int>(gameStatus()));
+}
+
+void CardGameScene::drawSea(engine::Canvas& canvas) {
+  bonus::drawSea(canvas, seaFrame, seaAdvance);
+}
+
+void CardGameScene::drawMiniGame(engine::Canvas& canvas) {
+  canvas.sprite("main_back.png", {0, 0}, kLowerLeft);
+  canvas.sprite("minigame01_back.png", {0, 0}, kLowerLeft);
+  canvas.sprite("minigame_bigcard01.png", {35, 320}, kLowerLeft);
+
+  if (collectPressed) {
+    collectScale -= kCollectShrink;
+    if (collectScale < 0.f) {
+      collectPressed = false;
+      collectScale = 0.f;
+    }
+  }
+  canvas.sprite("getwin_up.png", {600, 600}, engine::kAnchorCenter,
+                {.scale = {collectScale, collectScale}});
+
+  const Accounts shown = accounts();
+  drawTopBar(canvas, commaprint(shown.spins), commaprint(shown.coins), form().topBarScale);
+  canvas.label("Arial", 30, "  Double Chance 2x       Double Double Chance 4x", {360, 277});
+  if (gameStatus() != GameStatus::CountingUp) drawStake(canvas);
+
+  for (int i = 0; i < drawCount(); ++i) {
+    drawFace(canvas, cardDeck()[static_cast<std::size_t>(i)], historyPlace(i), kHistoryScale);
+  }
+}
+
+void CardGameScene::drawCoinBox(engine::Canvas& canvas) {
+  machine::drawCoinBox(canvas, box, multiplierStrip);
+}
+
+void CardGameScene::drawResult(engine::Canvas& canvas) {
+  game->countUp();
+  if (form().logsPlay) engine::log("windgold=%d", pendingWin());
+  drawStake(canvas);
+}
+
+void CardGameScene::drawStake(engine::Canvas& canvas) {
+  const std::string stake = commaprint(game->stake());
+  const Vec2 at{form().stakeX, 685};
+  if (form().stakeInBitmapFont) {
+    canvas.bmLabel("arial.fnt", stake, at, kLeftMiddle, kGold, 1.2f);
+  } else {
+    canvas.label("Arial", 50, stake, at, kLeftMiddle, kGold);
+  }
+}
+
+void CardGameScene::drawGetWin(engine::Canvas& canvas) {
+  drawWinPopupFrame(canvas);
+  char amount[24];
+  std::snprintf(amount, sizeof amount, "$%d", game->stake());
+  canvas.label("Arial", 50, amount, {form().winAmountX, 995}, engine::kAnchorCenter, kGold);
+}
+
+void CardGameScene::drawBadLuck(engine::Canvas& canvas) {
+  canvas.sprite("minigame01_pop.png", {50, 760}, kLowerLeft);
+  canvas.sprite("minigame01_badluck.png", {150, 1120}, kLowerLeft);
+  canvas.sprite("minigame01_badback.png", {75, 910}, kLowerLeft);
+  const bool retry = form().rules->retryForCoins;
+  if (retry) canvas.sprite("minigame01_tryagainup.png", {90, 790}, kLowerLeft);
+  canvas.sprite("minigame01_ntimeup.png", form().nextTimeButton, kLowerLeft);
+
+  canvas.label("Arial", 30, "You have made a bad choice...", {350, 1080}, engine::kAnchorCenter,
+               kGold);
+  canvas.label("Arial", 30, "You lost all your corrent Win.", {350, 1040}, engine::kAnchorCenter,
+               kGold);
+  if (retry) {
+    char offer[64];
+    std::snprintf(offer, sizeof offer, "Invest %d Coins to try Double Chance again",
+                  game->retryCost());
+    canvas.label("Arial", 28, offer, form().lostHintAt);
+  } else {
+    canvas.label("Arial", 28, "Please get more Gold at the next opportunity.", form().lostHintAt);
+  }
+}
+
+void CardGameScene::drawFace(engine::Canvas& canvas, int card, Vec2 at, float scale) {
+  if (!cardAtlas) return;
+  canvas.spriteRect(*cardAtlas->texture(), sourceOf(faceRect(card)), at, engine::kAnchorCenter,
+                    {.scale = {scale, scale}});
+}
+
+}  // namespace bonus
