@@ -104,6 +104,8 @@ void GameServer::addRoutes() {
   httplib::Server& http = *http_;
   http.set_payload_max_length(64 * 1024);
   http.set_read_timeout(5, 0);
+  // An idle connection holds a server thread, and stopping waits for it: keep it short.
+  http.set_keep_alive_timeout(1);
   http.set_write_timeout(5, 0);
   http.set_logger([](const Request& req, const Response& res) {
     logLine("%s %s -> %d", req.method.c_str(), req.path.c_str(), res.status);

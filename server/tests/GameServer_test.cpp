@@ -1,0 +1,316 @@
+// The game-server endpoints against the real server, spoken to by the game's own request
+// builders and read by the game's own reply handlers, so that client and server agree.
+
+#include "GameServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ServerFixture.h"
+#include "battle/logic/GameReplies.h"
+#include "battle/logic/GameRequests.h"
+#include "engine/io/Json.h"
+#include "records/Bounds.h"
+#include "records/FieldText.h"
+#include "records/Records.h"
+
+namespace {
+
+using servertest::kStart;
+using servertest::ServerTest;
+
+// One player of the game as the battle machine holds them: the player record, the battle record
+// and the live standing the replies fill.
+struct Player {
+  records::_filetag info{};
+  records::_Battletag battle{};
+  records::RankingInfo live{};
+
+  Player(const std::string& id, const std::string& name) {
+    records::setFieldText(info.userID, id);
+    records::setFieldText(info.userName, name);
+    info.coin = 500;
+    info.gold = 5000;
+  }
+
+  // The battle set-up of the battle machine: machine, size, end of play, status 1.
+  void setUp(int symbolType, int maxPlayers, std::uint32_t endTime) {
+    battle = {};
+    records::setFieldText(battle.userID, records::fieldText(info.userID));
+    battle.SymbolType = symbolType;
+    battle.maxPlayers = maxPlayers;
+    battle.userStartTime = endTime;
+    battle.status = static_cast<int>(battle::BattleStatus::Open);
+  }
+};
+
+struct Row {
+  std::string userId, userName, score;
+  friend bool operator==(const Row&, const Row&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Row& r) {
+    return out << r.userId << "/" << r.userName << "/" << r.score;
+  }
+};
+
+std::vector<Row> rowsOf(const records::RankingInfo& standing) {
+  std::vector<Row> rows;
+  for (int r = 0; r < standing.playerCount && r < records::kStandingRows; ++r) {
+    const records::RankingPlayer& p = standing.Player[r];
+    rows.push_back({std::string(records::fieldText(p.userID)),
+                    std::string(records::fieldText(p.userName)),
+                    std::string(records::fieldText(p.score))});
+  }
+  return rows;
+}
+
+class GameServerTest : public ServerTest {
+ protected:
+  // The battle machine's getClicked(status) and onGetFinished.
+  engine::HttpResponse battleRequest(Player& p, battle::BattleStatus status) {
+    p.battle.status = static_cast<int>(status);
+    const auto url = battle::battleRequestUrl(base_, p.battle, p.info, p.battle.status);
+    EXPECT_TRUE(url);
+    engine::HttpResponse reply = fetch(url.value_or(""));
+    battle::onBattleReply(&reply, p.battle, p.live);
+    return reply;
+  }
+  void open(Player& p) {
+    EXPECT_EQ(battleRequest(p, battle::BattleStatus::Open).statusCode, 200);
+    EXPECT_FALSE(records::fieldText(p.battle.uniqueID).empty()) << "the battle's identifier";
+  }
+  void report(Player& p, int score) {
+    p.battle.gold = score;
+    EXPECT_EQ(battleRequest(p, battle::BattleStatus::Score).statusCode, 200);
+  }
+  void close(Player& p, int score) {
+    p.battle.gold = score;
+    EXPECT_EQ(battleRequest(p, battle::BattleStatus::Close).statusCode, 200);
+  }
+  // The ranking screen's getClicked(4) and onGetFinished for the closed battle of `p`.
+  std::vector<Row> finalStanding(const Player& p) {
+    records::_rankingResult history{};
+    history.count = 1;
+    records::RankingInfo& entry = history.Rank[1];
+    records::setFieldText(entry.userID, records::fieldText(p.battle.userID));
+    records::setFieldText(entry.uniqueID, records::fieldText(p.battle.uniqueID));
+    const auto url = battle::rankingResultUrl(base_, history, 1);
+    EXPECT_TRUE(url);
+    engine::HttpResponse reply = fetch(url.value_or(""));
+    EXPECT_EQ(reply.statusCode, 200) << body(reply);
+    battle::onRankingReply(&reply, history, 1);
+    return rowsOf(entry);
+  }
+};
+
+TEST_F(GameServerTest, AccountAndProfileReportsAreStoredAndAnsweredWithTheTotals) {
+  Player ann("70000000012", "Annie");
+  const auto account = battle::userInfoUrl(base_, ann.info, 1, 0);
+  ASSERT_TRUE(account);
+  const engine::HttpResponse first = fetch(*account);
+  ASSERT_EQ(first.statusCode, 200) << body(first);
+  const auto reply = battle::openGameReply(&first);
+  ASSERT_TRUE(reply && reply->isObject());
+  EXPECT_EQ(reply->integer("a0"), 1);
+  EXPECT_EQ(reply->text("a1"), "500");
+  EXPECT_EQ(reply->text("a2"), "5000");
+
+  ann.info.userSex = 2;
+  records::setFieldText(ann.info.birthYear, "1990");
+  const auto profile = battle::userInfoUrl(base_, ann.info, 2, 0);
+  ASSERT_TRUE(profile);
+  const engine::HttpResponse second = fetch(*profile);
+  ASSERT_EQ(second.statusCode, 200) << body(second);
+  EXPECT_EQ(battle::openGameReply(&second)->text("a2"), "5000") << "the stored totals";
+
+  const auto totals = store_->totals("70000000012");
+  ASSERT_EQ(totals.result, gameserver::StoreResult::Done);
+  EXPECT_EQ(totals.value.coin, 500);
+  EXPECT_EQ(totals.value.gold, 5000);
+  EXPECT_EQ(totals.value.userName, "Annie");
+}
+
+TEST_F(GameServerTest, ATwoPlayerBattleFromOpeningToTheFinalStanding) {
+  Player ann("70000000012", "Annie"), bob("70000000034", "Bobby"), cid("70000000056", "Cidre");
+  const std::uint32_t end = kStart + 1200;
+  ann.setUp(1, 2, end);
+  bob.setUp(1, 2, end + 30);
+  cid.setUp(1, 2, end + 60);
+  open(ann);
+  now_ += 30;
+  open(bob);
+  now_ += 30;
+  open(cid);
+  EXPECT_EQ(records::fieldText(bob.battle.uniqueID), records::fieldText(ann.battle.uniqueID))
+      << "the second player joins the open battle";
+  EXPECT_NE(records::fieldText(cid.battle.uniqueID), records::fieldText(ann.battle.uniqueID))
+      << "a full battle takes nobody more";
+
+  // Back from a bonus game, each report answers the live standing, highest score first.
+  report(ann, 900);
+  EXPECT_EQ(ann.live.playerCount, 2);
+  EXPECT_EQ(rowsOf(ann.live),
+            (std::vector<Row>{{"70000000012", "Annie", "900"}, {"70000000034", "", "0"}}));
+  report(bob, 1200);
+  EXPECT_EQ(rowsOf(bob.live),
+            (std::vector<Row>{{"70000000034", "Bobby", "1200"}, {"70000000012", "Annie", "900"}}));
+
+  engine::LogCapture log;
+  close(ann, 950);
+  EXPECT_TRUE(log.contains("a0 : closed"));
+  close(bob, 1100);
+
+  // A closed seat keeps its final score, whatever is reported after.
+  report(ann, 5000);
+  const std::vector<Row> final = {{"70000000034", "Bobby", "1100"},
+                                  {"70000000012", "Annie", "950"}};
+  EXPECT_EQ(rowsOf(ann.live), final);
+  EXPECT_EQ(finalStanding(ann), final);
+  EXPECT_EQ(finalStanding(bob), final);
+}
+
+TEST_F(GameServerTest, NamesWithQuotesAndSqlAreStoredAndReturnedUnchanged) {
+  const std::vector<std::string> names = {
+      "x'); DROP TABLE--", "\"Bob\" 'O'Neil'", "a&gold=99&status=4",
+      "100% + %00 = ?",    "\\'; --\\\\",      "\xE5\x90\x8D\xE5\x89\x8D \xF0\x9F\x8E\xB0",
+      "' OR '1'='1",
+  };
+  std::vector<Player> players;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    players.emplace_back("7000000010" + std::to_string(i), names[i]);
+  }
+  std::vector<Row> expected;
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    Player& p = players[i];
+    const auto profile = battle::userInfoUrl(base_, p.info, 2, 0);
+    ASSERT_EQ(fetch(profile.value_or("")).statusCode, 200);
+    EXPECT_EQ(store_->totals(std::string(records::fieldText(p.info.userID))).value.userName,
+              names[i]);
+    p.setUp(3, 10, kStart + 1200);
+    open(p);
+    report(p, 100 * static_cast<int>(players.size() - i));
+    expected.push_back({std::string(records::fieldText(p.info.userID)), names[i],
+                        std::to_string(100 * (players.size() - i))});
+  }
+  EXPECT_EQ(rowsOf(players.back().live), expected) << "every name as it was typed";
+  EXPECT_EQ(finalStanding(players.front()), expected) << "and the tables are all still there";
+}
+
+TEST_F(GameServerTest, ALostBattleIdentifierStillFindsTheSeatForScoresButNamesNoBattleToClose) {
+  Player ann("70000000012", "Annie");
+  ann.setUp(2, 5, kStart + 1200);
+  open(ann);
+  // The reply to the opening never arrived: every later request carries an empty identifier.
+  records::setFieldText(ann.battle.uniqueID, "");
+  report(ann, 700);
+  EXPECT_EQ(rowsOf(ann.live), (std::vector<Row>{{"70000000012", "Annie", "700"}}))
+      << "the seat of this player and end time";
+
+  ann.battle.gold = 800;
+  EXPECT_EQ(battleRequest(ann, battle::BattleStatus::Close).statusCode, 404);
+  records::_rankingResult history{};
+  records::setFieldText(history.Rank[1].userID, "70000000012");
+  EXPECT_EQ(fetch(*battle::rankingResultUrl(base_, history, 1)).statusCode, 404);
+  records::setFieldText(history.Rank[1].uniqueID, "0123456789abcdef");
+  EXPECT_EQ(fetch(*battle::rankingResultUrl(base_, history, 1)).statusCode, 404);
+}
+
+TEST_F(GameServerTest, BattlesAndPlayersOutliveARestart) {
+  Player ann("70000000012", "Annie");
+  ann.setUp(4, 2, kStart + 1200);
+  open(ann);
+  report(ann, 321);
+  startServer();
+  report(ann, 654);
+  EXPECT_EQ(rowsOf(ann.live), (std::vector<Row>{{"70000000012", "Annie", "654"}}));
+}
+
+// Requests the game never builds: each is refused with a 400 and a reason, and nothing is stored.
+TEST_F(GameServerTest, MalformedRequestsAreRefusedWithA400AndAJsonReason) {
+  struct Case {
+    const char* query;
+    const char* reason;  // a fragment of the error text
+  };
+  const Case cases[] = {
+      {"userInfo.php", "missing status"},
+      {"userInfo.php?status=1&Coin=1&Gold=1&BuyMoney=0", "missing userID"},
+      {"userInfo.php?userID=&Coin=1&Gold=1&BuyMoney=0&status=1", "userID is empty"},
+      {"userInfo.php?userID=12345678901234567890&Coin=1&Gold=1&BuyMoney=0&status=1",
+       "userID is longer than 19"},
+      {"userInfo.php?userID=a&Coin=1&Gold=1&BuyMoney=-5&status=1", "BuyMoney is out of range"},
+      {"userInfo.php?userID=a&Coin=1&Gold=2147483648&BuyMoney=0&status=1", "Gold is out of range"},
+      {"userInfo.php?userID=a&Coin=1e3&Gold=1&BuyMoney=0&status=1", "Coin is not a decimal"},
+      {"userInfo.php?userID=a&Coin=+1&Gold=1&BuyMoney=0&status=1", "Coin is not a decimal"},
+      {"userInfo.php?userID=a&Coin=%201&Gold=1&BuyMoney=0&status=1", "Coin is not a decimal"},
+      {"userInfo.php?userID=a&Coin=&Gold=1&BuyMoney=0&status=1", "Coin is not a decimal"},
+      {"userInfo.php?userID=a&userName=b&userSex=256&birthYear=1990&status=2",
+       "userSex is out of range"},
+      {"userInfo.php?userID=a&userName=b&userSex=1&birthYear=19900&status=2",
+       "birthYear is longer than 4"},
+      {"userInfo.php?userID=a&userName=b%00c&userSex=1&birthYear=1990&status=2",
+       "userName is not clean"},
+      {"userInfo.php?userID=a&userName=%FF%FE&userSex=1&birthYear=1990&status=2",
+       "userName is not clean"},
+      {"userInfo.php?userID=a&userName=b&userSex=1&birthYear=1990&status=7", "status must be"},
+      {"InsertScore.php?userID=a&symbolType=1&maxPlayers=2&userStartTime=5&status=2",
+       "status must be one of 1"},
+      {"InsertScore.php?userID=a&symbolType=5&maxPlayers=2&userStartTime=5&status=1",
+       "symbolType is out of range"},
+      {"InsertScore.php?userID=a&symbolType=1&maxPlayers=3&userStartTime=5&status=1",
+       "maxPlayers must be one of 2, 5, 10"},
+      {"InsertScore.php?userID=a&symbolType=1&maxPlayers=2&userStartTime=-1&status=1",
+       "userStartTime is out of range"},
+      {"InsertScore.php?userID=a&symbolType=1&maxPlayers=2&userStartTime=4294967296&status=1",
+       "userStartTime is out of range"},
+      {"InsertScore.php?userID=a&userID=b&symbolType=1&maxPlayers=2&userStartTime=5&status=1",
+       "userID is given more than once"},
+      {"updateScore.php?userID=a&uniqueID=b&gold=12abc&userStartTime=5&userName=c&status=2",
+       "gold is not a decimal"},
+      {"updateScore.php?userID=a&uniqueID=b&gold=1&userStartTime=5&status=2", "missing userName"},
+      {"updateScore.php?userID=a&uniqueID=b&gold=1&userStartTime=5&status=2&userName="
+       "abcdefghijklmnopqrstuvwxyz0123456789",
+       "userName is longer than 35"},
+      {"updateScore.php?userID=a&uniqueID=12345678901234567890&gold=1&userStartTime=5&userName=c&"
+       "status=2",
+       "uniqueID is longer than 19"},
+      {"endGame.php?userID=a&uniqueID=b&gold=99999999999999999999&status=3",
+       "gold is not a decimal"},
+      {"endGame.php?userID=a&uniqueID=b&gold=1&status=2", "status must be one of 3"},
+      {"rankingResult.php?userID=a%0A&uniqueID=b&status=4", "userID is not clean"},
+      {"rankingResult.php?userID=a&status=4", "missing uniqueID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    engine::HttpResponse reply = fetch(base_ + "/Tindarels/" + c.query);
+    EXPECT_EQ(reply.statusCode, 400);
+    const engine::JsonDocument error = engine::JsonDocument::parse(reply.body);
+    ASSERT_TRUE(error.isObject()) << body(reply);
+    EXPECT_NE(error.text("error").value_or("").find(c.reason), std::string::npos) << body(reply);
+  }
+  EXPECT_EQ(store_->totals("a").result, gameserver::StoreResult::NotFound) << "nothing stored";
+  EXPECT_EQ(store_->standing("b").result, gameserver::StoreResult::NotFound);
+
+  // The game reads a refusal as a failed request: logged, nothing changed.
+  Player ann("70000000012", "Annie");
+  ann.setUp(1, 2, kStart + 1200);
+  ann.battle.status = 1;
+  engine::LogCapture log;
+  engine::HttpResponse refused = fetch(
+      base_ +
+      "/Tindarels/InsertScore.php?userID=a&symbolType=9&maxPlayers=2&userStartTime=5&status=1");
+  battle::onBattleReply(&refused, ann.battle, ann.live);
+  EXPECT_TRUE(log.contains("response failed"));
+  EXPECT_TRUE(records::fieldText(ann.battle.uniqueID).empty());
+}
+
+TEST_F(GameServerTest, UnknownPathsGetA404WithAJsonReason) {
+  for (const char* path : {"/Tindarels/createTable.php?", "/Tindarels/userInfoXphp", "/"}) {
+    SCOPED_TRACE(path);
+    engine::HttpResponse reply = fetch(base_ + path);
+    EXPECT_EQ(reply.statusCode, 404);
+    EXPECT_TRUE(engine::JsonDocument::parse(reply.body).text("error")) << body(reply);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The program itself: its command line, and a run of the real binary as the player starts it.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ServerFixture.h"
+#include "ServerOptions.h"
+#include "battle/logic/GameRequests.h"
+#include "records/FieldText.h"
+
+extern char** environ;
+
+namespace {
+
+using gameserver::parseServerOptions;
+using servertest::TempFolder;
+
+gameserver::OptionsResult parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "tindarels-server");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return parseServerOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+// XDG_DATA_HOME set for one test.
+class DataHome {
+ public:
+  explicit DataHome(const std::string& path) {
+    if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old;
+    ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+  }
+  ~DataHome() {
+    if (old_) {
+      ::setenv("XDG_DATA_HOME", old_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+TEST(ServerOptions, DefaultsServeTheGameOnLoopbackWithTheDatabaseInTheDataHome) {
+  TempFolder home;
+  DataHome data(home.path().string());
+  const gameserver::OptionsResult r = parse({});
+  ASSERT_FALSE(r.exitCode) << r.message;
+  EXPECT_EQ(r.options.port, 8080);
+  EXPECT_EQ(r.options.bindAddress, "127.0.0.1");
+  EXPECT_EQ(r.options.databasePath, home.file("tindarels-server/tindarels-server.db"));
+  EXPECT_TRUE(r.options.advertisingDir.empty());
+
+  const gameserver::OptionsResult given =
+      parse({"--port", "0", "--db", "/tmp/x.db", "--ad-dir", home.path().string()});
+  ASSERT_FALSE(given.exitCode) << given.message;
+  EXPECT_EQ(given.options.port, 0);
+  EXPECT_EQ(given.options.databasePath, "/tmp/x.db");
+  EXPECT_EQ(given.options.advertisingDir, home.path().string());
+}
+
+TEST(ServerOptions, BadFlagsStopWithExitCode2AndHelpWith0) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {{"--port", "65536"}, 2}, {{"--port", "-1"}, 2},
+      {{"--port", "http"}, 2},  {{"--ad-dir", "/no/such/folder/anywhere"}, 2},
+      {{"--no-such-flag"}, 2},  {{"--help"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const gameserver::OptionsResult r = parse(c.args);
+    ASSERT_TRUE(r.exitCode);
+    EXPECT_EQ(*r.exitCode, c.exitCode);
+    EXPECT_FALSE(r.message.empty());
+  }
+}
+
+// The binary on a free port: it says where it listens, answers the game, stops cleanly on
+// SIGTERM and leaves its database in the data home.
+TEST(ServerProgram, StartsOnAFreePortAnswersTheGameAndStopsOnSigterm) {
+  engine::setLogToStderr(false);
+  TempFolder home;
+  DataHome data(home.path().string());
+
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string binary = TINDARELS_SERVER_BINARY;
+  std::vector<std::string> args = {binary, "--port", "0", "--quiet"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+
+  // The first line names the address.
+  std::string said;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{out[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    char buffer[256];
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  std::smatch match;
+  const bool listening =
+      std::regex_search(said, match, std::regex(R"(listening on (http://127\.0\.0\.1:\d+))"));
+  EXPECT_TRUE(listening) << said;
+
+  if (listening) {
+    records::_filetag info{};
+    records::setFieldText(info.userID, "70000000012");
+    info.gold = 5000;
+    engine::HttpClient client;
+    std::optional<long> status;
+    engine::HttpRequest request;
+    request.url = battle::accountReportUrl(match[1].str(), info, 0);
+    request.onResponse = [&status](const engine::HttpResponse& r) { status = r.statusCode; };
+    client.send(std::move(request));
+    while (!status && std::chrono::steady_clock::now() < deadline) {
+      client.poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(status, 200);
+  }
+
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  int exit = 0;
+  ASSERT_EQ(::waitpid(pid, &exit, 0), pid);
+  EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0) << "exit status " << exit;
+  EXPECT_TRUE(std::filesystem::exists(home.file("tindarels-server/tindarels-server.db")));
+}
+
+}  // namespace
