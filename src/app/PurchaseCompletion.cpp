@@ -1,8 +1,11 @@
 #include "app/PurchaseCompletion.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "app/Globals.h"
