@@ -76,8 +76,8 @@ class BitmapFont {
   std::string name_;
   BitmapFontData data_;
   std::vector<TexturePtr> pages_;
-  Glyph ascii_[128];
-  bool hasAscii_[128];
+  Glyph ascii_[128] = {};
+  bool hasAscii_[128] = {};
 };
 
 template <class Fn>

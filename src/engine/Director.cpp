@@ -236,7 +236,7 @@ void Director::draw() {
     const double half = fade_->duration * 0.5;
     const double e = fade_->elapsed;
     const double dark = e < half ? e / half : 1.0 - (e - half) / half;
-    const auto alpha = static_cast<std::uint8_t>(std::clamp(dark, 0.0, 1.0) * 255.0 + 0.5);
+    const auto alpha = static_cast<std::uint8_t>(std::lround(std::clamp(dark, 0.0, 1.0) * 255.0));
     const Vec2 screen[4] = {
         {0.f, 0.f}, {kDesignWidth, 0.f}, {kDesignWidth, kDesignHeight}, {0.f, kDesignHeight}};
     device.fillQuad(screen, {0, 0, 0, alpha});

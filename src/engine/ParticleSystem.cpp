@@ -18,8 +18,9 @@ float clamp01(float v) {
   return std::clamp(v, 0.f, 1.f);
 }
 
+// A colour that is not a number (a particle of almost no life) is transparent.
 std::uint8_t toByte(float v) {
-  return static_cast<std::uint8_t>(clamp01(v) * 255.f + 0.5f);
+  return std::isnan(v) ? 0 : static_cast<std::uint8_t>(std::lround(clamp01(v) * 255.f));
 }
 
 }  // namespace

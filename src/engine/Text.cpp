@@ -83,7 +83,7 @@ std::size_t TextSystem::KeyHash::operator()(const KeyView& k) const noexcept {
   return h;
 }
 
-TextSystem::TextSystem(RenderDevice& device, TextureCache& textures, std::string assetsDir,
+TextSystem::TextSystem(RenderDevice& device, TextureCache& textures, std::string_view assetsDir,
                        std::string systemFontDir, std::size_t capacity)
     : device_(device),
       textures_(textures),
@@ -112,7 +112,7 @@ std::string TextSystem::resolveFont(std::string_view font) {
     loggedFonts_.emplace(std::string(font), true);
   };
   if (isFontFileName(font)) {
-    const std::string path = assets_.locate(font);
+    std::string path = assets_.locate(font);
     if (fileExists(path)) return path;
     logOnce("missing font file");
   } else if (const std::string_view file = systemFontFile(font); !file.empty()) {

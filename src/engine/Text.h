@@ -56,7 +56,7 @@ struct TextStats {
 
 class TextSystem {
  public:
-  TextSystem(RenderDevice& device, TextureCache& textures, std::string assetsDir,
+  TextSystem(RenderDevice& device, TextureCache& textures, std::string_view assetsDir,
              std::string systemFontDir, std::size_t capacity);
   ~TextSystem();
   TextSystem(const TextSystem&) = delete;

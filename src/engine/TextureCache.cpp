@@ -24,7 +24,7 @@ TexturePtr makePlaceholder(RenderDevice& device) {
 
 }  // namespace
 
-TextureCache::TextureCache(RenderDevice& device, std::string assetsDir)
+TextureCache::TextureCache(RenderDevice& device, std::string_view assetsDir)
     : device_(device),
       assets_(AssetPaths::fromList(assetsDir)),
       assetsDir_(assets_.list()),

@@ -5,7 +5,6 @@
 // it is). A picture that is missing or cannot be read never fails the caller:
 // it gets the placeholder, a 64 x 64 magenta box, and the name is logged once.
 
-#include "engine/io/AssetPaths.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 
 #include "engine/StringMap.h"
 #include "engine/Texture.h"
+#include "engine/io/AssetPaths.h"
 
 namespace engine {
 
@@ -20,7 +20,7 @@ class RenderDevice;
 
 class TextureCache {
  public:
-  TextureCache(RenderDevice& device, std::string assetsDir);
+  TextureCache(RenderDevice& device, std::string_view assetsDir);
   ~TextureCache();
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;

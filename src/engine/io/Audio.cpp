@@ -78,7 +78,7 @@ struct Audio::Device {
   std::vector<int> channelOwner;
 };
 
-Audio::Audio(AudioSettings settings)
+Audio::Audio(const AudioSettings& settings)
     : assets_(AssetPaths::fromList(settings.assetsDir)),
       assetsDir_(assets_.list()),
       muted_(settings.muted) {
@@ -132,7 +132,7 @@ const std::string& Audio::resolve(std::string_view file) {
   return resolved_.emplace(std::move(key), std::move(found)).first->second;
 }
 
-void Audio::notify(SoundEvent event) const {
+void Audio::notify(const SoundEvent& event) const {
   if (listener_) listener_(event);
 }
 

@@ -16,13 +16,14 @@
 // Only one Audio may hold the device at a time; a second one is silent.
 // All calls on the main thread.
 
-#include "engine/io/AssetPaths.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "engine/io/AssetPaths.h"
 
 namespace engine {
 
@@ -54,7 +55,7 @@ struct AudioSettings {
 
 class Audio {
  public:
-  explicit Audio(AudioSettings settings);
+  explicit Audio(const AudioSettings& settings);
   ~Audio();
   Audio(const Audio&) = delete;
   Audio& operator=(const Audio&) = delete;
@@ -89,7 +90,7 @@ class Audio {
   enum class MusicState { Stopped, Playing, Paused };
   struct Device;
 
-  void notify(SoundEvent event) const;
+  void notify(const SoundEvent& event) const;
   void startMusicOnDevice();
 
   AssetPaths assets_;

@@ -9,7 +9,7 @@
 
 namespace engine::testkit {
 
-Harness::Harness(HarnessOptions options) : recorder_(options.keepFrames) {
+Harness::Harness(const HarnessOptions& options) : recorder_(options.keepFrames) {
   char pattern[] = "/tmp/tindarels-test-XXXXXX";
   if (!mkdtemp(pattern)) {
     std::fprintf(stderr, "harness: cannot make a temporary directory\n");
