@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -123,10 +122,13 @@ TEST(ServerProgram, StartsOnAFreePortAnswersTheGameAndStopsOnSigterm) {
     said.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(out[0]);
-  std::smatch match;
-  const bool listening =
-      std::regex_search(said, match, std::regex(R"(listening on (http://127\.0\.0\.1:\d+))"));
+  const std::string prefix = "listening on http://127.0.0.1:";
+  const std::size_t at = said.find(prefix);
+  const std::size_t digits = at == std::string::npos ? 0 : at + prefix.size();
+  const std::size_t end = said.find_first_not_of("0123456789", digits);
+  const bool listening = at != std::string::npos && end != std::string::npos && end > digits;
   EXPECT_TRUE(listening) << said;
+  const std::string base = listening ? "http://127.0.0.1:" + said.substr(digits, end - digits) : "";
 
   if (listening) {
     records::_filetag info{};
@@ -135,7 +137,7 @@ TEST(ServerProgram, StartsOnAFreePortAnswersTheGameAndStopsOnSigterm) {
     engine::HttpClient client;
     std::optional<long> status;
     engine::HttpRequest request;
-    request.url = battle::accountReportUrl(match[1].str(), info, 0);
+    request.url = battle::accountReportUrl(base, info, 0);
     request.onResponse = [&status](const engine::HttpResponse& r) { status = r.statusCode; };
     client.send(std::move(request));
     while (!status && std::chrono::steady_clock::now() < deadline) {
