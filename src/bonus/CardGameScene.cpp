@@ -64,24 +64,33 @@ void logPoint(Vec2 p) {
 }  // namespace
 
 const CardForm FreePlayCardForm{
-    &FreePlayCardRules, app::SceneId::CasinoSlot, 0.03f, true, false, 400.f, 1.2f, 400.f,
-    {375, 790},         {385, 797, 255, 78},  // 385..640 x 797..875
-    {355, 940},         "btndouble.mp3",
+    .rules = &FreePlayCardRules,
+    .returnScene = app::SceneId::CasinoSlot,
+    .coinStepAfter = 0.03f,
+    .logsPlay = true,
+    .stakeInBitmapFont = false,
+    .stakeX = 400.f,
+    .topBarScale = 1.2f,
+    .winAmountX = 400.f,
+    .nextTimeButton = {375, 790},
+    .nextTimeArea = {385, 797, 255, 78},  // 385..640 x 797..875
+    .lostHintAt = {355, 940},
+    .nextTimeSound = "btndouble.mp3",
 };
 
 const CardForm BattleCardForm{
-    &BattleCardRules,
-    app::SceneId::SlotBattle,
-    0.033f,
-    false,
-    true,
-    410.f,
-    1.f,
-    380.f,
-    {250, 790},
-    {255, 790, 263, 85},  // 255..518 x 790..875
-    {365, 940},
-    "btnone.mp3",
+    .rules = &BattleCardRules,
+    .returnScene = app::SceneId::SlotBattle,
+    .coinStepAfter = 0.033f,
+    .logsPlay = false,
+    .stakeInBitmapFont = true,
+    .stakeX = 410.f,
+    .topBarScale = 1.f,
+    .winAmountX = 380.f,
+    .nextTimeButton = {250, 790},
+    .nextTimeArea = {255, 790, 263, 85},  // 255..518 x 790..875
+    .lostHintAt = {365, 940},
+    .nextTimeSound = "btnone.mp3",
 };
 
 // ---- Creation -------------------------------------------------------------------------------

@@ -103,8 +103,6 @@ class CardGameScene : public engine::Layer {
   const Deck& cardDeck() const { return game->deck(); }
   int pendingWin() const { return game->pendingWin(); }
   int startWin() const { return game->startWin(); }
-  const CardGame& core() const { return *game; }
-  const CardForm& cardForm() const { return form(); }
 
   records::_filetag MyInfo{};  // the player record: sound switches; in free play everything
   CoinBox box;

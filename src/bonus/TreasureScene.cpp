@@ -41,8 +41,21 @@ void logPoint(Vec2 p) {
 
 }  // namespace
 
-const TreasureForm FreePlayTreasureForm{app::SceneId::CasinoSlot, false, true, true, true};
-const TreasureForm BattleTreasureForm{app::SceneId::SlotBattle, true, false, false, false};
+const TreasureForm FreePlayTreasureForm{
+    .returnScene = app::SceneId::CasinoSlot,
+    .logsBoard = false,
+    .randomSeaStart = true,
+    .centredBoxValues = true,
+    .separatedTopBar = true,
+};
+
+const TreasureForm BattleTreasureForm{
+    .returnScene = app::SceneId::SlotBattle,
+    .logsBoard = true,
+    .randomSeaStart = false,
+    .centredBoxValues = false,
+    .separatedTopBar = false,
+};
 
 // ---- Creation -------------------------------------------------------------------------------
 

@@ -63,9 +63,6 @@ class TreasureScene : public engine::Layer {
   TreasureStatus gameStatus() const { return game.status(); }
   int treasureWin() const { return game.treasureWin(); }
   const Board& board() const { return game.board(); }
-  const TreasureForm& treasureForm() const { return form(); }
-  // The explosion's frame counter, 0..7; one per screen class, kept from one visit to the next.
-  int explosionCounter() { return explosionFrame(); }
 
   records::_filetag MyInfo{};  // the player record: sound switches; in free play everything
   PrizeTable prizeTable{};     // the screen's copy of WinGolds
@@ -96,6 +93,7 @@ class TreasureScene : public engine::Layer {
   virtual void readRecords() = 0;
   virtual Accounts accounts() = 0;
   virtual void saveRecords() = 0;
+  // The explosion's frame counter, 0..7: one per screen class, kept from one visit to the next.
   virtual int& explosionFrame() = 0;
 
  private:
