@@ -17,12 +17,13 @@ inline constexpr std::string_view kAdvertisingTextFile = "adv_96.txt";
 inline constexpr std::string_view kAdvertisingPictureFile = "adv_96.png";
 inline constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
 
-// The built-in advertisement: one record and the end mark.
+// The built-in advertisement: one record and the end mark. Its lines are short enough to stand
+// beside the picture on the more-games screen.
 inline constexpr std::string_view kBuiltInAdvertisingText =
     "tindarels-classic\ttindarels.classic\n"
-    "Tindarels Classic: three reels, one lever.\n"
-    "New machines every week.\n"
-    "Touch here to get it free!\n"
+    "Tindarels Classic\n"
+    "Three reels, one lever\n"
+    "Touch to get it free!\n"
     "#\n";
 
 class Advertising {

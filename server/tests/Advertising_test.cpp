@@ -67,9 +67,7 @@ TEST_F(AdvertisingTest, TheBuiltInAdvertisementIsOneRecordAndAPictureForTheWhole
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(m_strIOS, "tindarels-classic");
   EXPECT_EQ(m_strAOS, "tindarels.classic");
-  EXPECT_EQ(m_strText,
-            "Tindarels Classic: three reels, one lever.\nNew machines every week.\n"
-            "Touch here to get it free!\n");
+  EXPECT_EQ(m_strText, "Tindarels Classic\nThree reels, one lever\nTouch to get it free!\n");
   ASSERT_TRUE(picture) << "a picture the game downloads and loads";
   EXPECT_EQ(picture->width, gameserver::kGeneratedPictureWidth);
   EXPECT_EQ(picture->height, gameserver::kGeneratedPictureHeight);
