@@ -40,8 +40,8 @@ void refuseBadRequest(Response& res, const QueryReader& query) {
   refuse(res, 400, query.error());
 }
 
-// True when the request may go on; otherwise the reply is already made.
-bool answerFailure(Response& res, StoreResult result) {
+// True when the store did its part; otherwise the failure is answered here.
+bool storeSucceeded(Response& res, StoreResult result) {
   switch (result) {
     case StoreResult::Done:
       return true;
@@ -142,9 +142,9 @@ void GameServer::addRoutes() {
       if (!query.ok()) return refuseBadRequest(res, query);
       stored = store_.reportAccount({*userId, *coin, *gold, *bought});
     }
-    if (!answerFailure(res, stored)) return;
+    if (!storeSucceeded(res, stored)) return;
     const Outcome<UserTotals> totals = store_.totals(*userId);
-    if (!answerFailure(res, totals.result)) return;
+    if (!storeSucceeded(res, totals.result)) return;
     reply(res, 200,
           json{{"a0", 1},
                {"a1", std::to_string(totals.value.coin)},
@@ -161,7 +161,7 @@ void GameServer::addRoutes() {
     if (!query.ok()) return refuseBadRequest(res, query);
     const Outcome<std::string> battle =
         store_.openBattle({*userId, *symbolType, *maxPlayers, *endTime});
-    if (!answerFailure(res, battle.result)) return;
+    if (!storeSucceeded(res, battle.result)) return;
     reply(res, 200, json{{"Result", battle.value}});
   });
 
@@ -176,7 +176,7 @@ void GameServer::addRoutes() {
     if (!query.ok()) return refuseBadRequest(res, query);
     const Outcome<Standing> standing =
         store_.updateScore({*userId, *uniqueId, *score, *endTime, *name});
-    if (!answerFailure(res, standing.result)) return;
+    if (!storeSucceeded(res, standing.result)) return;
     reply(res, 200, playerList(standing.value));
   });
 
@@ -187,7 +187,7 @@ void GameServer::addRoutes() {
     const auto uniqueId = query.text("uniqueID", kUniqueIdBytes, Empty::Allowed);
     const auto score = query.number("gold", kInt32Min, kInt32Max);
     if (!query.ok()) return refuseBadRequest(res, query);
-    if (!answerFailure(res, store_.endGame({*userId, *uniqueId, *score}))) return;
+    if (!storeSucceeded(res, store_.endGame({*userId, *uniqueId, *score}))) return;
     reply(res, 200, json{{"a0", "closed"}});
   });
 
@@ -198,7 +198,7 @@ void GameServer::addRoutes() {
     const auto uniqueId = query.text("uniqueID", kUniqueIdBytes, Empty::Allowed);
     if (!query.ok()) return refuseBadRequest(res, query);
     const Outcome<Standing> standing = store_.standing(*uniqueId);
-    if (!answerFailure(res, standing.result)) return;
+    if (!storeSucceeded(res, standing.result)) return;
     reply(res, 200, playerList(standing.value));
   });
 
