@@ -12,6 +12,8 @@
 // through the host. The back button returns to the lobby with a fade, whichever screen the player
 // came from. The back key is not handled here.
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
