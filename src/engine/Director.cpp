@@ -118,6 +118,12 @@ void Director::replaceScene(std::shared_ptr<Scene> scene, float fadeSeconds) {
     log("director: replaceScene without a scene ignored");
     return;
   }
+  if (!std::isfinite(fadeSeconds)) {
+    // A fade that never ends would leave the game dark and deaf for good.
+    log("director: a fade of %f seconds is no fade; the scene is replaced at once",
+        static_cast<double>(fadeSeconds));
+    fadeSeconds = 0.f;
+  }
   if (pending_) pending_->scene->cleanup();  // asked twice in a frame: the last one wins
   pending_ = Pending{std::move(scene), fadeSeconds};
 }
@@ -290,8 +296,9 @@ void Director::cancelTouch() {
   if (!touch_ || touch_->ignored || touch_->messageBox) return;
   const Touch t = touch_->touch;
   touch_->ignored = true;  // the rest of this touch goes to no one
-  if (NodePtr owner = touch_->claimer.lock()) {
-    if (TouchClaimer* c = owner->touchClaimer()) c->claimedTouchCancelled(t);
+  if (touch_->owned) {
+    if (const NodePtr owner = touch_->claimer.lock())
+      touch_->claimerInterface->claimedTouchCancelled(t);
   } else if (running_) {
     toLayers(*running_, InputEvent::Type::TouchCancelled, t);
   }
@@ -310,8 +317,14 @@ void Director::deliverInput() {
         end();
         break;
       case InputEvent::Type::EnterBackground:
+        // Leaving the screen takes the touch in progress away (its end may
+        // never come), so no lost end holds up the touches after it.
+        cancelTouch();
+        if (touch_ && !touch_->messageBox) touch_.reset();
+        if (lifecycle_) lifecycle_(true);
+        break;
       case InputEvent::Type::EnterForeground:
-        if (lifecycle_) lifecycle_(e.type == InputEvent::Type::EnterBackground);
+        if (lifecycle_) lifecycle_(false);
         break;
       case InputEvent::Type::Screenshot: {
         char name[64];
@@ -375,10 +388,21 @@ void Director::toLayers(Scene& scene, InputEvent::Type type, const Touch& t) {
 
 void Director::deliverTouch(const InputEvent& e) {
   using Type = InputEvent::Type;
+  if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) {
+    // Not a point at all: a touch does not begin or move there; an end
+    // there ends the touch where it last was.
+    log("touch at a point that is not a number ignored");
+    if (e.type == Type::TouchBegan || e.type == Type::TouchMoved || !touch_) return;
+    InputEvent at = e;
+    at.position = touch_->touch.location;
+    deliverTouch(at);
+    return;
+  }
   if (e.type == Type::TouchBegan) {
     if (touch_ && touch_->touch.id != e.touchId) return;  // one touch at a time
     if (touch_) cancelTouch();                            // the same finger again: its end was lost
-    touch_ = ActiveTouch{{e.touchId, e.position, e.position, e.position}, {}, false, false, false};
+    touch_.emplace();
+    touch_->touch = {e.touchId, e.position, e.position, e.position};
     if (messageBoxUp()) {
       touch_->messageBox = true;
       return;
@@ -391,10 +415,12 @@ void Director::deliverTouch(const InputEvent& e) {
     scratch_.clear();
     running_->collect(scratch_, true);
     NodePtr owner;
+    TouchClaimer* claimer = nullptr;
     for (auto it = scratch_.rbegin(); it != scratch_.rend(); ++it) {
       TouchClaimer* c = (*it)->touchClaimer();
       if (c && c->claimTouch(t)) {
         owner = *it;
+        claimer = c;
         break;
       }
     }
@@ -407,6 +433,7 @@ void Director::deliverTouch(const InputEvent& e) {
     }
     if (owner) {
       touch_->claimer = owner;
+      touch_->claimerInterface = claimer;
       touch_->owned = true;
     } else {
       toLayers(*running_, Type::TouchBegan, t);
@@ -425,9 +452,15 @@ void Director::deliverTouch(const InputEvent& e) {
   }
   if (active.ignored || fade_ || !running_) return;
   if (active.owned) {
-    NodePtr owner = active.claimer.lock();
-    TouchClaimer* c = owner && owner->root() == running_.get() ? owner->touchClaimer() : nullptr;
-    if (!c) return;
+    const NodePtr owner = active.claimer.lock();
+    if (!owner) return;
+    TouchClaimer* c = active.claimerInterface;
+    if (owner->root() != running_.get()) {
+      // The claimer left the scene: the touch is taken from it, once.
+      if (touch_) touch_->ignored = true;
+      c->claimedTouchCancelled(active.touch);
+      return;
+    }
     if (e.type == Type::TouchMoved)
       c->claimedTouchMoved(active.touch);
     else if (e.type == Type::TouchEnded)

@@ -19,7 +19,14 @@
 // passed in) runs and is shown brightening from black. The old scene is
 // destroyed when the fade ends. A touch in progress when a scene change takes
 // effect is cancelled for its owner; touches that begin during the fade are
-// ignored to their end.
+// ignored to their end. A fade whose length is not a finite number of seconds
+// is no fade: the scene is replaced at once (logged).
+//
+// Touches: a touch at a point that is not a number neither begins nor moves
+// (logged); one that ends there ends where it last was. When the application
+// leaves the screen (InputEvent::Type::EnterBackground) the touch in
+// progress is cancelled for its owner and forgotten, since its end may never
+// come.
 //
 // Starting a game:
 //
@@ -185,6 +192,10 @@ class Director {
   struct ActiveTouch {
     Touch touch;
     std::weak_ptr<Node> claimer;
+    // The claimer's interface as it claimed: it hears the rest of its touch
+    // even if it no longer claims new ones (a menu disabled meanwhile).
+    // Valid while claimer lives.
+    TouchClaimer* claimerInterface = nullptr;
     bool owned = false;       // a claimer owns it; otherwise the layers do
     bool ignored = false;     // began during a fade, or cancelled: dropped to its end
     bool messageBox = false;  // began while a message box was up: it is the box's

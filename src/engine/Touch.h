@@ -20,8 +20,11 @@ struct Touch {
 // returns true from claimTouch owns the touch: it alone receives the moved,
 // ended or cancelled events of it, and the scene's layers never see it. A
 // touch no claimer takes goes to the layers. Claimers that are invisible, or
-// under an invisible parent, are not asked. A claimer is told "cancelled" when
-// its touch is taken away (its node left the scene, a fade started).
+// under an invisible parent, are not asked. A claimer hears the rest of a
+// touch it owns even if it stopped claiming new ones meanwhile (a menu
+// disabled while its button is held still hears the end). It is told
+// "cancelled" instead when its touch is taken away: its node left the scene,
+// the scene changed, the application left the screen.
 class TouchClaimer {
  public:
   virtual bool claimTouch(const Touch& touch) = 0;

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "engine/Touch.h"
+#include "engine/io/Log.h"
 #include "engine/testing/Harness.h"
 #include "engine/testing/Pictures.h"
 
@@ -123,6 +127,27 @@ TEST(DirectorFade, TouchInProgressIsCancelledWhenTheSceneChanges) {
                                                       "old cancelled", "old destroyed"}));
 }
 
+TEST(DirectorFade, AFadeOfNoUsableLengthReplacesAtOnce) {
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (const float seconds : {kNan, kInf, -kInf}) {
+    Journal journal;  // outlives the harness: the layers write into it when they die
+    testkit::Harness h;
+    h.run(journalScene(journal, "old"));
+    h.step();
+    LogCapture log;
+    JournalLayer* next = nullptr;
+    h.director().replaceScene(journalScene(journal, "new", &next), seconds);
+    h.step();
+    EXPECT_FALSE(h.director().isFading()) << seconds;
+    EXPECT_EQ(h.director().runningScene(), next->parent()) << seconds;
+    EXPECT_EQ(journal.events.back(), "old destroyed") << seconds;
+    EXPECT_EQ(log.count("no fade"), 1) << seconds;
+    h.tap({10, 10});
+    EXPECT_EQ(journal.events.back(), "new ended") << seconds << ": touches reach it";
+  }
+}
+
 TEST(Director, DirectReplacementTakesEffectNextFrameAndFreesTheOldScene) {
   Journal journal;  // outlives the harness: the layers write into it when they die
   testkit::Harness h;
@@ -155,6 +180,119 @@ TEST(Director, OnlyOneTouchOfTheSetIsFollowed) {
   h.touchUp({1, 1}, 1);
   h.step();
   EXPECT_EQ(journal.events, (std::vector<std::string>{"s built", "s began", "s ended"}));
+}
+
+TEST(Director, TouchesAtPointsThatAreNotNumbersNeitherBeginNorMove) {
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Where : Layer {
+    std::vector<std::string> seen;
+    bool init() override {
+      setTouchEnabled(true);
+      return true;
+    }
+    void note(const char* what, const Touch& t) {
+      seen.push_back(std::string(what) + " " + std::to_string(std::lround(t.location.x)));
+    }
+    void onTouchBegan(const Touch& t) override { note("began", t); }
+    void onTouchMoved(const Touch& t) override { note("moved", t); }
+    void onTouchEnded(const Touch& t) override { note("ended", t); }
+  };
+  testkit::Harness h;
+  auto scene = createScene<Where>();
+  auto* layer = static_cast<Where*>(scene->children()[0].get());
+  h.run(scene);
+  LogCapture log;
+  h.touchDown({kNan, 10});
+  h.touchUp({kNan, 10});
+  h.touchDown({20, 10});
+  h.touchMove({kInf, 10});
+  h.touchMove({30, -kInf});
+  h.touchMove({40, 10});
+  h.touchUp({kNan, kNan});  // ends where it last was
+  h.step();
+  EXPECT_EQ(layer->seen, (std::vector<std::string>{"began 20", "moved 40", "ended 40"}));
+  EXPECT_EQ(log.count("not a number"), 5);
+}
+
+// A widget that owns every touch it is offered, and says what it hears.
+struct Grabber : Node, TouchClaimer {
+  Journal* journal = nullptr;
+  bool claims = true;
+  TouchClaimer* touchClaimer() override { return claims ? this : nullptr; }
+  bool claimTouch(const Touch&) override {
+    journal->add("grab began");
+    return true;
+  }
+  void claimedTouchMoved(const Touch&) override { journal->add("grab moved"); }
+  void claimedTouchEnded(const Touch&) override { journal->add("grab ended"); }
+  void claimedTouchCancelled(const Touch&) override { journal->add("grab cancelled"); }
+};
+
+TEST(Director, ATouchStaysWithItsClaimerWhateverBecomesOfIt) {
+  struct Case {
+    const char* name;
+    std::function<void(std::shared_ptr<Grabber>&, testkit::Harness&)> meanwhile;
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {
+      {"stops claiming new touches",
+       [](auto& g, auto&) { g->claims = false; },
+       {"grab began", "grab moved", "grab ended"}},
+      {"leaves the scene",
+       [](auto& g, auto&) { g->removeFromParent(); },
+       {"grab began", "grab cancelled"}},
+      {"is destroyed",
+       [](auto& g, auto& h) {
+         g->removeFromParent();
+         g.reset();
+         h.step();
+       },
+       {"grab began"}},
+      {"is destroyed before a scene change",
+       [](auto& g, auto& h) {
+         g->removeFromParent();
+         g.reset();
+         h.step();
+         h.director().replaceScene(std::make_shared<Scene>());
+       },
+       {"grab began"}},
+  };
+  for (const Case& c : cases) {
+    Journal journal;  // outlives the harness: the layers write into it when they die
+    testkit::Harness h;
+    JournalLayer* layer = nullptr;
+    auto scene = journalScene(journal, "layer", &layer);
+    auto grabber = std::make_shared<Grabber>();
+    grabber->journal = &journal;
+    layer->addChild(grabber);
+    h.run(scene);
+    journal.events.clear();
+    h.touchDown({10, 10});
+    h.step();
+    c.meanwhile(grabber, h);
+    h.touchMove({20, 10});
+    h.touchUp({20, 10});
+    h.step();
+    EXPECT_EQ(journal.events, c.heard) << c.name << ": the layers hear nothing of it";
+  }
+}
+
+TEST(Director, LeavingTheScreenCancelsTheTouchInProgress) {
+  Journal journal;  // outlives the harness: the layers write into it when they die
+  testkit::Harness h;
+  h.run(journalScene(journal, "s"));
+  h.touchDown({10, 10}, 1);
+  h.step();
+  h.director().postInput({InputEvent::Type::EnterBackground});
+  h.step();
+  // The first finger's end never came; another finger is not held up by it.
+  h.director().postInput({InputEvent::Type::EnterForeground});
+  h.touchDown({10, 10}, 2);
+  h.touchUp({10, 10}, 2);
+  h.step();
+  EXPECT_EQ(journal.events,
+            (std::vector<std::string>{"s built", "s began", "s cancelled", "s began", "s ended"}));
 }
 
 TEST(Director, FrameHooksRunEveryFrameUntilRemoved) {
