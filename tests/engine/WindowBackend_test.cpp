@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "engine/Director.h"
 #include "engine/testing/Pictures.h"
@@ -48,12 +49,14 @@ class WindowBackendTest : public ::testing::Test {
     backend->pollEvents(out);
     return out;
   }
-  static SDL_Event mouse(Uint32 type, int x, int y) {
+  // Motion with the left button held, unless said otherwise.
+  static SDL_Event mouse(Uint32 type, int x, int y, bool held = true) {
     SDL_Event e{};
     e.type = type;
     if (type == SDL_MOUSEMOTION) {
       e.motion.x = x;
       e.motion.y = y;
+      e.motion.state = held ? SDL_BUTTON_LMASK : 0;
     } else {
       e.button.button = SDL_BUTTON_LEFT;
       e.button.x = x;
@@ -78,7 +81,7 @@ TEST_F(WindowBackendTest, OpensAtThreeQuartersOfTheDesignScreen) {
 }
 
 TEST_F(WindowBackendTest, LeftMouseButtonIsATouchInDesignCoordinates) {
-  const auto out = feed({mouse(SDL_MOUSEMOTION, 10, 10),  // no button: nothing
+  const auto out = feed({mouse(SDL_MOUSEMOTION, 10, 10, false),  // no button: nothing
                          mouse(SDL_MOUSEBUTTONDOWN, 270, 480), mouse(SDL_MOUSEMOTION, 540, 0),
                          mouse(SDL_MOUSEBUTTONUP, 0, 960)});
   ASSERT_EQ(out.size(), 3u);
@@ -88,6 +91,37 @@ TEST_F(WindowBackendTest, LeftMouseButtonIsATouchInDesignCoordinates) {
   EXPECT_EQ(out[1].position, (Vec2{720, 1280}));
   EXPECT_EQ(out[2].type, Type::TouchEnded);
   EXPECT_EQ(out[2].position, (Vec2{0, 0}));
+}
+
+TEST_F(WindowBackendTest, AReleaseTheWindowNeverSawCancelsTheTouch) {
+  SDL_Event minimised{};
+  minimised.type = SDL_WINDOWEVENT;
+  minimised.window.event = SDL_WINDOWEVENT_MINIMIZED;
+  struct Case {
+    const char* name;
+    SDL_Event lost;  // where the release went missing
+    std::vector<Type> types;
+  };
+  const Case cases[] = {
+      {"released outside, then moved over the window",
+       mouse(SDL_MOUSEMOTION, 100, 100, false),
+       {Type::TouchBegan, Type::TouchCancelled}},
+      {"released while minimised",
+       minimised,
+       {Type::TouchBegan, Type::TouchCancelled, Type::EnterBackground}},
+  };
+  for (const Case& c : cases) {
+    // After the lost release, hovering is no drag and the next press a new touch.
+    const auto out = feed(
+        {mouse(SDL_MOUSEBUTTONDOWN, 270, 480), c.lost, mouse(SDL_MOUSEMOTION, 200, 200, false)});
+    std::vector<Type> types;
+    for (const InputEvent& e : out) types.push_back(e.type);
+    EXPECT_EQ(types, c.types) << c.name;
+    const auto next = feed({mouse(SDL_MOUSEBUTTONDOWN, 270, 480)});
+    ASSERT_EQ(next.size(), 1u) << c.name;
+    EXPECT_EQ(next[0].type, Type::TouchBegan) << c.name;
+    feed({mouse(SDL_MOUSEBUTTONUP, 270, 480)});
+  }
 }
 
 TEST_F(WindowBackendTest, KeysAndClosingBecomeEvents) {

@@ -101,6 +101,7 @@ void WindowBackend::handle(const SDL_Event& event, std::vector<InputEvent>& out)
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back({Type::Quit, 0, {}});
       if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        releaseLost(out);
         out.push_back({Type::EnterBackground, 0, {}});
       }
       if (event.window.event == SDL_WINDOWEVENT_RESTORED) {
@@ -116,11 +117,17 @@ void WindowBackend::handle(const SDL_Event& event, std::vector<InputEvent>& out)
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
       mouseDown_ = true;
-      out.push_back({Type::TouchBegan, 0, mouse(event.button.x, event.button.y)});
+      lastMouse_ = mouse(event.button.x, event.button.y);
+      out.push_back({Type::TouchBegan, 0, lastMouse_});
       break;
     case SDL_MOUSEMOTION:
       if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-      out.push_back({Type::TouchMoved, 0, mouse(event.motion.x, event.motion.y)});
+      if ((event.motion.state & SDL_BUTTON_LMASK) == 0) {
+        releaseLost(out);  // released where the window could not see it
+        break;
+      }
+      lastMouse_ = mouse(event.motion.x, event.motion.y);
+      out.push_back({Type::TouchMoved, 0, lastMouse_});
       break;
     case SDL_MOUSEBUTTONUP:
       if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
@@ -170,6 +177,12 @@ void WindowBackend::handle(const SDL_Event& event, std::vector<InputEvent>& out)
     default:
       break;
   }
+}
+
+void WindowBackend::releaseLost(std::vector<InputEvent>& out) {
+  if (!mouseDown_) return;
+  mouseDown_ = false;
+  out.push_back({InputEvent::Type::TouchCancelled, 0, lastMouse_});
 }
 
 void WindowBackend::present() {

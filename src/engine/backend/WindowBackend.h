@@ -3,8 +3,9 @@
 // (exact fit: both axes, aspect not kept).
 //
 // Input: the left mouse button is a touch (down, drag, up); SDL finger events
-// are touches too. Esc (and the Android back key) is the back key. F11 toggles
-// fullscreen, F12 asks for a screenshot, closing the window asks to quit.
+// are touches too. A mouse touch whose release the window never saw (let go
+// outside it, or while it was minimised) ends as cancelled. Esc (and the Android back key) is the
+// back key. F11 toggles fullscreen, F12 asks for a screenshot, closing the window asks to quit.
 // While text input is active (an edit box has the focus), typed text,
 // Backspace (repeating) and Return/Enter become text events.
 
@@ -44,11 +45,14 @@ class WindowBackend final : public Backend {
  private:
   WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* screen);
   void handle(const SDL_Event& event, std::vector<InputEvent>& out);
+  // The mouse touch ends as cancelled when its release cannot come any more.
+  void releaseLost(std::vector<InputEvent>& out);
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* screen_;
   bool mouseDown_ = false;
+  Vec2 lastMouse_{};  // design coordinates of the mouse touch's last event
 };
 
 }  // namespace engine
