@@ -106,7 +106,7 @@ bool HelloWorld::init() {
   setTouchEnabled(true);
 
   MyInfo = {};
-  switch (operation.read(MyInfo)) {
+  switch (recordSync_.readAtCreation(operation, MyInfo)) {
     case records::ReadResult::Read:
       distrustRecord();
       if (bonus.atCreation(MyInfo.nextBonusTime, now())) BonusTimeStart();
@@ -123,8 +123,6 @@ bool HelloWorld::init() {
     case records::ReadResult::Failed:
       // The file is there but unreadable. Writing a blank record over it would lose the
       // player's totals for good, so this visit plays on a blank record and saves nothing.
-      recordUnreadable_ = true;
-      engine::log("HelloWorld: the player record cannot be read; this visit saves nothing");
       break;
   }
 
@@ -277,10 +275,7 @@ void HelloWorld::returned(engine::EditBox& box) {
 void HelloWorld::draw(engine::Canvas& canvas) {
   if (g_iInAppPurchasesDone.exchange(0) != 0) {
     engine::log("HelloWorld: a purchase was credited; reading the record again");
-    if (operation.read(MyInfo) == records::ReadResult::Read) {
-      recordUnreadable_ = false;
-      distrustRecord();
-    }
+    if (recordSync_.readBack(operation, MyInfo)) distrustRecord();
   }
 
   engine::DrawOptions back;
@@ -538,11 +533,7 @@ void HelloWorld::BonusTimeStart() {
 }
 
 void HelloWorld::saveRecord() {
-  if (recordUnreadable_) {
-    engine::log("HelloWorld: not saving over a player record that could not be read");
-    return;
-  }
-  operation.saveFile(MyInfo);
+  recordSync_.save(operation, MyInfo);
 }
 
 void HelloWorld::getClicked(int status, int value) {

@@ -13,7 +13,9 @@
 // on top of the profile popup. At most one of the three popups is open at a time.
 //
 // Record in memory, file at save points: leaving the lobby, closing the options popup by its
-// button, collecting the bonus (the timer restart saves), buying, registering.
+// button, collecting the bonus (the timer restart saves), buying, registering. A purchase the
+// store credits to the file meanwhile is taken in at the next frame or save, whichever comes
+// first, and never written over; what the lobby had not saved yet stays (lobby::RecordSync).
 
 #include <cstdint>
 #include <iterator>
@@ -28,6 +30,7 @@
 #include "engine/Touch.h"
 #include "lobby/OptionsPopup.h"
 #include "lobby/ProfilePopup.h"
+#include "lobby/logic/RecordSync.h"
 #include "lobby/logic/TimedBonus.h"
 #include "records/FileOperation.h"
 #include "records/Records.h"
@@ -179,6 +182,6 @@ class HelloWorld : public engine::Layer,
   double now() const;
 
   lobby::CountdownLabels countdown_;
-  bool recordUnreadable_ = false;  // the file exists but could not be read: never save over it
-  bool casinoSlotAsked_ = false;   // the last CasinoSlotsCallback asked for the change
+  lobby::RecordSync recordSync_;  // the record against the file the store credits
+  bool casinoSlotAsked_ = false;  // the last CasinoSlotsCallback asked for the change
 };

@@ -85,8 +85,7 @@ bool CasinoSlot::init() {
 
   srand48(static_cast<long>(director->clock().now()));
 
-  records::FileOperation(dataDir()).readFile(MyInfo);
-  lastSynced = MyInfo;
+  recordSync.readAtCreation(records::FileOperation(dataDir()), MyInfo);
   engine::log("CasinoSlot;init() g_Index=%d", g_Index);
 
   DataInit();
@@ -219,14 +218,9 @@ void CasinoSlot::stopEffect(int handle) {
 
 void CasinoSlot::saveRecord() {
   copyBoxIntoRecord();
-  const records::FileOperation files(dataDir());
-  // Under the record lock: a purchase credited to the file since this screen last saw it is
-  // taken in first, so this save never writes over it.
-  const bool saved = files.updateFile([this](records::_filetag& file) {
-    absorbPurchases(file);
-    file = MyInfo;
-  });
-  if (saved || files.saveFile(MyInfo)) lastSynced = MyInfo;
+  // A purchase credited to the file since this screen last saw it is taken in first, so this
+  // save never writes over it.
+  takeInCoins(recordSync.save(records::FileOperation(dataDir()), MyInfo));
 }
 
 void CasinoSlot::copyBoxIntoRecord() {
@@ -236,16 +230,8 @@ void CasinoSlot::copyBoxIntoRecord() {
   MyInfo.freeSpins = box.boxFreeSpins;
 }
 
-void CasinoSlot::absorbPurchases(const records::_filetag& file) {
-  const std::int64_t gold = static_cast<std::int64_t>(file.gold) - lastSynced.gold;
-  const std::int64_t coins = static_cast<std::int64_t>(file.coin) - lastSynced.coin;
-  lastSynced = file;
-  if (gold == 0 && coins == 0) return;
-  engine::log("CasinoSlot: the record file gained gold %lld and coins %lld",
-              static_cast<long long>(gold), static_cast<long long>(coins));
-  MyInfo.gold = addSaturated(MyInfo.gold, gold);
-  MyInfo.coin = addSaturated(MyInfo.coin, coins);
-  if (boxLoaded) box.coinStock = addSaturated(box.coinStock, coins);
+void CasinoSlot::takeInCoins(const lobby::FileGain& gain) {
+  if (boxLoaded && gain.coins != 0) box.coinStock = addSaturated(box.coinStock, gain.coins);
 }
 
 // ---- Drawing --------------------------------------------------------------------------------
@@ -299,12 +285,9 @@ void CasinoSlot::draw(engine::Canvas& canvas) {
 
 void CasinoSlot::readBackPurchase() {
   if (g_iInAppPurchasesDone.exchange(0) == 0) return;
-  records::_filetag file{};
-  if (!records::FileOperation(dataDir()).readFile(file)) {
-    engine::log("CasinoSlot: a purchase was reported but the record file cannot be read");
-    return;
+  if (const auto gain = recordSync.readBack(records::FileOperation(dataDir()), MyInfo)) {
+    takeInCoins(*gain);
   }
-  absorbPurchases(file);
 }
 
 void CasinoSlot::drawSea(engine::Canvas& canvas) {

@@ -15,7 +15,8 @@
 //
 // A purchase completed while the machine runs is read back at the next frame: the gold and coins
 // the store added to the file are added to the record and to the box; everything else of the
-// record (lines, bet, a win not yet saved) stays as the screen has it.
+// record (lines, bet, a win not yet saved) stays as the screen has it. A player file that could
+// not be read at creation is never saved over (lobby::RecordSync).
 
 #include <array>
 #include <memory>
@@ -23,6 +24,7 @@
 
 #include "coinbox/CoinBox.h"
 #include "engine/Node.h"
+#include "lobby/logic/RecordSync.h"
 #include "machine/CoinBoxView.h"
 #include "machine/ReelView.h"
 #include "machine/WinView.h"
@@ -137,8 +139,9 @@ class CasinoSlot : public engine::Layer, public machine::MachineListener {
 
   // Copies the box's coins, spin credits and free spins into the record (once the box is loaded).
   void copyBoxIntoRecord();
-  // Takes in what a purchase added to the file since this screen last read or saved it.
-  void absorbPurchases(const records::_filetag& file);
+  // The coins a purchase added to the file go into the box as well, so the box and the record
+  // agree.
+  void takeInCoins(const lobby::FileGain& gain);
   void play(const char* file) const;
   std::string dataDir() const;
 
@@ -154,7 +157,5 @@ class CasinoSlot : public engine::Layer, public machine::MachineListener {
   machine::StarBursts bursts;
   std::shared_ptr<engine::Menu> menu;
   bool boxLoaded;
-  // The record as the file last had it from this screen (read or saved): what a purchase adds
-  // is the file's difference from it.
-  records::_filetag lastSynced;
+  lobby::RecordSync recordSync;  // the record against the file the store credits
 };

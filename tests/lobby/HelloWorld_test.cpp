@@ -331,6 +331,33 @@ TEST_F(LobbyTest, TappingAMachineCellOpensThatMachineAtOnce) {
   }
 }
 
+// The lobby saves once more after asking for the machine, which by then is built and may have
+// spun on arrival and saved: that save must not undo the machine's, nor make the stake a gain.
+TEST_F(LobbyTest, AMachineThatSpinsOnArrivalPaysItsStakeOnce) {
+  records::_filetag info = player(kStart + 1000.0);
+  info.gold = 100000;
+  info.spinCount = 5;
+  info.autoSpin = 1;
+  info.effectOn = 0;
+  writeRecord(info);
+  HelloWorld& lobby = start();
+  const auto centre = cellCentre(lobby, 0);
+  ASSERT_TRUE(centre);
+  game_->step(1);
+  game_->tap(*centre);
+  game_->step(1);
+  CasinoSlot* machine = game_->layer<CasinoSlot>();
+  ASSERT_NE(machine, nullptr);
+  ASSERT_EQ(machine->slotState(), machine::SlotState::Spinning);
+  constexpr int kStake = 9 * 10;  // machine 1 from the lobby: 9 lines at 10
+  EXPECT_EQ(machine->MyInfo.gold, 100000 - kStake);
+  EXPECT_EQ(machine->box.spins, 4);
+  game_->tap({265, 27});  // the auto-spin switch: a save of the machine
+  EXPECT_EQ(machine->MyInfo.gold, 100000 - kStake);
+  EXPECT_EQ(savedRecord()->gold, 100000 - kStake);
+  EXPECT_EQ(savedRecord()->spinCount, 4);
+}
+
 // The player's road: from the lobby into a machine, one spin, and back to the lobby, which
 // shows what the machine saved.
 TEST_F(LobbyTest, APlayerGoesIntoAMachineSpinsAndComesBack) {

@@ -145,4 +145,42 @@ TEST_F(ShopTest, APurchaseCompletedOnTheStoresThreadShowsOnTheNextFrame) {
   EXPECT_TRUE(lobby.buyPopupOpen);
 }
 
+// A purchase credited to the file while the lobby holds changes of its own: a save that comes
+// before the lobby's next frame keeps the pack, and the read-back keeps what the lobby had not
+// saved yet (here the bonus gold counted in since the collect touch saved).
+TEST_F(ShopTest, APurchaseAndTheLobbysOwnUnsavedChangesAreBothKept) {
+  {
+    SCOPED_TRACE("a save point before the read-back");
+    writeRecord(waitingPlayer());
+    HelloWorld& lobby = start();
+    game_->tap(kOptionsButton);
+    ASSERT_TRUE(lobby.optionPopupOpen);
+    std::thread store([dir = game_->dataDir()] { app::Save(1, dir); });
+    store.join();
+    game_->tap(kOptionsButton);  // closing by the button saves, before this frame's read-back
+    EXPECT_EQ(savedRecord()->gold, 5000 + 52500);
+    EXPECT_EQ(savedRecord()->coin, 500 + 5250);
+    EXPECT_EQ(lobby.MyInfo.gold, 5000 + 52500);
+    EXPECT_EQ(lobby.MyInfo.coin, 500 + 5250);
+  }
+  {
+    SCOPED_TRACE("gold counted in but not yet saved");
+    fresh();
+    writeRecord(player(kStart - 1.0));
+    HelloWorld& lobby = start();
+    ASSERT_TRUE(lobby.bonus.CollectBonusFlag);
+    game_->tap(kBonusBar);  // the timer restart saves 5,000 gold; the payout follows in memory
+    game_->step(30);
+    ASSERT_GT(lobby.MyInfo.gold, 5000);
+    std::thread store([dir = game_->dataDir()] { app::Save(0, dir); });
+    store.join();
+    game_->step(200);  // the read-back, and the rest of the payout
+    EXPECT_EQ(lobby.MyInfo.gold, 5000 + 1000 + 20000);
+    EXPECT_EQ(lobby.MyInfo.coin, 500 + 2000);
+    game_->tap(kOptionsButton);
+    game_->tap(kOptionsButton);
+    EXPECT_EQ(savedRecord()->gold, 5000 + 1000 + 20000);
+  }
+}
+
 }  // namespace

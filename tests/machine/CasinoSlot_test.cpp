@@ -1,9 +1,11 @@
 #include "machine/CasinoSlot.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -806,6 +808,23 @@ TEST_F(SlotSceneTest, ARecordOutOfRangeDrawsMachineOnesSymbolsAndNoLogo) {
       EXPECT_EQ(harness.layer<CasinoSlot>()->MyInfo.WinGold, 0);
     }
   }
+}
+
+// A player file that is there but cannot be read leaves the machine on a blank record: none of
+// its save points may write that blank record over the player's file.
+TEST_F(SlotSceneTest, AnUnreadableRecordIsNeverSavedOver) {
+  const std::string path =
+      records::FileOperation(game().dataDir()).pathOf(records::FileOperation::kPlayerFileName);
+  ASSERT_EQ(::symlink(path.c_str(), path.c_str()), 0) << "a link to itself cannot be opened";
+  g_Index = 1;  // chosen in the lobby: a save point at creation
+  ASSERT_TRUE(game().run(app::SceneId::CasinoSlot));
+  game().step();
+  CasinoSlot& s = slot();
+  EXPECT_EQ(s.MyInfo.gold, 0);
+  EXPECT_TRUE(s.notEnoughPopupOpen());
+  game().tap({265, 27});    // the auto-spin switch saves
+  game().tap({660, 1230});  // so does closing the not-enough popup
+  EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the player's file is left as it was";
 }
 
 TEST_F(SlotSceneTest, WithEffectsOffNothingIsHeard) {
