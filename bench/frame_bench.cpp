@@ -1,5 +1,6 @@
-// One steady frame of an immediate-mode scene, headless: 80 pictures and 30
-// labels whose numbers change every frame.
+// One steady frame, headless: an immediate-mode scene of 80 pictures and 30
+// labels whose numbers change every frame, and the same made of nodes
+// (sprites, label nodes, a menu) whose labels a schedule changes.
 //
 // "Steady": every label shows a number that changes each frame, but the
 // numbers cycle through a bounded set (64 values, fewer than the text cache
@@ -21,8 +22,12 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "engine/Director.h"
+#include "engine/Label.h"
+#include "engine/Menu.h"
+#include "engine/Sprite.h"
 #include "engine/backend/HeadlessBackend.h"
 #include "engine/testing/Pictures.h"
 
@@ -83,7 +88,60 @@ struct BusyLayer : engine::Layer {
   }
 };
 
-void BM_SteadyFrame(benchmark::State& state) {
+// The same screen made of nodes: sprites, label nodes whose numbers a
+// schedule changes, and a menu of buttons.
+struct NodeLayer : engine::Layer {
+  long frame = 0;
+  std::shared_ptr<engine::Label> ttf[kTtfLabels];
+  std::shared_ptr<engine::Label> bitmap[kBitmapLabels];
+  bool init() override {
+    char name[16];
+    for (int i = 0; i < kPictures; ++i) {
+      std::snprintf(name, sizeof name, "pic%d.png", i % 8);
+      auto sprite = engine::Sprite::create(name);
+      sprite->setPosition(static_cast<float>((i % 10) * 70 + 40),
+                          static_cast<float>((i / 10) * 150 + 80));
+      sprite->setScaleX(1.f + static_cast<float>(i % 3) * 0.25f);
+      addChild(sprite);
+    }
+    for (int i = 0; i < kTtfLabels; ++i) {
+      ttf[i] = engine::Label::createTTF("0", "Arial", 30);
+      ttf[i]->setPosition(static_cast<float>(100 + (i % 5) * 120),
+                          static_cast<float>(200 + (i / 5) * 60));
+      ttf[i]->setColor({255, 255, 0});
+      addChild(ttf[i]);
+    }
+    for (int i = 0; i < kBitmapLabels; ++i) {
+      bitmap[i] = engine::Label::createBM("0", "digits.fnt", {.width = 40});
+      bitmap[i]->setPosition(640, static_cast<float>(700 + i * 50));
+      bitmap[i]->setScale(1.2f);
+      addChild(bitmap[i]);
+    }
+    std::vector<std::shared_ptr<engine::MenuItemImage>> items;
+    for (int i = 0; i < 6; ++i) {
+      auto item = engine::MenuItemImage::create("pic1.png", "pic2.png", [](auto&) {});
+      item->setPosition(static_cast<float>(60 + i * 110), 1200);
+      items.push_back(std::move(item));
+    }
+    addChild(engine::Menu::create(std::move(items)), 1);
+    schedule([this](float) {
+      ++frame;
+      char text[32];
+      for (int i = 0; i < kTtfLabels; ++i) {
+        std::snprintf(text, sizeof text, "%ld", (frame + 7 * i) % kCycle * 1000 + 5);
+        ttf[i]->setString(text);
+      }
+      for (int i = 0; i < kBitmapLabels; ++i) {
+        std::snprintf(text, sizeof text, "%ldx", (frame + 3 * i) % kCycle);
+        bitmap[i]->setString(text);
+      }
+    });
+    return true;
+  }
+};
+
+template <class SceneLayer>
+void steadyFrames(benchmark::State& state) {
   engine::testkit::TempDir assets;
   for (int i = 0; i < 8; ++i) {
     const auto shade = static_cast<std::uint8_t>(30 * i);
@@ -96,7 +154,7 @@ void BM_SteadyFrame(benchmark::State& state) {
   settings.writableDir = assets.path() + "data/";
   engine::Director director(engine::HeadlessBackend::create(), settings,
                             std::make_unique<engine::FixedClock>());
-  director.runWithScene(engine::createScene<BusyLayer>());
+  director.runWithScene(engine::createScene<SceneLayer>());
   for (int i = 0; i < 2 * kCycle; ++i) director.step();  // warm-up: every number seen
 
   auto& device = director.backend().device();
@@ -115,7 +173,16 @@ void BM_SteadyFrame(benchmark::State& state) {
   state.counters["files"] =
       static_cast<double>(director.textureCache().filesLoaded() - files0) / frames;
 }
+
+void BM_SteadyFrame(benchmark::State& state) {
+  steadyFrames<BusyLayer>(state);
+}
 BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMillisecond);
+
+void BM_SteadyNodeFrame(benchmark::State& state) {
+  steadyFrames<NodeLayer>(state);
+}
+BENCHMARK(BM_SteadyNodeFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

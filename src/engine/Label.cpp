@@ -35,7 +35,7 @@ std::shared_ptr<Label> Label::createBM(std::string_view text, std::string_view f
 
 void Label::setString(std::string_view text) {
   if (text == text_) return;
-  text_ = std::string(text);
+  text_.assign(text);  // keeps the buffer: a changing number allocates nothing
   refresh();
 }
 
