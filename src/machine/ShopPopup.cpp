@@ -12,8 +12,10 @@ constexpr float kRowPitch = 58.f;  // touch strips; the pictures stand 60 apart
 
 }  // namespace
 
-void drawShopPacks(engine::Canvas& canvas, float drop) {
+void drawShop(engine::Canvas& canvas, const ShopHead& head, float drop) {
   canvas.sprite("main_popup.png", {0, 730 - drop}, kLowerLeft, {.scale = {1.f, 1.17f}});
+  canvas.sprite(head.picture, head.headAt, kLowerLeft);
+  canvas.sprite("popup_closeup.png", head.closeAt, kLowerLeft);
   canvas.sprite("buy_moneyinfo.png", {70, 760 - drop}, kLowerLeft, {.scale = {1.f, 1.2f}});
   canvas.sprite("buy_price.png", {540, 1125 - drop}, kLowerLeft);
   for (int row = kShopRows - 1; row >= 0; --row) {
@@ -30,15 +32,11 @@ std::optional<int> shopRowAt(engine::Vec2 touch) {
 }
 
 void drawMenuBuy(engine::Canvas& canvas) {
-  drawShopPacks(canvas);
-  canvas.sprite("popup_buy.png", {165, 1200}, kLowerLeft);
-  canvas.sprite("popup_closeup.png", {655, 1200}, kLowerLeft);
+  drawShop(canvas, {"popup_buy.png", {165, 1200}, {655, 1200}});
 }
 
 void drawBuy(engine::Canvas& canvas) {
-  drawShopPacks(canvas);
-  canvas.sprite("not_eno.png", {50, 1200}, kLowerLeft);
-  canvas.sprite("popup_closeup.png", {655, 1210}, kLowerLeft);
+  drawShop(canvas, {"not_eno.png", {50, 1200}, {655, 1210}});
 }
 
 }  // namespace machine

@@ -30,10 +30,19 @@ inline constexpr engine::Rect kShopRowsArea{515, 760, 145, 348};  // x 515..660,
 // outside the area.
 std::optional<int> shopRowAt(engine::Vec2 touch);
 
-// What every shop shows: the panel, the pack information, the price caption and the six rows,
-// where the machine screens place them. `drop` lowers the whole set: the lobbies draw it 250
+// The picture at the head of a shop (its title, or the "not enough" notice) and its close box,
+// each by its lower left corner.
+struct ShopHead {
+  const char* picture;
+  engine::Vec2 headAt;
+  engine::Vec2 closeAt;
+};
+
+// What every shop shows, back to front: the panel, the head and the close box, the pack
+// information, the price caption and the six rows, top row first, where the machine screens
+// place them. `drop` lowers the panel and the packs (not the head): the lobbies draw them 250
 // lower.
-void drawShopPacks(engine::Canvas& canvas, float drop = 0.f);
+void drawShop(engine::Canvas& canvas, const ShopHead& head, float drop = 0.f);
 
 // The shop: panel, pack rows, title and close box.
 void drawMenuBuy(engine::Canvas& canvas);

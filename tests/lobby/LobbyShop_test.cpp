@@ -94,12 +94,20 @@ TEST_F(ShopTest, OpeningClosesTheOtherPopupsAndShowsTheLobbysShop) {
       {"buy_9up.png", {510, 630}, 1},       {"buy_4up.png", {510, 570}, 1},
       {"buy_19up.png", {510, 510}, 1},
   };
-  for (const Placed& p : placed) {
-    const engine::DrawRecord* draw = game_->frame().findPicture(p.picture);
-    ASSERT_NE(draw, nullptr) << p.picture;
-    EXPECT_EQ(draw->position, p.lowerLeft) << p.picture;
-    EXPECT_EQ(draw->anchor, engine::kAnchorBottomLeft) << p.picture;
-    EXPECT_FLOAT_EQ(draw->scale.y, p.scaleY) << p.picture;
+  // In place, and back to front in this order.
+  std::vector<const engine::DrawRecord*> drawn;
+  for (const engine::DrawRecord& d : game_->frame().draws) {
+    for (const Placed& p : placed) {
+      if (!d.offscreen && d.name == p.picture) drawn.push_back(&d);
+    }
+  }
+  ASSERT_EQ(drawn.size(), std::size(placed));
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const Placed& p = placed[i];
+    EXPECT_EQ(drawn[i]->name, p.picture) << i;
+    EXPECT_EQ(drawn[i]->position, p.lowerLeft) << p.picture;
+    EXPECT_EQ(drawn[i]->anchor, engine::kAnchorBottomLeft) << p.picture;
+    EXPECT_FLOAT_EQ(drawn[i]->scale.y, p.scaleY) << p.picture;
   }
 
   // Closed by its button or by the close box, the list comes back and nothing is saved.

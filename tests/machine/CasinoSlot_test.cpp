@@ -222,6 +222,68 @@ TEST_F(SlotSceneTest, PopupsAreDrawnAfterTheMachineInTheirFixedOrder) {
   screenshot("popup_leave_question");
 }
 
+// Both shops of the machine: the lobby's set 250 higher, each picture with its lower left corner
+// in place, back to front in this order.
+TEST_F(SlotSceneTest, TheShopPopupsDrawTheirPicturesInPlaceAndInOrder) {
+  struct Placed {
+    const char* picture;
+    Vec2 lowerLeft;
+    float scaleY = 1.f;
+  };
+  auto packs = [](std::vector<Placed> head) {
+    const std::vector<Placed> rest = {
+        {"buy_moneyinfo.png", {70, 760}, 1.2f},
+        {"buy_price.png", {540, 1125}},
+        {"buy_99up.png", {510, 1060}},
+        {"buy_49up.png", {510, 1000}},
+        {"buy_29up.png", {510, 940}},
+        {"buy_9up.png", {510, 880}},
+        {"buy_4up.png", {510, 820}},
+        {"buy_19up.png", {510, 760}},
+    };
+    head.insert(head.begin(), Placed{"main_popup.png", {0, 730}, 1.17f});
+    head.insert(head.end(), rest.begin(), rest.end());
+    return head;
+  };
+  struct Case {
+    const char* what;
+    bool notEnough;
+    std::vector<Placed> placed;
+  };
+  const Case cases[] = {
+      {"shop", false, packs({{"popup_buy.png", {165, 1200}}, {"popup_closeup.png", {655, 1200}}})},
+      {"not enough", true,
+       packs({{"not_eno.png", {50, 1200}}, {"popup_closeup.png", {655, 1210}}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    records::_filetag record = playerRecord();
+    if (c.notEnough) record.gold = 0;
+    CasinoSlot& s = enter(record, c.notEnough ? 1 : 0);
+    if (!c.notEnough) game().tap(kShopButton);
+    ASSERT_EQ(s.buyPopupOpen, !c.notEnough);
+    ASSERT_EQ(s.notEnoughPopupOpen(), c.notEnough);
+
+    std::vector<const engine::DrawRecord*> drawn;
+    for (const engine::DrawRecord& d : game().frame().draws) {
+      if (d.offscreen || d.kind != engine::DrawKind::Picture) continue;
+      if (d.name == "main_popup.png") drawn.clear();
+      const bool listed = std::any_of(c.placed.begin(), c.placed.end(),
+                                      [&](const Placed& p) { return d.name == p.picture; });
+      if (listed) drawn.push_back(&d);
+    }
+    ASSERT_EQ(drawn.size(), c.placed.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      const Placed& p = c.placed[i];
+      EXPECT_EQ(drawn[i]->name, p.picture) << i;
+      EXPECT_EQ(drawn[i]->position, p.lowerLeft) << p.picture;
+      EXPECT_EQ(drawn[i]->anchor, engine::kAnchorBottomLeft) << p.picture;
+      EXPECT_FLOAT_EQ(drawn[i]->scale.y, p.scaleY) << p.picture;
+    }
+  }
+}
+
 TEST_F(SlotSceneTest, ASteadyFrameLoadsOnlyTheSeaPictureAndRendersNoText) {
   enter(playerRecord());
   game().step(3);
