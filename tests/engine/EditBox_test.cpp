@@ -12,19 +12,11 @@
 #include "engine/backend/WindowBackend.h"
 #include "engine/testing/Harness.h"
 #include "engine/testing/Pictures.h"
+#include "engine/testing/TouchLog.h"
 
 namespace {
 
 using namespace engine;
-
-struct TouchLayer : Layer {
-  std::vector<std::string> seen;
-  bool init() override {
-    setTouchEnabled(true);
-    return true;
-  }
-  void onTouchBegan(const Touch&) override { seen.push_back("began"); }
-};
 
 struct Journal : EditBoxDelegate {
   std::vector<std::string> events;
@@ -49,8 +41,8 @@ class EditBoxTest : public ::testing::Test {
       return Color4B{0, 0, 255, 255};
     }));
     h = std::make_unique<testkit::Harness>(testkit::HarnessOptions{.assetsDir = assets.path()});
-    auto scene = createScene<TouchLayer>();
-    layer = static_cast<TouchLayer*>(scene->children()[0].get());
+    auto scene = createScene<testkit::TouchLog>();
+    layer = static_cast<testkit::TouchLog*>(scene->children()[0].get());
     box = EditBox::create({417, 70}, "field.png");
     box->setPosition({205, 830});
     box->setFontColor({0, 0, 0});
@@ -73,7 +65,7 @@ class EditBoxTest : public ::testing::Test {
 
   testkit::TempDir assets;
   std::unique_ptr<testkit::Harness> h;
-  TouchLayer* layer = nullptr;
+  testkit::TouchLog* layer = nullptr;
   std::shared_ptr<EditBox> box;
   Journal journal;
 };
@@ -151,7 +143,8 @@ TEST_F(EditBoxTest, EditingEndsWhenTheFocusIsTakenAway) {
     type("z");
     EXPECT_EQ(box->text(), "") << c.name;
   }
-  EXPECT_EQ(layer->seen, (std::vector<std::string>{"began"})) << "the tap elsewhere still counts";
+  EXPECT_EQ(layer->seen, (std::vector<std::string>{"began", "ended"}))
+      << "the tap elsewhere still counts";
 }
 
 TEST_F(EditBoxTest, OnlyOneBoxEditsAtATime) {

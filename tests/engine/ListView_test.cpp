@@ -11,20 +11,11 @@
 #include "engine/Sprite.h"
 #include "engine/testing/Harness.h"
 #include "engine/testing/Pictures.h"
+#include "engine/testing/TouchLog.h"
 
 namespace {
 
 using namespace engine;
-
-struct TouchLayer : Layer {
-  std::vector<std::string> seen;
-  bool init() override {
-    setTouchEnabled(true);
-    return true;
-  }
-  void onTouchBegan(const Touch&) override { seen.push_back("began"); }
-  void onTouchEnded(const Touch&) override { seen.push_back("ended"); }
-};
 
 // Cells of one size with a solid picture each; writes down what the list
 // asks for and what it reports.
@@ -68,8 +59,8 @@ class ListViewTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(testkit::writeSolidPicture(assets.path() + "cell.png", 550, 350, {0, 200, 0, 255}));
     h = std::make_unique<testkit::Harness>(testkit::HarnessOptions{.assetsDir = assets.path()});
-    auto scene = createScene<TouchLayer>();
-    layer = static_cast<TouchLayer*>(scene->children()[0].get());
+    auto scene = createScene<testkit::TouchLog>();
+    layer = static_cast<testkit::TouchLog*>(scene->children()[0].get());
     view = TableView::create(&rows, {550, 745});
     view->setDelegate(&rows);
     view->setPosition({85, 215});
@@ -97,7 +88,7 @@ class ListViewTest : public ::testing::Test {
   testkit::TempDir assets;
   std::unique_ptr<testkit::Harness> h;
   Rows rows;
-  TouchLayer* layer = nullptr;
+  testkit::TouchLog* layer = nullptr;
   std::shared_ptr<TableView> view;
 };
 
@@ -281,7 +272,7 @@ TEST(ListViewLayout, DirectionsAndFillOrders) {
     Rows rows;
     rows.count = 10;
     rows.size = {100, 100};
-    auto scene = createScene<TouchLayer>();
+    auto scene = createScene<testkit::TouchLog>();
     auto view = TableView::create(&rows, {300, 300});
     view->setDirection(c.direction);
     view->setFillOrder(c.order);

@@ -7,21 +7,11 @@
 
 #include "engine/testing/Harness.h"
 #include "engine/testing/Pictures.h"
+#include "engine/testing/TouchLog.h"
 
 namespace {
 
 using namespace engine;
-
-struct TouchLayer : Layer {
-  std::vector<std::string> seen;
-  bool init() override {
-    setTouchEnabled(true);
-    return true;
-  }
-  void onTouchBegan(const Touch&) override { seen.push_back("began"); }
-  void onTouchMoved(const Touch&) override { seen.push_back("moved"); }
-  void onTouchEnded(const Touch&) override { seen.push_back("ended"); }
-};
 
 // A 100 x 50 button at (200, 300) (lower left corner) in a menu at (0, 0).
 class MenuTest : public ::testing::Test {
@@ -30,8 +20,8 @@ class MenuTest : public ::testing::Test {
     ASSERT_TRUE(testkit::writeSolidPicture(assets.path() + "up.png", 100, 50, {0, 255, 0, 255}));
     ASSERT_TRUE(testkit::writeSolidPicture(assets.path() + "down.png", 100, 50, {0, 0, 255, 255}));
     h = std::make_unique<testkit::Harness>(testkit::HarnessOptions{.assetsDir = assets.path()});
-    auto scene = createScene<TouchLayer>();
-    layer = static_cast<TouchLayer*>(scene->children()[0].get());
+    auto scene = createScene<testkit::TouchLog>();
+    layer = static_cast<testkit::TouchLog*>(scene->children()[0].get());
     item = MenuItemImage::create("up.png", "down.png", [this](MenuItemImage& i) {
       EXPECT_EQ(&i, item.get());
       ++clicks;
@@ -45,7 +35,7 @@ class MenuTest : public ::testing::Test {
   }
   testkit::TempDir assets;
   std::unique_ptr<testkit::Harness> h;
-  TouchLayer* layer = nullptr;
+  testkit::TouchLog* layer = nullptr;
   std::shared_ptr<MenuItemImage> item;
   std::shared_ptr<Menu> menu;
   int clicks = 0;

@@ -10,28 +10,17 @@
 #include "engine/io/Log.h"
 #include "engine/testing/Harness.h"
 #include "engine/testing/Pictures.h"
+#include "engine/testing/TouchLog.h"
 
 namespace {
 
 using namespace engine;
 
-struct TouchLayer : Layer {
-  std::vector<std::string> seen;
-  bool init() override {
-    setTouchEnabled(true);
-    return true;
-  }
-  void onTouchBegan(const Touch&) override { seen.push_back("began"); }
-  void onTouchEnded(const Touch&) override { seen.push_back("ended"); }
-  void onTouchCancelled(const Touch&) override { seen.push_back("cancelled"); }
-  void onBackKey() override { seen.push_back("back"); }
-};
-
 class MessageBoxTest : public ::testing::Test {
  public:
   void SetUp() override {
-    auto scene = createScene<TouchLayer>();
-    layer = static_cast<TouchLayer*>(scene->children()[0].get());
+    auto scene = createScene<testkit::TouchLog>();
+    layer = static_cast<testkit::TouchLog*>(scene->children()[0].get());
     h.run(scene);
     h.step();
   }
@@ -43,7 +32,7 @@ class MessageBoxTest : public ::testing::Test {
     return titles;
   }
   testkit::Harness h;
-  TouchLayer* layer = nullptr;
+  testkit::TouchLog* layer = nullptr;
 };
 
 TEST_F(MessageBoxTest, HeadlessBoxIsOnlyLoggedAndTakesNoTouches) {

@@ -10,20 +10,11 @@
 #include "engine/Recorder.h"
 #include "engine/testing/Harness.h"
 #include "engine/testing/Pictures.h"
+#include "engine/testing/TouchLog.h"
 
 namespace {
 
 using namespace engine;
-
-struct TouchLayer : Layer {
-  std::vector<std::string> seen;
-  bool init() override {
-    setTouchEnabled(true);
-    return true;
-  }
-  void onTouchBegan(const Touch&) override { seen.push_back("began"); }
-  void onTouchEnded(const Touch&) override { seen.push_back("ended"); }
-};
 
 // The options slider: centred at (360, 610) on a 400 x 20 track, so the
 // track runs from x 160 to 560, y 600 to 620; the thumb is 40 x 40.
@@ -37,8 +28,8 @@ class SliderTest : public ::testing::Test {
     ASSERT_TRUE(
         testkit::writeSolidPicture(assets.path() + "thumb.png", 40, 40, {250, 250, 0, 255}));
     h = std::make_unique<testkit::Harness>(testkit::HarnessOptions{.assetsDir = assets.path()});
-    auto scene = createScene<TouchLayer>();
-    layer = static_cast<TouchLayer*>(scene->children()[0].get());
+    auto scene = createScene<testkit::TouchLog>();
+    layer = static_cast<testkit::TouchLog*>(scene->children()[0].get());
     slider = Slider::create("track.png", "progress.png", "thumb.png");
     slider->setRange(0.f, 1.f);
     slider->setPosition({360, 610});
@@ -56,7 +47,7 @@ class SliderTest : public ::testing::Test {
 
   testkit::TempDir assets;
   std::unique_ptr<testkit::Harness> h;
-  TouchLayer* layer = nullptr;
+  testkit::TouchLog* layer = nullptr;
   std::shared_ptr<Slider> slider;
   std::vector<float> reports;
   std::vector<int> senderTags;

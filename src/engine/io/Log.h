@@ -3,7 +3,8 @@
 //
 // Lines go to stderr by default. A sink may be attached (a log file, a test's
 // capture); sinks are called under one lock, so lines from the HTTP worker and
-// the main thread never interleave. A line is cut at 4095 bytes.
+// the main thread never interleave. For the same reason a sink must not write
+// to the log itself, nor add or remove sinks. A line is cut at 4095 bytes.
 
 #include <functional>
 #include <memory>
