@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/ListView.h"
 #include "engine/Sprite.h"
+#include "engine/Text.h"
+#include "engine/TextureCache.h"
 #include "lobby/LobbySceneTest.h"
 #include "machine/CasinoSlot.h"
 
@@ -293,6 +296,42 @@ TEST_F(LobbyTest, OnlyTheExchangeSliderMovesTheTotals) {
   lobby.sliderChanged(*other);
   EXPECT_EQ(lobby.MyInfo.coin, 500);
   EXPECT_EQ(lobby.MyInfo.gold, 5000);
+}
+
+// While nothing on screen changes (the countdown keeps its second), a frame loads no picture and
+// renders no text, with each popup open as with none.
+TEST_F(LobbyTest, ASteadyFrameLoadsNoPictureAndRendersNoText) {
+  struct Case {
+    const char* what;
+    std::optional<engine::Vec2> button;  // the popup's button; none for the plain lobby
+    bool backKey;
+  };
+  const Case cases[] = {
+      {"lobby", std::nullopt, false},        {"options", kOptionsButton, false},
+      {"shop", kShopButton, false},          {"profile", kProfileButton, false},
+      {"exit question", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    // The countdown stays at 00:16:40 from the first frame to about the 50th.
+    writeRecord(player(kStart + 1000.85));
+    start();
+    if (c.button) game_->tap(*c.button);
+    if (c.backKey) {
+      game_->backKey();
+      game_->step(1);
+    }
+    game_->step(2);
+    engine::Director& director = game_->director();
+    const auto files = director.textureCache().filesLoaded();
+    const auto textures = director.textureCache().size();
+    const auto rendered = director.text().stats().rasterised;
+    game_->step(20);
+    EXPECT_EQ(director.textureCache().filesLoaded(), files);
+    EXPECT_EQ(director.textureCache().size(), textures);
+    EXPECT_EQ(director.text().stats().rasterised, rendered);
+  }
 }
 
 // The middle of cell `index` on screen, once the list shows it.

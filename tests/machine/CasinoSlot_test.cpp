@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -284,17 +285,39 @@ TEST_F(SlotSceneTest, TheShopPopupsDrawTheirPicturesInPlaceAndInOrder) {
   }
 }
 
+// A frame in which nothing but the sea changes loads the sea picture and nothing else, and
+// renders no text: in play, over each popup, and while one winning line is shown.
 TEST_F(SlotSceneTest, ASteadyFrameLoadsOnlyTheSeaPictureAndRendersNoText) {
-  enter(playerRecord());
-  game().step(3);
-  engine::Director& director = game().director();
-  const auto files = director.textureCache().filesLoaded();
-  const auto textures = director.textureCache().size();
-  const auto rendered = director.text().stats().rasterised;
-  game().step(10);
-  EXPECT_EQ(director.textureCache().filesLoaded(), files + 10);  // the sea, loaded each frame
-  EXPECT_EQ(director.textureCache().size(), textures);
-  EXPECT_EQ(director.text().stats().rasterised, rendered);
+  struct Case {
+    const char* what;
+    std::optional<Vec2> button;  // opens a popup
+    bool showingWins;
+  };
+  const Case cases[] = {
+      {"ready", std::nullopt, false},         {"shop", kShopButton, false},
+      {"pay table", kPayTableButton, false},  {"leave question", kLobbyButton, false},
+      {"a winning line", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    restart();
+    enter(playerRecord());
+    if (c.button) game().tap(*c.button);
+    if (c.showingWins) {
+      spinTo(lines2And7Tops());
+      stepUntil(SlotState::ShowingWins);
+      game().step(20);  // both pictures of the blinking double button have been shown
+    }
+    game().step(3);
+    engine::Director& director = game().director();
+    const auto files = director.textureCache().filesLoaded();
+    const auto textures = director.textureCache().size();
+    const auto rendered = director.text().stats().rasterised;
+    game().step(10);
+    EXPECT_EQ(director.textureCache().filesLoaded(), files + 10);  // the sea, loaded each frame
+    EXPECT_EQ(director.textureCache().size(), textures);
+    EXPECT_EQ(director.text().stats().rasterised, rendered);
+  }
 }
 
 // ---- Panel figures ----------------------------------------------------------------------------
