@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -295,26 +296,43 @@ TEST_F(CanvasTest, BitmapLabelIsAnchoredOnItsMeasuredBox) {
   EXPECT_EQ(h->pixel({100 - 24 + 1, 111})->r, 0);   // above the line
 }
 
-TEST_F(CanvasTest, MissingPictureAndFontDrawPlaceholdersAndLogOnce) {
-  for (int i = 0; i < 3; ++i) {
-    paint([](Canvas& c) {
-      c.sprite("nowhere.png", {360, 640});
-      c.bmLabel("nowhere.fnt", "7", {100, 100});
-    });
-    const DrawRecord* r = h->frame().findPicture("nowhere.png");
-    ASSERT_NE(r, nullptr);
-    EXPECT_TRUE(r->placeholder);
-    EXPECT_NE(h->frame().findText("7"), nullptr) << "drawn with a TTF font instead";
-    const Color4B mid = *h->pixel({360, 640});
-    EXPECT_EQ(mid, (Color4B{255, 0, 255, 255})) << "a visible magenta box";
-    const int expectedLines = i == 0 ? 1 : 0;
-    int pictureLines = 0, fontLines = 0;
-    for (const auto& line : h->frame().logLines) {
-      pictureLines += line.find("nowhere.png") != std::string::npos;
-      fontLines += line.find("nowhere.fnt") != std::string::npos;
+TEST_F(CanvasTest, MissingOrDamagedPicturesAndFontsDrawPlaceholdersAndLogOnce) {
+  std::ofstream(assets.path() + "broken.png") << "\x89PNG\r\n\x1a\n and then nothing a picture has";
+  std::ofstream(assets.path() + "broken.fnt") << "info face=x\ncommon lineHeight=banana\n";
+  std::ofstream(assets.path() + "pageless.fnt")
+      << "common lineHeight=20\npage id=0 file=\"broken.png\"\nchar id=55 width=5 height=5\n";
+  struct Case {
+    const char* picture;
+    const char* font;
+  };
+  const Case cases[] = {
+      {"nowhere.png", "nowhere.fnt"},  // missing
+      {"broken.png", "broken.fnt"},    // there, but not a picture or a font
+      {"broken.png", "pageless.fnt"},  // a font whose page is not a picture
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; ++i) {
+      paint([&](Canvas& canvas) {
+        canvas.sprite(c.picture, {360, 640});
+        canvas.bmLabel(c.font, "7", {100, 100});
+      });
+      SCOPED_TRACE(std::string(c.picture) + " " + c.font + " frame " + std::to_string(i));
+      const DrawRecord* r = h->frame().findPicture(c.picture);
+      ASSERT_NE(r, nullptr);
+      EXPECT_TRUE(r->placeholder);
+      EXPECT_NE(h->frame().findText("7"), nullptr) << "drawn with a TTF font instead";
+      const Color4B mid = *h->pixel({360, 640});
+      EXPECT_EQ(mid, (Color4B{255, 0, 255, 255})) << "a visible magenta box";
+      if (i == 0) {  // the first frame says what is wrong
+        EXPECT_TRUE(std::any_of(h->frame().logLines.begin(), h->frame().logLines.end(),
+                                [&](const std::string& l) { return l.find(c.font) != l.npos; }));
+        continue;
+      }
+      for (const auto& line : h->frame().logLines) {
+        EXPECT_EQ(line.find(c.picture), std::string::npos) << "logged once: " << line;
+        EXPECT_EQ(line.find(c.font), std::string::npos) << "logged once: " << line;
+      }
     }
-    EXPECT_EQ(pictureLines, expectedLines) << "frame " << i;
-    EXPECT_EQ(fontLines, expectedLines) << "frame " << i;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Action.h"
 #include "engine/Touch.h"
 #include "engine/io/Log.h"
 #include "engine/testing/Harness.h"
@@ -159,6 +160,99 @@ TEST(Director, DirectReplacementTakesEffectNextFrameAndFreesTheOldScene) {
   h.step();
   EXPECT_EQ(journal.events, (std::vector<std::string>{"one built", "two built", "three built",
                                                       "two destroyed", "one destroyed"}));
+}
+
+// A layer whose handlers run what the test gives them.
+struct HandlerLayer : Layer {
+  std::function<void(HandlerLayer&)> began, ended, back;
+  bool init() override {
+    setTouchEnabled(true);
+    return true;
+  }
+  void onTouchBegan(const Touch&) override {
+    if (began) began(*this);
+  }
+  void onTouchEnded(const Touch&) override {
+    if (ended) ended(*this);
+  }
+  void onBackKey() override {
+    if (back) back(*this);
+  }
+};
+
+TEST(Director, TheSceneMayBeReplacedFromAnyCallbackThatAlsoRemovesItsOwnNodes) {
+  using Next = std::function<void()>;
+  struct Case {
+    const char* name;
+    std::function<void(HandlerLayer&, Node& child, Director&, const Next&)> arm;
+  };
+  const Case cases[] = {
+      {"touch began",
+       [](auto& l, auto&, auto&, const Next& next) { l.began = [next](auto&) { next(); }; }},
+      {"touch ended, removing its layer",
+       [](auto& l, auto&, auto&, const Next& next) {
+         l.ended = [next](HandlerLayer& self) {
+           next();
+           self.removeFromParent();
+         };
+       }},
+      {"back key, emptying its layer",
+       [](auto& l, auto&, auto&, const Next& next) {
+         l.back = [next](HandlerLayer& self) {
+           self.removeAllChildren();
+           next();
+         };
+       }},
+      {"schedule, removing its own node",
+       [](auto&, Node& child, auto&, const Next& next) {
+         child.schedule([&child, next](float) {
+           child.removeFromParent();
+           next();
+         });
+       }},
+      {"action callback, removing its node's parent",
+       [](auto&, Node& child, auto&, const Next& next) {
+         child.runAction(callWithNode([next](Node& n) {
+           n.parent()->removeFromParent();
+           next();
+         }));
+       }},
+      {"frame hook (an HTTP reply)",
+       [](auto&, auto&, Director& d, const Next& next) {
+         auto id = std::make_shared<int>(0);
+         *id = d.addFrameHook([next, &d, id] {
+           next();
+           d.removeFrameHook(*id);
+         });
+       }},
+  };
+  for (const float fade : {0.f, 0.3f}) {
+    for (const Case& c : cases) {
+      testkit::Harness h;
+      auto scene = createScene<HandlerLayer>();
+      auto* layer = static_cast<HandlerLayer*>(scene->children()[0].get());
+      auto child = std::make_shared<Node>();
+      layer->addChild(child);
+      const std::weak_ptr<Scene> old = scene;
+      const std::weak_ptr<Node> oldChild = child;
+      auto next = std::make_shared<Scene>();
+      Scene* nextScene = next.get();
+      Director& d = h.director();
+      c.arm(*layer, *child, d, [&d, next, fade] { d.replaceScene(next, fade); });
+      child.reset();
+      h.run(std::move(scene));
+      h.touchDown({10, 10});
+      h.step();
+      h.touchUp({10, 10});
+      h.backKey();
+      h.step(30);
+      SCOPED_TRACE(std::string(c.name) + (fade > 0.f ? ", fading" : ""));
+      EXPECT_EQ(d.runningScene(), nextScene);
+      EXPECT_FALSE(d.isFading());
+      EXPECT_TRUE(old.expired());
+      EXPECT_TRUE(oldChild.expired());
+    }
+  }
 }
 
 TEST(Director, BackKeyReachesTheLayersOfTheScene) {
