@@ -69,6 +69,8 @@ Director::Director(std::unique_ptr<Backend> backend, DirectorSettings settings,
 
 Director::~Director() {
   focus_ = {};  // the nodes go now: none is told
+  // Cleanups break the cycles of callbacks that hold their own nodes.
+  if (pending_) pending_->scene->cleanup();
   pending_.reset();
   if (fade_) {
     fade_->incoming->cleanup();
@@ -80,9 +82,8 @@ Director::~Director() {
   }
   touch_.reset();
   scratch_.clear();
-  releasePool_.clear();
   hooks_.clear();
-  releasePool_.clear();
+  releasePool_.clear();  // last: the scenes and hooks going may have put nodes in it
   if (currentDirector == this) currentDirector = nullptr;
   canvas_.reset();
   text_.reset();

@@ -423,6 +423,29 @@ TEST(Director, ClockMovesOneFramePerStepAndWritableDirExists) {
   EXPECT_TRUE(std::filesystem::is_directory(dir));
 }
 
+TEST(Director, ScenesHoldingThemselvesAreFreedWithTheDirector) {
+  // Each scene's schedule holds the scene: only the director's cleanup frees it.
+  auto selfHeld = [] {
+    auto scene = std::make_shared<Scene>();
+    scene->schedule([scene](float) {});
+    return scene;
+  };
+  std::weak_ptr<Scene> running, fading, pending;
+  {
+    testkit::Harness h;
+    auto a = selfHeld(), b = selfHeld(), c = selfHeld();
+    running = a, fading = b, pending = c;
+    h.run(std::move(a));
+    h.step();
+    h.director().replaceScene(std::move(b), 0.8f);
+    h.step();
+    h.director().replaceScene(std::move(c));  // asked for, not yet taken
+  }
+  EXPECT_TRUE(running.expired());
+  EXPECT_TRUE(fading.expired());
+  EXPECT_TRUE(pending.expired());
+}
+
 TEST(Director, MakesAMissingWritableDirectory) {
   testkit::TempDir base;
   const std::string wanted = base.path() + "a/b";
