@@ -150,6 +150,11 @@ void Director::applyPending() {
   Pending next = std::move(*pending_);
   pending_.reset();
   if (fade_) finishFade();  // a change during a fade completes that fade first
+  if (next.scene == running_) {
+    // Retiring it would stop every schedule and action of the scene on screen.
+    log("director: the scene on screen cannot replace itself; ignored");
+    return;
+  }
   cancelTouch();
   if (focusedTarget()) {
     TextInputTarget* target = focus_.target;

@@ -95,6 +95,8 @@ class Director {
 
   // --- scenes
   void runWithScene(std::shared_ptr<Scene> scene);
+  // Takes effect at the start of the next frame; the last request of a frame
+  // wins. The scene on screen cannot replace itself (ignored, logged).
   void replaceScene(std::shared_ptr<Scene> scene);
   void replaceScene(std::shared_ptr<Scene> scene, float fadeSeconds);
   // The scene on screen (during a fade: the old one for the first half).

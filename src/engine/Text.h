@@ -3,7 +3,8 @@
 //
 // TTF fonts are named by a font file in the assets directory ("foo.ttf") or
 // by a system font name ("Arial", "Arial Bold", "Helvetica", "Marker Felt"
-// ...), which maps to a DejaVu font of fonts-dejavu-core. An unknown name or
+// ...), which maps to a font of the same widths from fonts-liberation when it
+// is installed, else to a DejaVu font of fonts-dejavu-core. An unknown name or
 // a missing file falls back to DejaVu Sans (logged once per name).
 //
 // Rendered text is cached by font, size, wrap width, alignment and string;
@@ -63,7 +64,9 @@ class TextSystem {
   TextSystem& operator=(const TextSystem&) = delete;
 
   struct Rendered {
-    // White text; null for an empty string or when no font could be opened.
+    // White text; null for an empty string, a text the font cannot render,
+    // or when no font could be opened. It points into the cache: valid until
+    // the next render() (which may evict it); copy the TexturePtr to keep it.
     const TexturePtr* texture = nullptr;
     bool missingFont = false;
   };

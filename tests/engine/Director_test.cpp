@@ -255,6 +255,22 @@ TEST(Director, TheSceneMayBeReplacedFromAnyCallbackThatAlsoRemovesItsOwnNodes) {
   }
 }
 
+TEST(Director, TheSceneOnScreenCannotReplaceItself) {
+  for (const float fade : {0.f, 0.5f}) {
+    Journal journal;  // outlives the harness: the layers write into it when they die
+    testkit::Harness h;
+    JournalLayer* layer = nullptr;
+    auto scene = journalScene(journal, "s", &layer);
+    h.run(scene);
+    h.step();
+    h.director().replaceScene(scene, fade);
+    h.step(40);
+    EXPECT_EQ(h.director().runningScene(), scene.get()) << fade;
+    EXPECT_FALSE(h.director().isFading()) << fade;
+    EXPECT_EQ(layer->ticks, 41) << fade << ": its schedules still run";
+  }
+}
+
 TEST(Director, BackKeyReachesTheLayersOfTheScene) {
   Journal journal;  // outlives the harness: the layers write into it when they die
   testkit::Harness h;
