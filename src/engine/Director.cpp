@@ -326,7 +326,7 @@ void Director::deliverInput() {
         // Leaving the screen takes the touch in progress away (its end may
         // never come), so no lost end holds up the touches after it.
         cancelTouch();
-        if (touch_ && !touch_->messageBox) touch_.reset();
+        touch_.reset();
         if (lifecycle_) lifecycle_(true);
         break;
       case InputEvent::Type::EnterForeground:
@@ -347,6 +347,8 @@ void Director::deliverInput() {
       case InputEvent::Type::BackKey: {
         if (messageBoxUp()) {
           messageBoxes_.dismiss();
+          // A touch held on that box must not close the next one unseen.
+          if (touch_ && touch_->messageBox) touch_->ignored = true;
           break;
         }
         if (fade_ || !running_) break;
@@ -453,7 +455,7 @@ void Director::deliverTouch(const InputEvent& e) {
   const ActiveTouch active = *touch_;
   if (e.type != Type::TouchMoved) touch_.reset();
   if (active.messageBox) {
-    if (e.type == Type::TouchEnded) messageBoxes_.dismiss();
+    if (e.type == Type::TouchEnded && !active.ignored) messageBoxes_.dismiss();
     return;
   }
   if (active.ignored || fade_ || !running_) return;

@@ -8,7 +8,8 @@
 // window, by default), the director draws the oldest one not yet dismissed
 // above the scene and any fade; while one is up, every touch and the back key
 // go to it alone: a touch that ends (anywhere) or the back key dismisses it
-// and the next one appears. Text typed meanwhile is dropped. Headless, boxes
+// and the next one appears (a touch held while the back key dismissed its
+// box dismisses nothing when it ends). Text typed meanwhile is dropped. Headless, boxes
 // are only logged: nothing waits for a tap, so scripted runs stay the same
 // with or without them.
 //

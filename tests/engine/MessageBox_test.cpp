@@ -47,6 +47,24 @@ TEST_F(MessageBoxTest, HeadlessBoxIsOnlyLoggedAndTakesNoTouches) {
   EXPECT_EQ(h.frame().findText("Alert"), nullptr);
 }
 
+TEST_F(MessageBoxTest, ATouchOnABoxTheBackKeyClosedDoesNotCloseTheNext) {
+  h.director().setShowsMessageBoxes(true);
+  showMessageBox("first", "One");
+  showMessageBox("second", "Two");
+  h.step();
+  h.touchDown({360, 640});
+  h.step();
+  h.backKey();
+  h.step();
+  EXPECT_EQ(waiting(), (std::vector<std::string>{"Two"}));
+  h.touchUp({360, 640});
+  h.step();
+  EXPECT_EQ(waiting(), (std::vector<std::string>{"Two"})) << "the player has not seen it yet";
+  h.tap({360, 640});
+  EXPECT_TRUE(waiting().empty());
+  EXPECT_TRUE(layer->seen.empty());
+}
+
 TEST_F(MessageBoxTest, ShownBoxesComeOneAtATimeInOrderAndTakeEveryTouch) {
   h.director().setShowsMessageBoxes(true);
   LogCapture log;
