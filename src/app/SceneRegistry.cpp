@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/SceneFlow.h"
+#include "battle/BattleMode.h"
 #include "bonus/MiniGame.h"
 #include "bonus/MiniGameBattle.h"
 #include "bonus/MiniGameTreasure.h"
@@ -23,6 +24,8 @@ std::shared_ptr<engine::Scene> buildScene(SceneId id) {
       return CasinoSlot::scene();
     case SceneId::MoreGame:
       return MoreGame::scene();
+    case SceneId::BattleMode:
+      return BattleMode::scene();
     case SceneId::MiniGame:
       return MiniGame::scene();
     case SceneId::MiniGameTreasure:
@@ -45,6 +48,7 @@ bool sceneBuilt(SceneId id) {
     case SceneId::MiniGameTreasure:
     case SceneId::MiniGameBattle:
     case SceneId::MiniGameTreasureBattle:
+    case SceneId::BattleMode:
       return true;
     default:
       return false;
