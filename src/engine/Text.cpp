@@ -42,6 +42,24 @@ constexpr std::array<SystemFont, 16> kSystemFonts{{
 }};
 constexpr std::string_view kDefaultFontFile = "DejaVuSans.ttf";
 
+// Fonts with the widths of the common system fonts (fonts-liberation), used
+// before the DejaVu ones when installed: text laid out for those fonts then
+// fits the room it was given (DejaVu Sans is about a tenth wider than Arial).
+constexpr std::string_view kMetricFontDir = "/usr/share/fonts/truetype/liberation/";
+constexpr std::array<SystemFont, 11> kMetricFonts{{
+    {"Arial", "LiberationSans-Regular.ttf"},
+    {"Arial Bold", "LiberationSans-Bold.ttf"},
+    {"Arial-BoldMT", "LiberationSans-Bold.ttf"},
+    {"Helvetica", "LiberationSans-Regular.ttf"},
+    {"Helvetica Bold", "LiberationSans-Bold.ttf"},
+    {"Helvetica-Bold", "LiberationSans-Bold.ttf"},
+    {"Times New Roman", "LiberationSerif-Regular.ttf"},
+    {"Times", "LiberationSerif-Regular.ttf"},
+    {"Courier", "LiberationMono-Regular.ttf"},
+    {"Courier New", "LiberationMono-Regular.ttf"},
+    {"Georgia", "LiberationSerif-Regular.ttf"},
+}};
+
 bool equalNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -116,6 +134,11 @@ std::string TextSystem::resolveFont(std::string_view font) {
     if (fileExists(path)) return path;
     logOnce("missing font file");
   } else if (const std::string_view file = systemFontFile(font); !file.empty()) {
+    for (const SystemFont& metric : kMetricFonts) {
+      if (!equalNoCase(metric.name, font)) continue;
+      std::string path = std::string(kMetricFontDir) + std::string(metric.file);
+      if (fileExists(path)) return path;
+    }
     return systemFontDir_ + std::string(file);
   } else {
     logOnce("unknown system font");
