@@ -273,7 +273,8 @@ void HelloWorld::returned(engine::EditBox& box) {
 // ---- the frame --------------------------------------------------------------------------------
 
 void HelloWorld::draw(engine::Canvas& canvas) {
-  if (g_iInAppPurchasesDone.exchange(0) != 0) {
+  // A lobby that has handed over leaves the purchase to the next scene, which read the record.
+  if (!leaving_ && g_iInAppPurchasesDone.exchange(0) != 0) {
     engine::log("HelloWorld: a purchase was credited; reading the record again");
     if (recordSync_.readBack(operation, MyInfo)) distrustRecord();
   }
@@ -444,16 +445,15 @@ bool HelloWorld::anyPopupOpen() const {
 
 void HelloWorld::menuBattleCallback() {
   if (exitPopupOpen) return;
-  const bool changed =
-      app::changeScene({app::SceneId::BattleMode, lobby::kLobbyFadeSeconds, "btnone.mp3",
-                        MyInfo.effectOn != 0, [this] { saveRecord(); }});
+  const bool changed = leave({app::SceneId::BattleMode, lobby::kLobbyFadeSeconds, "btnone.mp3",
+                              MyInfo.effectOn != 0, [this] { saveRecord(); }});
   if (changed) hideAndRemoveBanner();
 }
 
 void HelloWorld::menuMoreGameCallback() {
   if (exitPopupOpen) return;
-  app::changeScene({app::SceneId::MoreGame, lobby::kLobbyFadeSeconds, "btnone.mp3",
-                    MyInfo.effectOn != 0, [this] { saveRecord(); }});
+  leave({app::SceneId::MoreGame, lobby::kLobbyFadeSeconds, "btnone.mp3", MyInfo.effectOn != 0,
+         [this] { saveRecord(); }});
 }
 
 void HelloWorld::menuBuyCallback() {
@@ -504,13 +504,19 @@ void HelloWorld::menuOptionCallback() {
   app::playEffect(MyInfo.effectOn, "btnone.mp3");
 }
 
+bool HelloWorld::leave(const app::SceneChange& change) {
+  const bool changed = app::changeScene(change);
+  if (changed) leaving_ = true;
+  return changed;
+}
+
 void HelloWorld::menuCloseCallback() {
   if (engine::Director* director = engine::Director::current()) director->end();
 }
 
 void HelloWorld::CasinoSlotsCallback() {
-  casinoSlotAsked_ = app::changeScene({app::SceneId::CasinoSlot, 0.f, "btndouble.mp3",
-                                       MyInfo.effectOn != 0, [this] { saveRecord(); }});
+  casinoSlotAsked_ = leave({app::SceneId::CasinoSlot, 0.f, "btndouble.mp3", MyInfo.effectOn != 0,
+                            [this] { saveRecord(); }});
 }
 
 void HelloWorld::machineCellTouched(int index) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/SceneFlow.h"
 #include "engine/EditBox.h"
 #include "engine/ListView.h"
 #include "engine/Node.h"
@@ -178,10 +179,14 @@ class HelloWorld : public engine::Layer,
   void showSlider(bool shown);
   void showNameEntry(bool shown);
   void hideAndRemoveBanner();
+  // Every scene change of the lobby. True when the change was asked for; the lobby then leaves
+  // a purchase flag to the next scene.
+  bool leave(const app::SceneChange& change);
   bool anyPopupOpen() const;
   double now() const;
 
   lobby::CountdownLabels countdown_;
   lobby::RecordSync recordSync_;  // the record against the file the store credits
   bool casinoSlotAsked_ = false;  // the last CasinoSlotsCallback asked for the change
+  bool leaving_ = false;          // a change of scene was asked for
 };

@@ -168,6 +168,7 @@ void CasinoSlot::buildMenu() {
 // ---- Timer ----------------------------------------------------------------------------------
 
 void CasinoSlot::OnTimer(float dt) {
+  if (leaving) return;
   const machine::TimerStep step = slot.OnTimer(dt);
   if (step.coinBoxStep) box.CoinTimer();
 }
@@ -199,16 +200,17 @@ void CasinoSlot::menuLobbyCallback() {
 }
 
 void CasinoSlot::menuBonusCallback() {
+  if (leaving) return;
   MyInfo.treasureVisited = 1;
   stopEffect(slot.reelSound());
-  app::changeScene({app::SceneId::MiniGameTreasure, kLeaveFade, "btndouble.mp3",
-                    MyInfo.effectOn != 0, [this] { saveRecord(); }});
+  leave({app::SceneId::MiniGameTreasure, kLeaveFade, "btndouble.mp3", MyInfo.effectOn != 0,
+         [this] { saveRecord(); }});
 }
 
 // ---- Listener -------------------------------------------------------------------------------
 
 int CasinoSlot::playEffect(machine::Effect effect) {
-  if (!app::hasServices()) return 0;
+  if (leaving || !app::hasServices()) return 0;
   return app::services().audio.playEffect(machine::effectFile(effect));
 }
 
@@ -217,6 +219,7 @@ void CasinoSlot::stopEffect(int handle) {
 }
 
 void CasinoSlot::saveRecord() {
+  if (leaving) return;
   copyBoxIntoRecord();
   // A purchase credited to the file since this screen last saw it is taken in first, so this
   // save never writes over it.
@@ -284,7 +287,7 @@ void CasinoSlot::draw(engine::Canvas& canvas) {
 }
 
 void CasinoSlot::readBackPurchase() {
-  if (g_iInAppPurchasesDone.exchange(0) == 0) return;
+  if (leaving || g_iInAppPurchasesDone.exchange(0) == 0) return;
   if (const auto gain = recordSync.readBack(records::FileOperation(dataDir()), MyInfo)) {
     takeInCoins(*gain);
   }
@@ -496,14 +499,18 @@ void CasinoSlot::toggleAutoSpin() {
 
 void CasinoSlot::leaveForDouble() {
   doubleBlink = 0;
-  app::changeScene({app::SceneId::MiniGame, kLeaveFade, "btndouble.mp3", MyInfo.effectOn != 0,
-                    [this] { saveRecord(); }});
+  leave({app::SceneId::MiniGame, kLeaveFade, "btndouble.mp3", MyInfo.effectOn != 0,
+         [this] { saveRecord(); }});
 }
 
 void CasinoSlot::leaveForLobby(bool save, const char* sound) {
   app::SceneChange change{app::SceneId::HelloWorld, kLeaveFade, sound, MyInfo.effectOn != 0, {}};
   if (save) change.saves = [this] { saveRecord(); };
-  app::changeScene(change);
+  leave(change);
+}
+
+void CasinoSlot::leave(const app::SceneChange& change) {
+  if (app::changeScene(change)) leaving = true;
 }
 
 void CasinoSlot::nextPayTablePage() {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "app/SceneFlow.h"
 #include "coinbox/CoinBox.h"
 #include "engine/Node.h"
 #include "lobby/logic/RecordSync.h"
@@ -132,6 +133,10 @@ class CasinoSlot : public engine::Layer, public machine::MachineListener {
   void toggleAutoSpin();
   void leaveForDouble();
   void leaveForLobby(bool save, const char* sound);
+  // Every way out: once the change is asked for, the next scene has read the records, and this
+  // one only fades out. Its timer stands, it saves nothing, plays nothing and leaves a purchase
+  // flag to the next scene; a second hand-over (a spin ending in the fade) cannot happen.
+  void leave(const app::SceneChange& change);
   void nextPayTablePage();
   void closeShop();
   void closeNotEnough();
@@ -157,5 +162,6 @@ class CasinoSlot : public engine::Layer, public machine::MachineListener {
   machine::StarBursts bursts;
   std::shared_ptr<engine::Menu> menu;
   bool boxLoaded;
+  bool leaving;                  // a change of scene was asked for
   lobby::RecordSync recordSync;  // the record against the file the store credits
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PurchaseCompletion.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/ListView.h"
@@ -490,6 +491,20 @@ TEST_F(LobbyTest, TheBattleAndMoreGamesButtonsWaitForTheExitQuestion) {
     EXPECT_TRUE(soundIn(game_->frame(), SoundAction::PlayEffect, "btnone.mp3"));
     EXPECT_EQ(savedRecord()->gold, 1234) << "saved on the way out";
   }
+}
+
+// A lobby fading out has handed over: a purchase completed meanwhile is left for the scene that
+// comes, which read the record before the fade.
+TEST_F(LobbyTest, ALobbyFadingOutLeavesAPurchaseForTheNextScene) {
+  writeRecord(waitingPlayer());
+  HelloWorld& lobby = start();
+  game_->tap({100, 48});  // the more-games button
+  ASSERT_EQ(game_->layer<HelloWorld>(), &lobby);
+  app::Save(0, game_->dataDir());
+  game_->step(5);
+  ASSERT_TRUE(game_->director().isFading());
+  EXPECT_EQ(g_iInAppPurchasesDone.load(), 1);
+  EXPECT_EQ(lobby.MyInfo.gold, 5000) << "not taken in by the lobby";
 }
 
 TEST_F(LobbyTest, TheLockedCellAndRowsOutsideTheListDoNothing) {

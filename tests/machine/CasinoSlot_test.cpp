@@ -19,6 +19,7 @@
 #include "engine/ParticleSystem.h"
 #include "engine/Text.h"
 #include "engine/TextureCache.h"
+#include "lobby/HelloWorld.h"
 #include "records/Amounts.h"
 #include "records/FileOperation.h"
 
@@ -662,6 +663,39 @@ TEST_F(SlotSceneTest, TheLeaveQuestionsYesSavesAndLeavesAndItsCloseOnlySaves) {
   EXPECT_EQ(savedRecord().lineCount, s.MyInfo.lineCount);
   game().step();
   EXPECT_TRUE(game().director().isFading());
+}
+
+// Once the machine has asked for the lobby it is only fading out: its reels stand, so a spin
+// cannot end in a hand-over to the treasure game over the lobby, and a purchase completed
+// meanwhile is left for the lobby, which has already read the record, to take in.
+TEST_F(SlotSceneTest, AMachineThatHasAskedToLeaveDoesNothingMore) {
+  {
+    SCOPED_TRACE("a spin ending in the fade");
+    CasinoSlot& s = enter(playerRecord());
+    startSpinTo(treasureTops());
+    game().step(170);  // the reels stop at the 180th frame of the spin
+    ASSERT_EQ(s.slotState(), SlotState::Spinning);
+    game().tap(kLobbyButton);
+    game().tap({384, 835});  // yes
+    const records::_filetag left = savedRecord();
+    game().step(60);
+    EXPECT_NE(game().layer<HelloWorld>(), nullptr) << "the lobby, and no treasure game over it";
+    EXPECT_EQ(savedRecord().treasureVisited, left.treasureVisited);
+    EXPECT_EQ(savedRecord().gold, left.gold);
+  }
+  {
+    SCOPED_TRACE("a purchase in the fade");
+    restart();
+    enter(playerRecord());
+    game().tap(kLobbyButton);
+    game().tap({384, 835});          // yes
+    app::Save(0, game().dataDir());  // 20,000 gold and 2,000 coins
+    game().step(60);
+    HelloWorld* lobby = game().layer<HelloWorld>();
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_EQ(lobby->MyInfo.gold, 100000 + 20000);
+    EXPECT_EQ(lobby->MyInfo.coin, 2000);
+  }
 }
 
 TEST_F(SlotSceneTest, OutOfPlayTheReturnAreaSavesTheBoxAndLeaves) {
