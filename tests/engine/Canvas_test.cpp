@@ -410,8 +410,10 @@ TEST_F(CanvasTest, HugeTextsAreCutToWhatATextureHoldsAndRenderedOnce) {
     EXPECT_LT(sdl.bytes(), std::size_t{64} << 20) << c.name;
     EXPECT_EQ(text.stats().rasterised, before + 1) << c.name;
     EXPECT_EQ(log.count("cut to"), 1) << c.name;
-    int lit = 0;
-    for (float x = 0; x < 40; ++x) lit += h->pixel({x, 640})->r > 0 ? 1 : 0;
+    int lit = 0;  // over a few lines' height: a row alone may fall between two lines
+    for (float y = 600; y < 680; y += 2) {
+      for (float x = 0; x < 40; x += 2) lit += h->pixel({x, y})->r > 0 ? 1 : 0;
+    }
     EXPECT_GT(lit, 0) << c.name << ": the start of the text shows";
   }
 }
