@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -75,6 +76,57 @@ TEST_F(LobbyTest, ADueOrDamagedBonusTimeShowsTheStarAndRestartsTheTimer) {
                                     "due now"));
   }
   EXPECT_TRUE(server_.received().empty()) << "a known player is not reported again";
+}
+
+// A damaged or foreign record file: every byte 0xff (negative totals, a next-bonus time that is
+// no number, texts without an end), or the largest totals there are. The player can still use
+// every popup, collect the bonus and buy; nothing overflows or reads past a field, and the
+// exchange keeps the total or does nothing.
+TEST_F(LobbyTest, ADamagedRecordCanBeUsedThroughEveryPopup) {
+  records::_filetag ones;
+  std::memset(static_cast<void*>(&ones), 0xff, sizeof ones);
+  records::_filetag largest = player(kStart - 1.0);
+  largest.gold = std::numeric_limits<std::int32_t>::max();
+  largest.coin = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    const char* what;
+    records::_filetag record;
+    const char* goldShown;
+  };
+  const Case cases[] = {
+      {"every byte 0xff", ones, "4,294,967,295"},
+      {"the largest totals", largest, "2,147,483,647"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    writeRecord(c.record);
+    HelloWorld& lobby = start();
+    EXPECT_NE(game_->frame().findText(c.goldShown), nullptr);
+    game_->tap(kBonusBar);
+    game_->step(200);  // the whole payout
+    const std::int64_t total = std::int64_t{lobby.MyInfo.coin} * 10 + lobby.MyInfo.gold;
+    game_->tap(kOptionsButton);
+    for (const engine::Vec2 p : {kGoldToCoins, engine::Vec2{395, 585}}) game_->tap(p);
+    game_->touchDown({360, 610});
+    game_->step(1);
+    game_->touchMove({200, 610});
+    game_->step(1);
+    game_->touchUp({200, 610});
+    game_->step(1);
+    EXPECT_EQ(std::int64_t{lobby.MyInfo.coin} * 10 + lobby.MyInfo.gold, total);
+    game_->tap(kOptionsButton);
+    game_->tap(kProfileButton);
+    game_->tap(kProfileYes);
+    game_->tap(kShopButton);
+    game_->tap({590, 580});  // a pack row: saved, and the purchase completes at once
+    app::Save(1, game_->dataDir());
+    game_->step(2);
+    EXPECT_GE(lobby.MyInfo.gold, 52500) << "the pack is credited";
+    const auto saved = savedRecord();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->gold, lobby.MyInfo.gold);
+  }
 }
 
 TEST_F(LobbyTest, TheCountdownShowsTheTimeLeft) {
