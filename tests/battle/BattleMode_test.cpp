@@ -11,6 +11,7 @@
 
 #include "app/Globals.h"
 #include "app/testing/GameHarness.h"
+#include "battle/MyRankingInfo.h"
 #include "battle/logic/LoopbackServer.h"
 #include "engine/Label.h"
 #include "engine/ListView.h"
@@ -40,14 +41,20 @@ class BattleModeTest : public ::testing::Test {
                        [](const httplib::Request&, httplib::Response& res) {
                          res.set_content(R"({"a0":1,"a1":"500","a2":"5000"})", "application/json");
                        });
-    app::testing::GameHarnessOptions options;
-    options.engine.clockStart = kStart;
-    options.settings.serverUrl = server_.base();
-    game_ = std::make_unique<app::testing::GameHarness>(options);
+    fresh();
     g_IndexCount = 0;
     g_iInAppPurchasesDone = 0;
   }
   ~BattleModeTest() override { g_IndexCount = 0; }
+
+  // A new game over an empty writable folder (the one before goes first: one director at a time).
+  void fresh() {
+    game_.reset();
+    app::testing::GameHarnessOptions options;
+    options.engine.clockStart = kStart;
+    options.settings.serverUrl = server_.base();
+    game_ = std::make_unique<app::testing::GameHarness>(options);
+  }
 
   records::FileOperation files() const { return records::FileOperation(game_->dataDir()); }
   static records::_filetag player() {
@@ -170,18 +177,19 @@ TEST_F(BattleModeTest, AStartButtonPicksItsBattleAndSavesNothing) {
     int battle;  // g_IndexCount afterwards; 0: unchanged
   };
   const Case cases[] = {{0, 1}, {11, 12}, {12, 0}, {-1, 0}};
-  writeRecord(player());
-  BattleMode& lobby = start();
-  lobby.MyInfo.gold = 1;  // not saved by starting a battle
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
+    fresh();
+    writeRecord(player());
+    BattleMode& lobby = start();
+    lobby.MyInfo.gold = 1;  // not saved by starting a battle
     g_IndexCount = 0;
-    lobby.menuSlotBattleCallback(c.index);
+    lobby.menuSlotBattleCallback(c.index);  // the lobby may be on its way out from here on
     EXPECT_EQ(g_IndexCount, c.battle);
     game_->step(1);
     EXPECT_TRUE(game_->frame().logged("menu click cell index : " + std::to_string(c.index)));
+    EXPECT_EQ(savedRecord()->gold, 1'234'567);
   }
-  EXPECT_EQ(savedRecord()->gold, 1'234'567);
 }
 
 TEST_F(BattleModeTest, TouchingTheTopCellsStartButtonPicksTheFirstBattle) {
@@ -254,12 +262,17 @@ TEST_F(BattleModeTest, ACompletedPurchaseShowsOnTheNextFrame) {
 
 TEST_F(BattleModeTest, LeavingForTheLobbySavesAndTheRankingDoesNot) {
   writeRecord(player());
-  BattleMode& lobby = start();
-  lobby.MyInfo.gold = 42;
-  lobby.menuRankingCallback();
+  start().MyInfo.gold = 42;
+  game_->layer<BattleMode>()->menuRankingCallback();
   EXPECT_TRUE(soundIn(game_->engine().recorder().current(), "btndone.mp3"));
   EXPECT_EQ(savedRecord()->gold, 1'234'567);
-  lobby.menuLobbyCallback();
+  game_->step(60);
+  EXPECT_NE(game_->layer<MyRankingInfo>(), nullptr) << "faded to the ranking screen";
+
+  fresh();
+  writeRecord(player());
+  start().MyInfo.gold = 42;
+  game_->layer<BattleMode>()->menuLobbyCallback();
   EXPECT_EQ(savedRecord()->gold, 42);
   game_->step(60);
   EXPECT_NE(game_->layer<HelloWorld>(), nullptr) << "faded to the main lobby";

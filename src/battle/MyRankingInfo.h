@@ -1,0 +1,93 @@
+#pragma once
+// The ranking screen: the player's finished battles as a strip of cells at the bottom and, for
+// the battle selected, its standing, its start and either a notice that the others still play or
+// the final place and prize.
+//
+// The prize of a battle whose standing is final is added to the gold in memory the first time
+// it shows, and the entry is marked so it is never paid or asked for again. Fetched standings
+// and prizes reach the files only through the back button; the touch area at the top right
+// leaves without writing anything.
+//
+// The history comes from a file and is distrusted: a count outside 0..20 is brought into range
+// (logged), and every place, count and buy-in of an entry is bounded before it indexes a table
+// or enters a sum.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/ListView.h"
+#include "engine/Node.h"
+#include "engine/Touch.h"
+#include "lobby/logic/HitAreas.h"
+#include "lobby/logic/RecordSync.h"
+#include "records/FileOperation.h"
+#include "records/Records.h"
+
+namespace engine {
+class Canvas;
+struct HttpResponse;
+}  // namespace engine
+
+namespace battle {
+
+inline constexpr engine::Vec2 kHistoryStripPosition{40, 10};
+inline constexpr engine::Size kHistoryStripSize{640, 150};
+inline constexpr engine::Size kHistoryCellSize{243, 150};
+inline constexpr int kHistoryCellThemeTag = 199;
+inline constexpr int kHistoryCellNumberTag = 123;
+// A touch ending strictly inside goes back to the battle lobby, writing nothing.
+inline constexpr lobby::HitArea kRankingLeaveArea{535, 635, 1145, 1212};
+
+}  // namespace battle
+
+class MyRankingInfo : public engine::Layer,
+                      public engine::TableViewDataSource,
+                      public engine::TableViewDelegate {
+ public:
+  static std::shared_ptr<engine::Scene> scene();
+  ~MyRankingInfo() override;
+
+  bool init() override;
+  void draw(engine::Canvas& canvas) override;
+
+  void onTouchBegan(const engine::Touch&) override {}
+  void onTouchMoved(const engine::Touch&) override {}
+  void onTouchEnded(const engine::Touch& touch) override;
+  void onTouchCancelled(const engine::Touch&) override {}
+
+  // The back button: writes the history and the player record, then the battle lobby at once.
+  void menuLobbyCallback();
+
+  // --- the history strip: entries 1..count, entry k in cell k - 1.
+  int cellCount(engine::TableView& view) override;
+  engine::Size cellSize(engine::TableView& view, int index) override;
+  std::shared_ptr<engine::TableViewCell> cellAt(engine::TableView& view, int index) override;
+  void cellTouched(engine::TableView& view, engine::TableViewCell& cell) override;
+  void cellHighlighted(engine::TableView& view, engine::TableViewCell& cell) override;
+  void cellUnhighlighted(engine::TableView& view, engine::TableViewCell& cell) override;
+  // Selects entry index + 1 and asks for its standing unless its prize is taken.
+  void entryTouched(int index);
+
+  // --- the game server: 4 asks for the selected entry's final standing. The reply fills the
+  // entry selected when it arrives.
+  void getClicked(int status);
+  void onGetFinished(const engine::HttpResponse* response);
+
+  void drawResult(engine::Canvas& canvas);
+
+  // --- the scene's state; read by its frame and by tests, written only by the scene.
+  records::_filetag MyInfo{};
+  records::_rankingResult RankingInfoResult{};
+  int selectedEntry = 0;  // 0..20
+  std::shared_ptr<engine::TableView> tableView;
+  records::FileOperation operation{writableDirectory()};
+
+ private:
+  static std::string writableDirectory();
+  double now() const;
+  records::RankingInfo& selected();
+  void fillCell(engine::TableViewCell& cell, int entry);
+
+  lobby::RecordSync recordSync_;
+  bool historyWritable_ = true;  // false when a history file exists but could not be read
+};
