@@ -5,6 +5,7 @@
 
 #include "app/SceneFlow.h"
 #include "battle/BattleMode.h"
+#include "battle/MyRankingInfo.h"
 #include "bonus/MiniGame.h"
 #include "bonus/MiniGameBattle.h"
 #include "bonus/MiniGameTreasure.h"
@@ -26,6 +27,8 @@ std::shared_ptr<engine::Scene> buildScene(SceneId id) {
       return MoreGame::scene();
     case SceneId::BattleMode:
       return BattleMode::scene();
+    case SceneId::MyRankingInfo:
+      return MyRankingInfo::scene();
     case SceneId::MiniGame:
       return MiniGame::scene();
     case SceneId::MiniGameTreasure:
@@ -49,6 +52,7 @@ bool sceneBuilt(SceneId id) {
     case SceneId::MiniGameBattle:
     case SceneId::MiniGameTreasureBattle:
     case SceneId::BattleMode:
+    case SceneId::MyRankingInfo:
       return true;
     default:
       return false;
