@@ -99,8 +99,13 @@ bool HelloWorld::init() {
   }
   const app::Services& services = app::services();
 
+  // The banner comes first, so the name entry (added later at the same z-order) lies above it.
   auto banner = lobby::BannerNode::create(services.settings.adUnitId);
   if (!Layer::init()) return false;
+  if (banner) {
+    addChild(banner, kBannerZ, lobby::kBannerTag);
+    CXBuy::m_adView = banner;
+  }
 
   srand48(static_cast<long>(now()));
   setTouchEnabled(true);
@@ -131,10 +136,6 @@ bool HelloWorld::init() {
   createNameEntry();
   pendingSex = MyInfo.userSex;
   createBottomMenu();
-  if (banner) {
-    addChild(banner, kBannerZ, lobby::kBannerTag);
-    CXBuy::m_adView = banner;
-  }
   if (MyInfo.musicOn) services.audio.playMusic(lobby::kLobbyMusic, true);
   return true;
 }
