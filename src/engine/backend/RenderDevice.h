@@ -94,7 +94,7 @@ class RenderDevice {
   std::shared_ptr<DeviceLife> life_;
   SDL_Texture* screen_;
   struct Target {
-    SDL_Texture* texture;
+    SDL_Texture* texture = nullptr;
     Size size;
   };
   std::vector<Target> targets_;

@@ -80,7 +80,8 @@ class HttpClient {
 
   // Runs the callbacks of every reply that has arrived, in completion order.
   // Callbacks may call send(); requests sent from a callback are answered in
-  // a later poll().
+  // a later poll(). A callback must not destroy the client (the game's client
+  // lives as long as the director).
   void poll();
 
   // Requests whose callback has not run yet.
