@@ -1,0 +1,608 @@
+#include "battle/SlotBattle.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "app/Globals.h"
+#include "app/SceneFlow.h"
+#include "app/Services.h"
+#include "battle/logic/BattleClock.h"
+#include "battle/logic/BattleClose.h"
+#include "battle/logic/BattleSetup.h"
+#include "battle/logic/GameReplies.h"
+#include "battle/logic/GameRequests.h"
+#include "battle/logic/LiveStanding.h"
+#include "engine/Canvas.h"
+#include "engine/Director.h"
+#include "engine/Menu.h"
+#include "engine/Touch.h"
+#include "engine/io/Audio.h"
+#include "engine/io/Log.h"
+#include "lobby/Purchase.h"
+#include "machine/MachinePopups.h"
+#include "machine/Sea.h"
+#include "machine/ShopPopup.h"
+#include "machine/logic/WinPresentation.h"
+#include "records/Amounts.h"
+#include "records/FileOperation.h"
+
+namespace {
+
+using engine::Rect;
+using engine::Vec2;
+using machine::SlotState;
+
+constexpr Vec2 kLowerLeft = engine::kAnchorBottomLeft;
+constexpr Vec2 kRightMiddle{1.f, 0.5f};
+constexpr engine::Color3B kYellow{255, 255, 0};
+constexpr engine::Color3B kGold{255, 200, 0};
+constexpr engine::TextBox kFigureBox{40.f, 0.f, engine::TextAlign::Left};
+constexpr float kPanelFontSize = 30.f;
+constexpr float kStandingFontSize = 25.f;
+
+constexpr float kLeaveFade = 0.8f;
+constexpr int kBlinkFrames = 20;
+// The battle machine's sea wraps earlier than the free-play one.
+constexpr int kBattleSeaLastPicture = 215;
+
+// Touch areas, open intervals (x from, y from, width, height).
+constexpr Rect kDoubleArea{315, 90, 159, 100};          // 315..474 x 90..190
+constexpr Rect kAutoSpinArea{215, 0, 100, 55};          // 215..315 x 0..55
+constexpr Rect kCloseBattleArea{565, 1050, 50, 95};     // 565..615 x 1050..1145
+constexpr Rect kLeaveYesArea{260, 800, 248, 70};        // 260..508 x 800..870
+constexpr Rect kLeaveCloseArea{625, 1150, 50, 45};      // 625..675 x 1150..1195
+constexpr Rect kPayTableArea{0, 730, 720, 455};         // 0..720 x 730..1185
+constexpr Rect kNotEnoughLeaveArea{657, 1230, 53, 50};  // 657..710 x 1230..1280
+
+// The buy-in of the battle set up in this process; written into the record at each hand-over.
+int battleBuyIn = 0;
+
+Vec2 at(float x, float y) {
+  return {x, y};
+}
+
+std::string amount(int value) {
+  return records::CommaPrint(static_cast<std::uint32_t>(value));
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Scene> SlotBattle::scene() {
+  return engine::createScene<SlotBattle>();
+}
+
+std::shared_ptr<SlotBattle> SlotBattle::create() {
+  return engine::create<SlotBattle>();
+}
+
+// ---- Creation -------------------------------------------------------------------------------
+
+bool SlotBattle::init() {
+  if (!engine::Director::current()) {
+    engine::log("SlotBattle: no director");
+    return false;
+  }
+  setTouchEnabled(true);
+  schedule([this](float dt) { OnTimer(dt); });
+  srand48(static_cast<long>(now()));
+
+  const records::FileOperation files(dataDir());
+  recordSync.readAtCreation(files, MyInfo);
+  files.readBattleFile(BattleInfo);
+
+  IndexSelect();
+
+  endTime = now() + battle::kBattleSeconds;
+  battleGold = 0;
+  lastWin = 0;
+  totalBet = 0;
+  lineCount = BattleInfo.lineCount;
+  betIndex = BattleInfo.Bet;
+
+  loadCoinBox();
+  restoreFromBonusGame();
+
+  slot.selectMachine();
+  ReelStripInit(BattleInfo.SymbolType);
+  totalBet = slot.totalBet();
+
+  // Without the auto-spin first: the battle request goes out before the first spin.
+  const std::uint8_t autoSpin = BattleInfo.autoSpin;
+  BattleInfo.autoSpin = 0;
+  slot.enterPlay();
+  BattleInfo.autoSpin = autoSpin;
+
+  if (!notEnoughPopupOpen()) {
+    getClicked(BattleInfo.status);
+    engine::log("status=%d ", BattleInfo.status);
+  }
+  rankingVisible = true;
+  if (BattleInfo.autoSpin) menuSpinCallback();
+
+  buildMenu();
+
+  if (MyInfo.musicOn && app::hasServices()) {
+    app::services().audio.playMusic("battleLobby.mp3", true);
+  }
+  return true;
+}
+
+void SlotBattle::IndexSelect() {
+  if (const std::optional<battle::BattleSetup> setup = battle::battleSetup(g_IndexCount)) {
+    BattleInfo = battle::newBattleRecord(*setup, MyInfo, now());
+    // The new battle replaces any earlier one on file, also when the buy-in then fails.
+    saveBattleRecord();
+    if (MyInfo.gold < setup->buyIn) {
+      engine::log("battle: gold %d below the buy-in %d", MyInfo.gold, setup->buyIn);
+      slot.setNotEnoughPopupOpen(true);
+      return;
+    }
+    MyInfo.gold -= setup->buyIn;
+    battleBuyIn = setup->buyIn;
+    savePlayerRecord();
+    play("btndouble.mp3");
+  }
+  g_IndexCount = 0;
+  engine::log("battle->MyInfo.Gold=%d", MyInfo.gold);
+}
+
+void SlotBattle::loadCoinBox() {
+  box.Init();
+  box.coinStock = battle::kBattleCoinStock;
+  box.stripScroll = 80 * static_cast<int>(lrand48() % 16);
+  box.launchTick = static_cast<int>(lrand48() % 90);
+}
+
+void SlotBattle::restoreFromBonusGame() {
+  if (!BattleInfo.Battle) return;
+  box.spins = std::max(BattleInfo.battleSpins, 0);
+  box.boxFreeSpins = std::max(BattleInfo.freeSpins, 0);
+  box.coinStock = std::max(BattleInfo.battleCoin, 0);
+  battleGold = BattleInfo.gold;
+  endTime = BattleInfo.userStartTime;
+  BattleInfo.Battle = 0;
+  saveBattleRecord();
+}
+
+void SlotBattle::ReelStripInit(int symbolType) {
+  multiplierStrip.init();
+  strips.init(machine::machineInfo(symbolType));
+}
+
+void SlotBattle::buildMenu() {
+  struct Button {
+    const char* normal;
+    const char* pressed;
+    int x, y;
+    void (SlotBattle::*action)();
+  };
+  const Button buttons[] = {
+      {"main_paytable_up.png", "main_paytable_down.png", 115, 630,
+       &SlotBattle::menuPayTableCallback},
+      {"main_lobbuy_up.png", "main_lobbuy_down.png", 5, 645, &SlotBattle::menuLobbyCallback},
+      {"main_maxbet_up.png", "main_maxbet_down.png", 210, 65, &SlotBattle::menuMaxBetCallback},
+      {"main_spin_up.png", "main_spin_down.png", 320, 7, &SlotBattle::menuSpinCallback},
+      {"main_line_up.png", "main_line_down.png", 460, 7, &SlotBattle::menuLineCallback},
+      {"main_bet_up.png", "main_bet_down.png", 568, 7, &SlotBattle::menuBetCallback},
+  };
+  std::vector<std::shared_ptr<engine::MenuItemImage>> items;
+  for (const Button& b : buttons) {
+    // The menu is this layer's child: the callbacks never outlive the layer.
+    auto item = engine::MenuItemImage::create(
+        b.normal, b.pressed,
+        [this, action = b.action](engine::MenuItemImage&) { (this->*action)(); });
+    item->setAnchorPoint(kLowerLeft);
+    item->setPosition(static_cast<float>(b.x), static_cast<float>(b.y));
+    items.push_back(std::move(item));
+  }
+  menu = engine::Menu::create(std::move(items));
+  menu->setPosition(0, 0);
+  addChild(menu, 2);
+}
+
+// ---- Timer ----------------------------------------------------------------------------------
+
+void SlotBattle::OnTimer(float dt) {
+  const machine::TimerStep step = slot.OnTimer(dt);
+  if (step.coinBoxStep) box.CoinTimer();
+  if (dt >= 4.f) {  // a pause of more than 3 whole seconds
+    rankingVisible = true;
+    BattleInfo.status = static_cast<int>(battle::BattleStatus::Score);
+  }
+}
+
+// ---- Buttons --------------------------------------------------------------------------------
+
+void SlotBattle::menuLineCallback() {
+  if (!notEnoughPopupOpen()) slot.menuLineCallback();
+}
+
+void SlotBattle::menuBetCallback() {
+  if (!notEnoughPopupOpen()) slot.menuBetCallback();
+}
+
+void SlotBattle::menuMaxBetCallback() {
+  if (!notEnoughPopupOpen()) slot.menuMaxBetCallback();
+}
+
+void SlotBattle::menuPayTableCallback() {
+  if (notEnoughPopupOpen() || lobbyPopupOpen) return;
+  payTableOpen = !payTableOpen;
+  play("btnone.mp3");
+}
+
+void SlotBattle::menuLobbyCallback() {
+  if (notEnoughPopupOpen()) {
+    app::changeScene({app::SceneId::BattleMode, kLeaveFade, nullptr, false, {}});
+    return;
+  }
+  payTableOpen = false;
+  lobbyPopupOpen = true;
+  BattleInfo.autoSpin = 0;
+  play("btnone.mp3");
+}
+
+void SlotBattle::menuBonusCallback() {
+  stopEffect(slot.reelSound());
+  writeHandOver(true);
+  saveBattleRecord();
+  app::changeScene({app::SceneId::MiniGameTreasureBattle,
+                    kLeaveFade,
+                    "btndouble.mp3",
+                    MyInfo.effectOn != 0,
+                    {}});
+}
+
+void SlotBattle::writeHandOver(bool storeBet) {
+  BattleInfo.battleWinGold = lastWin;
+  BattleInfo.gold = battleGold;
+  BattleInfo.battleCoin = box.coinStock;
+  BattleInfo.battleSpins = box.spins;
+  // Free spins left come back after the bonus game.
+  BattleInfo.freeSpins = box.boxFreeSpins;
+  BattleInfo.userStartTime = battle::recordTime(endTime);
+  if (storeBet) BattleInfo.Bet = betIndex;
+  if (battleBuyIn != 0) BattleInfo.buyIn = battleBuyIn;
+  BattleInfo.Battle = 1;
+  BattleInfo.status = static_cast<int>(battle::BattleStatus::Score);
+}
+
+// ---- Server ---------------------------------------------------------------------------------
+
+void SlotBattle::getClicked(int status) {
+  if (!app::hasServices()) return;
+  const app::Services& services = app::services();
+  auto url = battle::battleRequestUrl(services.settings.serverUrl, BattleInfo, MyInfo, status);
+  if (!url) return;
+  battle::sendGameRequest(
+      services.http, std::move(*url), shared_from_this(),
+      [this](const engine::HttpResponse& response) { onGetFinished(&response); });
+}
+
+void SlotBattle::onGetFinished(const engine::HttpResponse* response) {
+  battle::onBattleReply(response, BattleInfo, liveRanking);
+}
+
+// ---- Listener -------------------------------------------------------------------------------
+
+int SlotBattle::playEffect(machine::Effect effect) {
+  if (!app::hasServices()) return 0;
+  return app::services().audio.playEffect(machine::effectFile(effect));
+}
+
+void SlotBattle::stopEffect(int handle) {
+  if (app::hasServices()) app::services().audio.stopEffect(handle);
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+void SlotBattle::draw(engine::Canvas& canvas) {
+  readBackPurchase();
+  machine::drawSea(canvas, slot.takeSeaAdvance(), kBattleSeaLastPicture);
+
+  switch (slotState()) {
+    case SlotState::Ready:
+    case SlotState::Spinning:
+      drawReady(canvas);
+      drawSpin(canvas);
+      drawCoinBox(canvas);
+      machine::drawLeonBlue(canvas);
+      drawTime(canvas);
+      break;
+    case SlotState::Stopped:
+      drawReady(canvas);
+      drawSpin(canvas);
+      drawCoinBox(canvas);
+      machine::drawLeon(canvas, neonFrame);
+      machine::drawCoinAnimation(canvas, machine::CoinAnimationBattle, lastWin);
+      drawTime(canvas);
+      drawResult(canvas);
+      break;
+    case SlotState::ShowingWins:
+      drawReady(canvas);
+      drawSpin(canvas);
+      drawEventSymbol(canvas);
+      drawCoinBox(canvas);
+      drawDouble(canvas);
+      machine::drawLeon(canvas, neonFrame);
+      drawTime(canvas);
+      break;
+    case SlotState::OutOfPlay:
+      drawReady(canvas);
+      drawSpin(canvas);
+      drawCoinBox(canvas);
+      machine::drawLeon(canvas, neonFrame);
+      drawTime(canvas);
+      drawGreatJob(canvas);
+      break;
+  }
+
+  if (box.spins <= 0) machine::drawSpinWarnning(canvas);
+  if (slot.showFreeGame()) {
+    machine::drawFreeGame(canvas);
+    if (slotState() == SlotState::Spinning) slot.clearFreeGameNotice();
+  }
+  if (lobbyPopupOpen) machine::drawLobbyReturn(canvas);
+  if (payTableOpen) machine::drawPayTable(canvas, slot.machine(), payTablePage);
+  if (rankingVisible && BattleInfo.status != static_cast<int>(battle::BattleStatus::Open)) {
+    drawRankingInfo(canvas);
+  }
+  if (notEnoughPopupOpen()) machine::drawBuy(canvas);
+}
+
+void SlotBattle::readBackPurchase() {
+  // The battle plays on its own coin box: a purchase only changes the player record.
+  if (g_iInAppPurchasesDone.exchange(0) == 0) return;
+  recordSync.readBack(records::FileOperation(dataDir()), MyInfo);
+}
+
+void SlotBattle::drawReady(engine::Canvas& canvas) {
+  canvas.sprite("main_back.png", {0, 0}, kLowerLeft);
+  canvas.sprite(BattleInfo.autoSpin ? "main_autospin_mid.png" : "main_autospin_up.png", {210, 7},
+                kLowerLeft);
+  canvas.sprite("double_dis.png", {315, 90}, kLowerLeft);
+  if (machine::isMachine(BattleInfo.SymbolType)) {
+    canvas.sprite(machine::machineInfo(BattleInfo.SymbolType).logo, {360, 1240});
+  }
+
+  char text[48];
+  std::snprintf(text, sizeof text, "%d", lineCount);
+  canvas.label("Arial", kPanelFontSize, text, {518, 100}, engine::kAnchorCenter, engine::kBlack);
+  std::snprintf(text, sizeof text, "%d", slot.betPerLine());
+  canvas.label("Arial", kPanelFontSize, text, {640, 100}, engine::kAnchorCenter, engine::kBlack);
+  totalBet = slot.totalBet();
+  canvas.label("Arial", kPanelFontSize, amount(totalBet), {120, 95}, engine::kAnchorCenter,
+               kYellow);
+  canvas.bmLabel("arial.fnt", amount(lastWin), {120, 35}, engine::kAnchorCenter, kYellow, 1.f,
+                 kFigureBox);
+  canvas.bmLabel("arial.fnt", amount(battleGold), {640, 672}, kRightMiddle, kYellow, 1.2f,
+                 kFigureBox);
+
+  float scale = 1.1f;
+  if (box.boxFreeSpins < 1) {
+    std::snprintf(text, sizeof text, "%d", box.spins);
+  } else {
+    std::snprintf(text, sizeof text, "%d(Free:%d)", box.spins, box.boxFreeSpins);
+    scale = 1.2f;
+  }
+  canvas.bmLabel("arial.fnt", text, {695, 1245}, kRightMiddle, kYellow, scale, kFigureBox);
+  canvas.bmLabel("arial.fnt", amount(box.coinStock), {270, 1245}, kRightMiddle, kYellow, 1.2f,
+                 kFigureBox);
+}
+
+void SlotBattle::drawSpin(engine::Canvas& canvas) {
+  std::array<int, machine::kReels> positions{};
+  for (int reel = 0; reel < machine::kReels; ++reel) {
+    positions[static_cast<std::size_t>(reel)] = slot.reelPos(reel);
+  }
+  machine::drawSpin(canvas, strips, positions);
+}
+
+void SlotBattle::drawCoinBox(engine::Canvas& canvas) {
+  machine::drawCoinBox(canvas, box, multiplierStrip);
+}
+
+void SlotBattle::drawResult(engine::Canvas& canvas) {
+  slot.growWinScales();
+  switch (machine::winBadge(lastWin)) {
+    case machine::WinBadge::BigWin:
+      canvas.sprite("bigwin.png", {350, 400}, engine::kAnchorCenter,
+                    {.scale = {slot.bigWinScale(), slot.bigWinScale()}});
+      break;
+    case machine::WinBadge::SuperWin:
+      canvas.sprite("superwin.png", {350, 400}, engine::kAnchorCenter,
+                    {.scale = {slot.superWinScale(), slot.superWinScale()}});
+      break;
+    case machine::WinBadge::None:
+      break;
+  }
+}
+
+void SlotBattle::drawEventSymbol(engine::Canvas& canvas) {
+  const bool lineComesUp = slot.stepLinePresentation();
+  const int line = slot.shownLine();
+  if (line < 1 || line >= static_cast<int>(machine::PayLines.size())) return;
+  const machine::LineResult& result = slot.lineResults()[static_cast<std::size_t>(line)];
+  const machine::LineCells& cells = machine::BattlePayTables[static_cast<std::size_t>(line)];
+  const int count = std::min<int>(result.count, machine::kReels);
+  if (result.win > 0) machine::drawPayLines(canvas, line);
+
+  const std::string win = amount(result.win);
+  const engine::Color3B colour = machine::payLineColour(line);
+  bool burst = false;
+  for (int i = 0; i < count; ++i) {
+    const machine::ScreenPoint centre = machine::cellCentre(cells[static_cast<std::size_t>(i)]);
+    if (result.win > 0 && lineComesUp) {
+      bursts.add(*this, at(static_cast<float>(centre.x), static_cast<float>(centre.y)),
+                 static_cast<int>(lrand48() % 4));
+      burst = true;
+    }
+    canvas.bmLabel("arial.fnt", win,
+                   at(static_cast<float>(centre.x), static_cast<float>(centre.y + 15)),
+                   engine::kAnchorCenter, colour, 1.f, kFigureBox);
+  }
+  if (burst) play("firework_one.mp3");
+}
+
+void SlotBattle::drawDouble(engine::Canvas& canvas) {
+  if (!slot.canDouble()) return;
+  if (doubleBlink < 0 || doubleBlink >= kBlinkFrames) doubleBlink = 0;
+  canvas.sprite(doubleBlink < kBlinkFrames / 2 ? "double_up.png" : "double_down.png", {315, 90},
+                kLowerLeft);
+  doubleBlink = doubleBlink + 1 >= kBlinkFrames ? 0 : doubleBlink + 1;
+}
+
+void SlotBattle::drawTime(engine::Canvas& canvas) {
+  if (box.boxFreeSpins < 1) {
+    canvas.sprite("time.png", {340, 655}, kLowerLeft);
+  } else {
+    canvas.bmLabel("yang.fnt", "Playing FreeSpin", {400, 675}, engine::kAnchorCenter, {0, 255, 255},
+                   0.9f);
+  }
+  timeLeft = battle::timeLeft(endTime, now());
+  if (timeLeft == 0) {
+    if (slotState() != SlotState::OutOfPlay) engine::log("LastTime=%d", 0);
+    slot.goOutOfPlay();
+    return;
+  }
+  const battle::ClockText clock = battle::clockText(timeLeft);
+  canvas.bmLabel("arial.fnt", clock.minutes, {240, 650}, kLowerLeft, kYellow, 1.2f, kFigureBox);
+  canvas.bmLabel("arial.fnt", clock.seconds, {293, 650}, kLowerLeft, kYellow, 1.2f, kFigureBox);
+}
+
+void SlotBattle::drawGreatJob(engine::Canvas& canvas) {
+  canvas.sprite("greatjob.png", {350, 960});
+  canvas.sprite("popup_closeup.png", {570, 1100});
+}
+
+void SlotBattle::drawRankingInfo(engine::Canvas& canvas) {
+  const int place = battle::myPlace(liveRanking, BattleInfo);
+  if (BattleInfo.maxPlayers == 10) engine::log("MyRanking=%d", place);
+  for (const battle::StandingBox& b : battle::standingBoxes(liveRanking, BattleInfo, panelSlide)) {
+    canvas.sprite("next_infobox.png", at(b.x, b.y), engine::kAnchorCenter, {.scale = {2.f, 2.f}});
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", b.place);
+    canvas.label("Arial", kStandingFontSize, text, at(b.x, b.y + 40));
+    canvas.label("Arial", kStandingFontSize, b.score, at(b.x, b.y + 10), engine::kAnchorCenter,
+                 kGold);
+    const bool mine = b.nameStyle == battle::NameStyle::Mine;
+    canvas.label("Arial", kStandingFontSize, b.name, at(b.x, b.y - 30), engine::kAnchorCenter,
+                 mine ? engine::kWhite : kGold);
+    if (!mine) {
+      engine::log(")RankingInfo.Player[%d].userName=%s", b.place - 1, b.name.c_str());
+    }
+  }
+  battle::StandingSlide slide{panelSlide, panelTicks};
+  slide.step();
+  panelSlide = slide.panelSlide;
+  panelTicks = slide.panelTicks;
+}
+
+// ---- Touches --------------------------------------------------------------------------------
+
+void SlotBattle::onTouchBegan(const engine::Touch& touch) {
+  const Vec2 p = touch.location;
+  engine::log("%f,%f", static_cast<double>(p.x), static_cast<double>(p.y));
+  if (!notEnoughPopupOpen()) return;
+  if (machine::kShopRowsArea.containsStrict(p)) return buyPack(p);
+  if (kNotEnoughLeaveArea.containsStrict(p)) {
+    app::changeScene(
+        {app::SceneId::BattleMode, kLeaveFade, "btnone.mp3", MyInfo.effectOn != 0, {}});
+  }
+}
+
+void SlotBattle::onTouchMoved(const engine::Touch& touch) {
+  engine::log("%f,%f", static_cast<double>(touch.location.x),
+              static_cast<double>(touch.location.y));
+}
+
+void SlotBattle::onTouchEnded(const engine::Touch& touch) {
+  const Vec2 p = touch.location;
+  engine::log("%f,%f", static_cast<double>(p.x), static_cast<double>(p.y));
+  if (notEnoughPopupOpen() || closing) return;
+
+  if (slot.canDouble() && kDoubleArea.containsStrict(p)) return leaveForDouble();
+  if (kAutoSpinArea.containsStrict(p)) return slot.toggleAutoSpin();
+  if (slotState() == SlotState::OutOfPlay && kCloseBattleArea.containsStrict(p)) {
+    return closeBattle();
+  }
+  if (lobbyPopupOpen && kLeaveYesArea.containsStrict(p)) {
+    lobbyPopupOpen = false;
+    return closeBattle();
+  }
+  if (lobbyPopupOpen && kLeaveCloseArea.containsStrict(p)) {
+    lobbyPopupOpen = false;
+    return play("btndouble.mp3");
+  }
+  if (payTableOpen && kPayTableArea.containsStrict(p)) {
+    payTablePage = (payTablePage + 1) % machine::kPayTablePages;
+    if (payTablePage < 0) payTablePage = 0;
+    return play("btnone.mp3");
+  }
+}
+
+void SlotBattle::leaveForDouble() {
+  doubleBlink = 0;
+  stopEffect(slot.reelSound());
+  app::changeScene(
+      {app::SceneId::MiniGameBattle, kLeaveFade, "btndouble.mp3", MyInfo.effectOn != 0, [this] {
+         writeHandOver(false);
+         saveBattleRecord();
+       }});
+}
+
+void SlotBattle::closeBattle() {
+  closing = true;
+  // The score played since the last hand-over counts too.
+  BattleInfo.gold = battleGold;
+  BattleInfo.status = static_cast<int>(battle::BattleStatus::Close);
+  getClicked(BattleInfo.status);
+
+  if (BattleInfo.gold > 0) {
+    const records::FileOperation files(dataDir());
+    if (!files.readRankingInfoResultFile(RankingInfoResult)) {
+      engine::log("SlotBattle: no battle history read, starting from the screen's copy");
+    }
+    battle::closeBattle(BattleInfo, RankingInfoResult);
+    files.saveRankingInfoResultFile(RankingInfoResult);
+  }
+  app::changeScene(
+      {app::SceneId::BattleMode, kLeaveFade, "btndouble.mp3", MyInfo.effectOn != 0, {}});
+}
+
+void SlotBattle::buyPack(Vec2 touch) {
+  savePlayerRecord();
+  const std::optional<int> row = machine::shopRowAt(touch);
+  if (!row) return;
+  engine::log("tempPosY=%d", *row);
+  lobby::startPackPurchase(*row);
+}
+
+// ---- Helpers --------------------------------------------------------------------------------
+
+void SlotBattle::savePlayerRecord() {
+  recordSync.save(records::FileOperation(dataDir()), MyInfo);
+}
+
+void SlotBattle::saveBattleRecord() {
+  records::FileOperation(dataDir()).saveBattleFile(BattleInfo);
+}
+
+void SlotBattle::play(const char* file) const {
+  app::playEffect(MyInfo.effectOn != 0, file);
+}
+
+double SlotBattle::now() const {
+  engine::Director* director = engine::Director::current();
+  return director ? director->clock().now() : 0.0;
+}
+
+std::string SlotBattle::dataDir() const {
+  engine::Director* director = engine::Director::current();
+  return director ? director->writablePath() : std::string();
+}

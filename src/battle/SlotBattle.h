@@ -1,0 +1,159 @@
+#pragma once
+// The battle slot machine screen: one timed battle against other players.
+//
+// A thin scene over machine::SlotMachine with the battle rules: spins cost only credits of the
+// battle's own coin box, every win goes to the battle score `battleGold`, nothing is saved while
+// playing. The battle rules of their own (set-up and buy-in, the clock, the live standing, the
+// close) live in battle/logic; this layer binds them to the records, draws, and talks to the
+// game server.
+//
+// The records: entered from the battle lobby (g_IndexCount 1..12) the machine writes a new battle
+// record and charges the buy-in from the player record; entered from a battle bonus game
+// (`BattleInfo.Battle` set) it restores score, credits, coins, free spins and end time from the
+// battle record and reports the score. Each hand-over to a bonus game writes the machine into
+// the battle record; the player record is saved only for the buy-in and before a purchase.
+//
+// Closing the battle (the end-of-battle popup's close, or the leave question's confirm) first
+// takes the running score into the record, so the close report and the history hold the score
+// the player ended with, not the one of the last hand-over.
+
+#include <memory>
+#include <string>
+
+#include "coinbox/CoinBox.h"
+#include "engine/Node.h"
+#include "engine/io/HttpClient.h"
+#include "lobby/logic/RecordSync.h"
+#include "machine/CoinBoxView.h"
+#include "machine/ReelView.h"
+#include "machine/WinView.h"
+#include "machine/logic/SlotMachine.h"
+#include "records/Records.h"
+
+namespace engine {
+class Canvas;
+class Menu;
+struct Touch;
+}  // namespace engine
+
+class SlotBattle : public engine::Layer, public machine::MachineListener {
+ public:
+  static std::shared_ptr<engine::Scene> scene();
+  static std::shared_ptr<SlotBattle> create();
+
+  // Creation, in this order: touches and the frame timer, the generator seeded with the clock,
+  // the player and battle records read, IndexSelect, the clock, lines and bet from the battle
+  // record, the coin box with 500 coins, the restore after a bonus game, the machine and its
+  // strips, state and start positions, the battle request of `BattleInfo.status` (not while the
+  // buy-in is unpaid), the live standing allowed, the first spin when auto-spin is on, the
+  // button menu, the music.
+  bool init() override;
+  // The frame: the purchase read-back, the sea, the drawings of the state with the clock, the
+  // spin warning, the free-game notice, the leave question, the pay table, the live standing
+  // and the not-enough shop.
+  void draw(engine::Canvas& canvas) override;
+
+  // Beginning a touch in the not-enough shop buys or leaves; every other touch acts on its end,
+  // tested against the touch areas in their fixed order.
+  void onTouchBegan(const engine::Touch& touch) override;
+  void onTouchMoved(const engine::Touch& touch) override;
+  void onTouchEnded(const engine::Touch& touch) override;
+
+  // ---- Buttons (all but the lobby button do nothing while the buy-in is unpaid)
+  void menuSpinCallback() { slot.menuSpinCallback(); }
+  void menuLineCallback();
+  void menuBetCallback();
+  void menuMaxBetCallback();
+  void menuBuyCallback() {}
+  void menuPayTableCallback();
+  void menuLobbyCallback();
+  // The treasure game: the machine into the battle record, saved, and off.
+  void menuBonusCallback();
+
+  // Every frame: the core's step, the coin box's step when due; a frame after a pause of more
+  // than 3 s (the game came back from the background) shows the live standing again.
+  void OnTimer(float dt);
+
+  // The battle requests: 1 open the battle, 2 report the score, 3 close it.
+  void getClicked(int status);
+  void onGetFinished(const engine::HttpResponse* response);
+
+  machine::SlotState slotState() const { return slot.slotState(); }
+  bool notEnoughPopupOpen() const { return slot.notEnoughPopupOpen(); }
+  bool showFreeGame() const { return slot.showFreeGame(); }
+  const machine::SlotMachine& core() const { return slot; }
+
+  // ---- The screen's state: plain fields, as the rest of the game keeps them.
+  records::_filetag MyInfo{};
+  records::_Battletag BattleInfo{};
+  records::RankingInfo liveRanking{};
+  records::_rankingResult RankingInfoResult{};
+  CoinBox box;
+  int battleGold = 0;
+  int lastWin = 0;
+  int lineCount = 0;
+  int betIndex = 0;
+  int totalBet = 0;
+  double endTime = 0;
+  unsigned timeLeft = 0;
+  bool rankingVisible = false;
+  int panelSlide = 0;
+  int panelTicks = 0;
+  bool lobbyPopupOpen = false;
+  bool payTableOpen = false;
+  int payTablePage = 0;
+  int neonFrame = 0;
+  int doubleBlink = 0;
+
+  // ---- MachineListener
+  int playEffect(machine::Effect effect) override;
+  void stopEffect(int handle) override;
+  void saveRecord() override {}  // the battle machine saves nothing while it plays
+  void handOverToTreasure() override { menuBonusCallback(); }
+
+ private:
+  // ---- Creation
+  void IndexSelect();
+  void loadCoinBox();
+  void restoreFromBonusGame();
+  void ReelStripInit(int symbolType);
+  void buildMenu();
+
+  // ---- Drawing
+  void readBackPurchase();
+  void drawReady(engine::Canvas& canvas);
+  void drawSpin(engine::Canvas& canvas);
+  void drawCoinBox(engine::Canvas& canvas);
+  void drawResult(engine::Canvas& canvas);
+  void drawEventSymbol(engine::Canvas& canvas);
+  void drawDouble(engine::Canvas& canvas);
+  void drawTime(engine::Canvas& canvas);
+  void drawGreatJob(engine::Canvas& canvas);
+  void drawRankingInfo(engine::Canvas& canvas);
+
+  // ---- Touch actions
+  void leaveForDouble();
+  void closeBattle();
+  void writeHandOver(bool storeBet);
+  void buyPack(engine::Vec2 touch);
+
+  void savePlayerRecord();
+  void saveBattleRecord();
+  void play(const char* file) const;
+  double now() const;
+  std::string dataDir() const;
+
+  machine::MachineBindings bindings() {
+    return {{battleGold, box.spins, box.boxFreeSpins, box.coinStock, lastWin},
+            {lineCount, betIndex, BattleInfo.SymbolType},
+            {BattleInfo.autoSpin, MyInfo.effectOn}};
+  }
+
+  machine::SlotMachine slot{machine::BattleRules, bindings(), *this};
+  machine::ReelStrips strips;
+  machine::MultiplierStrip multiplierStrip;
+  machine::StarBursts bursts;
+  std::shared_ptr<engine::Menu> menu;
+  lobby::RecordSync recordSync;
+  bool closing = false;  // the close ran: a second touch in the same frame does nothing more
+};

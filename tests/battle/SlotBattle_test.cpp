@@ -1,0 +1,299 @@
+#include "battle/SlotBattle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "app/testing/GameHarness.h"
+#include "battle/logic/LoopbackServer.h"
+#include "engine/Recorder.h"
+#include "machine/Sea.h"
+#include "records/FieldText.h"
+#include "records/FileOperation.h"
+
+namespace {
+
+using engine::Vec2;
+using machine::SlotState;
+
+constexpr Vec2 kLobbyButton{60, 690};
+
+// The battle machine on records written beforehand, answered by a loopback game server that
+// replies to every request with `reply`.
+class SlotBattleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.http().Get(R"(/Tindarels/.*)", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(reply, "application/json");
+    });
+    game.emplace();
+    game->settings().serverUrl = server.base();
+    g_IndexCount = 0;
+    g_iInAppPurchasesDone = 0;
+    seaCount = 0;
+  }
+  void TearDown() override {
+    game.reset();
+    g_IndexCount = 0;
+  }
+
+  records::FileOperation files() { return records::FileOperation(game->dataDir()); }
+
+  static records::_filetag player(int gold) {
+    records::_filetag me{};
+    records::setFieldText(me.userID, "700000000037");
+    me.gold = gold;
+    me.effectOn = 1;
+    return me;
+  }
+
+  // A battle handed back by a bonus game: 9 lines on machine 1, bet grade 4, `secondsLeft` left.
+  records::_Battletag returning(int gold, int secondsLeft) {
+    records::_Battletag b{};
+    records::setFieldText(b.userID, "700000000037");
+    records::setFieldText(b.uniqueID, "B42");
+    b.SymbolType = 1;
+    b.maxPlayers = 2;
+    b.lineCount = 9;
+    b.Bet = 4;
+    b.gold = gold;
+    b.battleSpins = 3;
+    b.battleCoin = 120;
+    b.freeSpins = 2;
+    b.buyIn = 1000;
+    b.userStartTime = static_cast<std::uint32_t>(game->clock().now()) + secondsLeft;
+    b.Battle = 1;
+    b.status = 2;
+    return b;
+  }
+
+  SlotBattle& enter(const records::_filetag& me, int battleNumber,
+                    const std::optional<records::_Battletag>& battle = {}) {
+    EXPECT_TRUE(files().saveFile(me));
+    if (battle) {
+      EXPECT_TRUE(files().saveBattleFile(*battle));
+    }
+    g_IndexCount = battleNumber;
+    auto scene = SlotBattle::scene();
+    EXPECT_TRUE(scene && !scene->children().empty());
+    game->engine().run(std::move(scene));
+    game->step();
+    return machineOnScreen();
+  }
+
+  SlotBattle& machineOnScreen() {
+    SlotBattle* layer = game->layer<SlotBattle>();
+    if (!layer) {
+      ADD_FAILURE() << "the battle machine is not on screen";
+      std::abort();
+    }
+    return *layer;
+  }
+
+  records::_Battletag battleOnFile() {
+    records::_Battletag b{};
+    EXPECT_TRUE(files().readBattleFile(b));
+    return b;
+  }
+
+  std::vector<std::string> requestPaths() {
+    std::vector<std::string> paths;
+    for (const auto& r : server.received()) paths.push_back(r.path);
+    return paths;
+  }
+
+  // Steps frames until the server saw `count` requests and their replies were handled.
+  void awaitRequests(std::size_t count) {
+    ASSERT_TRUE(
+        testing_net::pollUntil(game->http(), [&] { return server.received().size() >= count; }));
+    game->step(3);
+  }
+
+  void expectTextAt(const std::string& text, Vec2 at) {
+    const engine::DrawRecord* d = game->frame().findText(text);
+    ASSERT_NE(d, nullptr) << text;
+    EXPECT_FLOAT_EQ(d->position.x, at.x) << text;
+    EXPECT_FLOAT_EQ(d->position.y, at.y) << text;
+  }
+
+  testing_net::LoopbackServer server;
+  std::string reply = R"({"Result":"B42"})";
+  std::optional<app::testing::GameHarness> game;
+};
+
+// ---- Set-up and buy-in ------------------------------------------------------------------------
+
+TEST_F(SlotBattleTest, ExactlyTheBuyInPaysForTheBattleAndOpensItOnTheServer) {
+  SlotBattle& slot = enter(player(1000), 1);
+  const double now = game->clock().now();
+  EXPECT_FALSE(slot.notEnoughPopupOpen());
+  EXPECT_EQ(g_IndexCount, 0);
+
+  records::_filetag me{};
+  ASSERT_TRUE(files().readFile(me));
+  EXPECT_EQ(me.gold, 0);
+
+  const records::_Battletag b = battleOnFile();
+  EXPECT_EQ(b.status, 1);
+  EXPECT_EQ(b.SymbolType, 1);
+  EXPECT_EQ(b.maxPlayers, 2);
+  EXPECT_EQ(b.lineCount, 9);
+  EXPECT_EQ(b.Bet, 9);
+  EXPECT_EQ(records::fieldText(b.userID), "700000000037");
+  EXPECT_NEAR(static_cast<double>(b.userStartTime), now + 1200, 1.0);
+
+  EXPECT_EQ(slot.box.coinStock, 500);
+  EXPECT_EQ(slot.box.spins, 0);
+  EXPECT_EQ(slot.battleGold, 0);
+  EXPECT_EQ(slot.slotState(), SlotState::Ready);
+
+  awaitRequests(1);
+  EXPECT_EQ(requestPaths(), std::vector<std::string>{"/Tindarels/InsertScore.php"});
+  EXPECT_EQ(records::fieldText(slot.BattleInfo.uniqueID), "B42");
+}
+
+TEST_F(SlotBattleTest, TooLittleGoldChargesNothingSendsNothingAndLeavesTheMachineInert) {
+  SlotBattle& slot = enter(player(99'999), 12);
+  EXPECT_TRUE(slot.notEnoughPopupOpen());
+  EXPECT_EQ(g_IndexCount, 12);
+  records::_filetag me{};
+  ASSERT_TRUE(files().readFile(me));
+  EXPECT_EQ(me.gold, 99'999);
+  const records::_Battletag b = battleOnFile();
+  EXPECT_EQ(b.status, 1);
+  EXPECT_EQ(b.SymbolType, 4);
+  EXPECT_EQ(b.maxPlayers, 10);
+  EXPECT_EQ(b.lineCount, 25);
+  EXPECT_NE(game->frame().findPicture("not_eno.png"), nullptr);
+
+  slot.box.spins = 5;  // even with credits nothing spins, and the bet buttons do nothing
+  slot.menuSpinCallback();
+  slot.menuBetCallback();
+  EXPECT_EQ(slot.slotState(), SlotState::Ready);
+  EXPECT_EQ(slot.betIndex, 9);
+
+  game->step(30);
+  EXPECT_TRUE(server.received().empty());
+}
+
+// ---- Clock and panel --------------------------------------------------------------------------
+
+TEST_F(SlotBattleTest, TheClockCountsDownFromTwentyMinutesAndTheTimeOverEndsPlay) {
+  enter(player(5000), 1);
+  // One frame has passed since the set-up: whole seconds are cut, so 19:59 shows.
+  expectTextAt("19:", {240, 650});
+  expectTextAt("59", {293, 650});
+  ASSERT_NE(game->frame().findPicture("time.png"), nullptr);
+  expectTextAt("500", {270, 1245});
+
+  game->clock().advance(1200 - (9 * 60 + 5.5));
+  game->step();
+  expectTextAt("09:", {240, 650});
+  expectTextAt("05", {293, 650});
+
+  game->clock().advance(9 * 60 + 5.5);
+  game->step();
+  EXPECT_EQ(machineOnScreen().slotState(), SlotState::OutOfPlay);
+  EXPECT_EQ(game->frame().findText("00:"), nullptr);
+  // The time-over is found while drawing the clock: the end-of-battle popup follows next frame.
+  game->step();
+  EXPECT_NE(game->frame().findPicture("greatjob.png"), nullptr);
+  EXPECT_NE(game->frame().findPicture("popup_closeup.png"), nullptr);
+}
+
+// ---- Return from a bonus game ------------------------------------------------------------------
+
+TEST_F(SlotBattleTest, BackFromABonusGameTheMachineResumesFromTheRecordAndShowsTheStanding) {
+  reply =
+      R"({"a0":7,"a1":"rival-12345","a2":"Ann","a3":"900","a4":"700000000037","a5":"Me","a6":"700"})";
+  SlotBattle& slot = enter(player(5000), 0, returning(700, 600));
+  EXPECT_EQ(slot.battleGold, 700);
+  EXPECT_EQ(slot.box.spins, 3);
+  EXPECT_EQ(slot.box.coinStock, 120);
+  EXPECT_EQ(slot.box.boxFreeSpins, 2);
+  EXPECT_EQ(slot.lineCount, 9);
+  EXPECT_EQ(slot.betIndex, 4);
+  EXPECT_EQ(battleOnFile().Battle, 0);
+  expectTextAt("700", {640, 672});
+  expectTextAt("3(Free:2)", {695, 1245});
+  ASSERT_NE(game->frame().findText("Playing FreeSpin"), nullptr);
+
+  awaitRequests(1);
+  EXPECT_EQ(requestPaths(), std::vector<std::string>{"/Tindarels/updateScore.php"});
+  EXPECT_EQ(server.received()[0].params.find("gold")->second, "700");
+  // The standing slides in from the left: first row Ann, second row mine.
+  const engine::DrawRecord* ann = game->frame().findText("Ann");
+  const engine::DrawRecord* mine = game->frame().findText("My Gold");
+  ASSERT_NE(ann, nullptr);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_FLOAT_EQ(ann->position.y, 1100 - 30);
+  EXPECT_FLOAT_EQ(mine->position.y, 980 - 30);
+  EXPECT_FLOAT_EQ(ann->position.x, static_cast<float>(slot.panelSlide - 2 - 50));
+}
+
+// ---- Touches ----------------------------------------------------------------------------------
+
+TEST_F(SlotBattleTest, TheAutoSpinSwitchAnswersOnlyInsideItsArea) {
+  SlotBattle& slot = enter(player(5000), 1);
+  struct Case {
+    Vec2 at;
+    bool toggles;
+  };
+  const Case cases[] = {{{215, 30}, false}, {{216, 30}, true},  {{314.5f, 54.5f}, true},
+                        {{315, 30}, false}, {{250, 55}, false}, {{250, 0}, false}};
+  for (const Case& c : cases) {
+    const std::uint8_t before = slot.BattleInfo.autoSpin;
+    game->tap(c.at);
+    EXPECT_EQ(slot.BattleInfo.autoSpin != before, c.toggles) << c.at.x << "," << c.at.y;
+  }
+  EXPECT_EQ(battleOnFile().autoSpin, 0);  // nothing saved
+}
+
+TEST_F(SlotBattleTest, ClosingAfterTheTimeReportsTheRunningScoreAndWritesTheHistory) {
+  records::_rankingResult history{};
+  history.count = 20;
+  ASSERT_TRUE(files().saveRankingInfoResultFile(history));
+  SlotBattle& slot = enter(player(5000), 0, returning(700, 30));
+  awaitRequests(1);
+  slot.battleGold = 950;  // won after the last hand-over
+  game->clock().advance(31);
+  game->step();
+  ASSERT_EQ(slot.slotState(), SlotState::OutOfPlay);
+
+  game->tap({565, 1100});  // on the close box's edge: outside
+  game->tap({590, 1145});
+  EXPECT_FALSE(game->director().isFading());
+
+  game->tap({590, 1100});
+  awaitRequests(2);
+  ASSERT_EQ(requestPaths().back(), "/Tindarels/endGame.php");
+  EXPECT_EQ(server.received().back().params.find("gold")->second, "950");
+
+  ASSERT_TRUE(files().readRankingInfoResultFile(history));
+  EXPECT_EQ(history.count, 1);
+  EXPECT_EQ(records::fieldText(history.Rank[1].uniqueID), "B42");
+  EXPECT_EQ(history.Rank[1].buyIn, 1000);
+}
+
+TEST_F(SlotBattleTest, LeavingThroughTheQuestionClosesTheBattleButAScorelessOneLeavesNoHistory) {
+  enter(player(5000), 1);
+  awaitRequests(1);
+  game->tap(kLobbyButton);
+  ASSERT_TRUE(machineOnScreen().lobbyPopupOpen);
+  game->tap({650, 1170});  // cancel
+  EXPECT_FALSE(machineOnScreen().lobbyPopupOpen);
+  game->tap(kLobbyButton);
+  game->tap({260, 830});  // on the confirm button's edge
+  EXPECT_TRUE(machineOnScreen().lobbyPopupOpen);
+  game->tap({300, 830});
+  awaitRequests(2);
+  EXPECT_EQ(requestPaths().back(), "/Tindarels/endGame.php");
+  records::_rankingResult history{};
+  EXPECT_FALSE(files().readRankingInfoResultFile(history));
+}
+
+}  // namespace
