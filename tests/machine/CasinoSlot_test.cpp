@@ -543,6 +543,8 @@ TEST_F(SlotSceneTest, TheFreeGameNoticeShowsUntilTheNextSpinRuns) {
   ASSERT_EQ(s.box.boxFreeSpins, 10);
   EXPECT_NE(game().frame().findPicture("freegame01.png"), nullptr);
   EXPECT_TRUE(hasText(game().frame(), "Playing FreeSpin"));
+  EXPECT_TRUE(hasText(game().frame(), "4(Free:10)"));
+  screenshot("notice_free_game");
   game().step(10);
   EXPECT_NE(game().frame().findPicture("freegame01.png"), nullptr);
   game().tap(kSpinButton);
