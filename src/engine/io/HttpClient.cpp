@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string_view>
@@ -12,17 +11,13 @@
 #include <thread>
 #include <utility>
 
+#include "engine/io/Curl.h"
 #include "engine/io/Log.h"
 
 namespace engine {
 namespace {
 
 constexpr const char* kAllowedProtocols = "http,https";
-
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Empty when the URL may be sent, else why it is refused.
 std::string refusalReason(std::string_view url) {
@@ -39,17 +34,6 @@ std::string refusalReason(std::string_view url) {
   if (scheme != "http" && scheme != "https") return "scheme '" + scheme + "' not allowed";
   if (sep + 3 >= url.size()) return "URL without a host";
   return {};
-}
-
-// The loopback never goes through a proxy (the default servers run on this
-// machine); the user's own no_proxy list is kept.
-std::string noProxyList() {
-  const char* env = std::getenv("no_proxy");
-  if (env == nullptr || *env == '\0') env = std::getenv("NO_PROXY");
-  std::string list = env != nullptr ? env : "";
-  if (list == "*") return list;
-  if (!list.empty()) list += ',';
-  return list + "127.0.0.1,localhost,::1";
 }
 
 std::string bodyLimitError(std::size_t limit) {
@@ -83,8 +67,8 @@ struct HttpClient::Worker {
     char errorBuffer[CURL_ERROR_SIZE] = {};
   };
 
-  Worker() : noProxy(noProxyList()) {
-    initCurlOnce();
+  Worker() : noProxy(curlNoProxyList()) {
+    curlInitOnce();
     multi = curl_multi_init();
     if (multi == nullptr) {
       log("http: cannot create the transfer queue; every request will fail");
