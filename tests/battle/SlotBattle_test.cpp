@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,6 +121,14 @@ class SlotBattleTest : public ::testing::Test {
     EXPECT_FLOAT_EQ(d->position.y, at.y) << text;
   }
 
+  // Writes a screenshot of the last frame to $TINDARELS_SCREENSHOTS/<name>.png when set.
+  void screenshot(const char* name) {
+    const char* dir = std::getenv("TINDARELS_SCREENSHOTS");
+    if (!dir || !*dir) return;
+    const std::string path = std::string(dir) + "/" + name + ".png";
+    EXPECT_TRUE(game->engine().screenshot(path)) << path;
+  }
+
   testing_net::LoopbackServer server;
   std::string reply = R"({"Result":"B42"})";
   std::optional<app::testing::GameHarness> game;
@@ -203,6 +212,7 @@ TEST_F(SlotBattleTest, TheClockCountsDownFromTwentyMinutesAndTheTimeOverEndsPlay
   game->step();
   EXPECT_NE(game->frame().findPicture("greatjob.png"), nullptr);
   EXPECT_NE(game->frame().findPicture("popup_closeup.png"), nullptr);
+  screenshot("slotbattle_timeover");
 }
 
 // ---- Return from a bonus game ------------------------------------------------------------------
@@ -233,6 +243,8 @@ TEST_F(SlotBattleTest, BackFromABonusGameTheMachineResumesFromTheRecordAndShowsT
   EXPECT_FLOAT_EQ(ann->position.y, 1100 - 30);
   EXPECT_FLOAT_EQ(mine->position.y, 980 - 30);
   EXPECT_FLOAT_EQ(ann->position.x, static_cast<float>(slot.panelSlide - 2 - 50));
+  game->step(60);
+  screenshot("slotbattle_standing");
 }
 
 // ---- Touches ----------------------------------------------------------------------------------
