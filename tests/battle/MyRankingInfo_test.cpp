@@ -165,7 +165,7 @@ TEST_F(MyRankingInfoTest, TouchingAnEntryFetchesItsStandingIntoThatEntry) {
   EXPECT_EQ(screen.selectedEntry, 2);
   EXPECT_TRUE(server_.received().empty());
 
-  screen.entryTouched(0);
+  game_->tap({40 + 243 / 2, 10 + 150 / 2});  // the strip's first cell
   EXPECT_EQ(screen.selectedEntry, 1);
   stepUntilAnswered(1);
   game_->step(1);
