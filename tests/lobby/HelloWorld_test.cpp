@@ -207,6 +207,34 @@ TEST_F(LobbyTest, TouchesOnTheEdgesOfAnAreaDoNothing) {
   }
 }
 
+// The close box of the three popups, x 650..720, y 955..1015, acts as a touch begins: not on its
+// edges, and just inside them.
+TEST_F(LobbyTest, ThePopupCloseBoxClosesOnlyStrictlyInside) {
+  struct Popup {
+    const char* what;
+    engine::Vec2 button;
+    bool HelloWorld::*open;
+  };
+  const Popup popups[] = {{"shop", kShopButton, &HelloWorld::buyPopupOpen},
+                          {"profile", kProfileButton, &HelloWorld::giftPopupOpen},
+                          {"options", kOptionsButton, &HelloWorld::optionPopupOpen}};
+  writeRecord(waitingPlayer());
+  HelloWorld& lobby = start();
+  for (const Popup& popup : popups) {
+    SCOPED_TRACE(popup.what);
+    game_->tap(popup.button);
+    ASSERT_TRUE(lobby.*popup.open);
+    for (engine::Vec2 edge : {engine::Vec2{650, 985}, engine::Vec2{720, 985},
+                              engine::Vec2{685, 955}, engine::Vec2{685, 1015}}) {
+      game_->tap(edge);
+      EXPECT_TRUE(lobby.*popup.open) << edge.x << "," << edge.y;
+    }
+    game_->tap({650.5f, 1014.5f});
+    EXPECT_FALSE(lobby.*popup.open) << "just inside the corner";
+    EXPECT_TRUE(lobby.tableView->isVisibleInTree());
+  }
+}
+
 TEST_F(LobbyTest, TheBackKeyAsksBeforeLeavingButNotOverTheStarOrAPopup) {
   writeRecord(player(kStart - 1.0));
   HelloWorld& lobby = start();
