@@ -247,6 +247,79 @@ TEST_F(SlotBattleTest, BackFromABonusGameTheMachineResumesFromTheRecordAndShowsT
   screenshot("slotbattle_standing");
 }
 
+TEST_F(SlotBattleTest, AHandOverToTheTreasureGameWritesTheMachineAndTheNextMachineResumesFromIt) {
+  SlotBattle& slot = enter(player(50'000), 2);
+  awaitRequests(1);
+  slot.battleGold = 4321;
+  slot.lastWin = 0;
+  slot.box.spins = 6;
+  slot.box.boxFreeSpins = 4;
+  slot.box.coinStock = 77;
+  slot.betIndex = 3;
+  slot.menuBonusCallback();
+  const records::_Battletag b = battleOnFile();
+  EXPECT_EQ(b.Battle, 1);
+  EXPECT_EQ(b.status, 2);
+  EXPECT_EQ(b.gold, 4321);
+  EXPECT_EQ(b.battleSpins, 6);
+  EXPECT_EQ(b.freeSpins, 4);
+  EXPECT_EQ(b.battleCoin, 77);
+  EXPECT_EQ(b.Bet, 3);
+  EXPECT_EQ(b.buyIn, 5000);
+  EXPECT_EQ(records::fieldText(b.uniqueID), "B42");
+  const std::uint32_t end = b.userStartTime;
+
+  game->clock().advance(100);
+  SlotBattle& back = enter(player(0), 0);
+  EXPECT_EQ(back.battleGold, 4321);
+  EXPECT_EQ(back.box.spins, 6);
+  EXPECT_EQ(back.box.boxFreeSpins, 4);
+  EXPECT_EQ(back.box.coinStock, 77);
+  EXPECT_EQ(back.betIndex, 3);
+  EXPECT_EQ(back.lineCount, 15);  // the set-up's lines again
+  EXPECT_DOUBLE_EQ(back.endTime, end);
+  EXPECT_EQ(battleOnFile().Battle, 0);
+  awaitRequests(2);
+  EXPECT_EQ(requestPaths().back(), "/Tindarels/updateScore.php");
+}
+
+TEST_F(SlotBattleTest, ADamagedBattleRecordPlaysInBounds) {
+  struct Case {
+    const char* what;
+    int symbolType, lineCount, bet, maxPlayers, status;
+  };
+  const Case cases[] = {
+      {"unknown machine", 99, 9, 9, 2, 2},
+      {"lines and bet out of range", 2, -5, 1000, 5, 2},
+      {"huge player count", 4, 400, -1, 1 << 30, 2},
+      {"unknown status", 1, 9, 9, 10, 77},
+  };
+  reply = R"({"a0":31,"a1":"x","a2":"","a3":"1"})";  // claims ten rows, holds one
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game.reset();
+    game.emplace();
+    game->settings().serverUrl = server.base();
+    records::_Battletag b = returning(10, 300);
+    b.SymbolType = c.symbolType;
+    b.lineCount = c.lineCount;
+    b.Bet = c.bet;
+    b.maxPlayers = c.maxPlayers;
+    b.status = c.status;
+    b.battleSpins = -8;
+    b.battleCoin = -3;
+    SlotBattle& slot = enter(player(0), 0, b);
+    EXPECT_GE(slot.lineCount, 1);
+    EXPECT_LE(slot.lineCount, 25);
+    EXPECT_GE(slot.betIndex, 0);
+    EXPECT_LE(slot.betIndex, 9);
+    EXPECT_GE(slot.box.coinStock, 0);
+    game->step(5);
+    slot.menuMaxBetCallback();
+    EXPECT_EQ(slot.lineCount, 9);
+  }
+}
+
 // ---- Touches ----------------------------------------------------------------------------------
 
 TEST_F(SlotBattleTest, TheAutoSpinSwitchAnswersOnlyInsideItsArea) {
