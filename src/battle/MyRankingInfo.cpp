@@ -240,7 +240,10 @@ void MyRankingInfo::drawResult(engine::Canvas& canvas) {
     return;
   }
   const std::int32_t prize = ranking::prizeOf(entry);
-  if (entry.prizeTaken == 0) {
+  // An entry is paid and closed only once a standing has arrived: a battle whose standing the
+  // server has not sent yet (offline, or not yet asked for) keeps its prize for a later visit
+  // instead of being closed at 0.
+  if (entry.prizeTaken == 0 && entry.playerCount > 0) {
     MyInfo.gold = ranking::addPrize(MyInfo.gold, prize);
     entry.prizeTaken = 1;
     engine::log("MyRankingInfo: entry %d pays %d gold", selectedEntry, prize);

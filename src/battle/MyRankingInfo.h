@@ -4,9 +4,10 @@
 // the final place and prize.
 //
 // The prize of a battle whose standing is final is added to the gold in memory the first time
-// it shows, and the entry is marked so it is never paid or asked for again. Fetched standings
-// and prizes reach the files only through the back button; the touch area at the top right
-// leaves without writing anything.
+// it shows with a received standing, and the entry is marked so it is never paid or asked for
+// again. Without a standing it shows 0 and stays open, to be paid once its standing arrives.
+// Fetched standings and prizes reach the files only through the back button; the touch area at the
+// top right leaves without writing anything.
 //
 // The history comes from a file and is distrusted: a count outside 0..20 is brought into range
 // (logged), and every place, count and buy-in of an entry is bounded before it indexes a table

@@ -186,6 +186,32 @@ TEST_F(MyRankingInfoTest, TouchingAnEntryFetchesItsStandingIntoThatEntry) {
   EXPECT_EQ(screen.RankingInfoResult.Rank[1].myRank, 1);
 }
 
+// A final battle whose standing has not arrived shows 0 and stays open; the standing fetched by a
+// touch then pays it.
+TEST_F(MyRankingInfoTest, AFinalBattleWithoutAStandingWaitsForItBeforePaying) {
+  writePlayer(5'000);
+  auto history = std::make_unique<records::_rankingResult>();
+  history->count = 1;
+  history->Rank[1] = battle(2, 0, 1'000, 5000.0);
+  writeHistory(*history);
+
+  MyRankingInfo& screen = start();
+  game_->step(2);
+  expectText(game_->frame(), " 0 Golds", {360, 195});
+  EXPECT_EQ(screen.RankingInfoResult.Rank[1].prizeTaken, 0);
+  EXPECT_EQ(screen.MyInfo.gold, 5'000);
+
+  screen.entryTouched(0);
+  stepUntilAnswered(1);
+  game_->step(2);
+  EXPECT_EQ(screen.RankingInfoResult.Rank[1].prizeTaken, 1);
+  EXPECT_EQ(screen.MyInfo.gold, 5'000 + 200) << "second of two: 10 % of 2,000";
+  expectText(game_->frame(), " 200 Golds", {360, 195});
+  screen.entryTouched(0);
+  game_->step(5);
+  EXPECT_EQ(server_.received().size(), 1u) << "a paid entry is not asked for again";
+}
+
 TEST_F(MyRankingInfoTest, ADamagedHistoryCountIsBroughtIntoRange) {
   const struct {
     int count;
