@@ -510,7 +510,10 @@ void CasinoSlot::leaveForLobby(bool save, const char* sound) {
 }
 
 void CasinoSlot::leave(const app::SceneChange& change) {
-  if (app::changeScene(change)) leaving = true;
+  if (!app::changeScene(change)) return;
+  leaving = true;
+  // The reels stand from now on: their sound would otherwise run on into the next scene.
+  if (slotState() == SlotState::Spinning) stopEffect(slot.reelSound());
 }
 
 void CasinoSlot::nextPayTablePage() {

@@ -679,6 +679,10 @@ TEST_F(SlotSceneTest, AMachineThatHasAskedToLeaveDoesNothingMore) {
     ASSERT_EQ(s.slotState(), SlotState::Spinning);
     game().tap(kLobbyButton);
     game().tap({384, 835});  // yes
+    const bool reelSoundStopped = std::ranges::any_of(
+        game().frame().sounds,
+        [](const engine::SoundEvent& e) { return e.action == engine::SoundAction::StopEffect; });
+    EXPECT_TRUE(reelSoundStopped) << "the reels' sound does not follow the player out";
     const records::_filetag left = savedRecord();
     game().step(60);
     EXPECT_NE(game().layer<HelloWorld>(), nullptr) << "the lobby, and no treasure game over it";
