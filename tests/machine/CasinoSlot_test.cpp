@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -950,6 +951,25 @@ TEST_F(SlotSceneTest, AnUnreadableRecordIsNeverSavedOver) {
   game().tap({265, 27});    // the auto-spin switch saves
   game().tap({660, 1230});  // so does closing the not-enough popup
   EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the player's file is left as it was";
+}
+
+// A record of nothing but 0xff bytes: every figure negative, every switch 255, texts without an
+// end. The machine shows it, takes every button and runs its coin box without leaving a table
+// or an integer's range.
+TEST_F(SlotSceneTest, ARecordOfAllOnesPlaysInBounds) {
+  records::_filetag ones;
+  std::memset(static_cast<void*>(&ones), 0xff, sizeof ones);
+  CasinoSlot& s = enter(ones);
+  EXPECT_TRUE(hasText(game().frame(), "4,294,967,295")) << "a negative amount, unsigned";
+  for (const Vec2 button : {kLineButton, kBetButton, Vec2{262, 105}, kSpinButton, kPayTableButton,
+                            kPayTableButton, kShopButton, kShopButton}) {
+    game().tap(button);
+  }
+  game().step(400);
+  EXPECT_GE(s.MyInfo.lineCount, 1);
+  EXPECT_LE(s.MyInfo.lineCount, 9);
+  EXPECT_GE(s.MyInfo.betIndex, 0);
+  EXPECT_LE(s.MyInfo.betIndex, 9);
 }
 
 TEST_F(SlotSceneTest, WithEffectsOffNothingIsHeard) {
