@@ -270,7 +270,7 @@ void BattleMode::menuSlotBattleCallback(int index) {
   const std::optional<int> number = battle::battleNumberOfRow(index);
   if (!number) return;
   g_IndexCount = *number;
-  app::changeScene({app::SceneId::SlotBattle, battle::kBattleFadeSeconds, nullptr, false, {}});
+  leave({app::SceneId::SlotBattle, battle::kBattleFadeSeconds, nullptr, false, {}});
 }
 
 // ---- the name entry ---------------------------------------------------------------------------
@@ -298,7 +298,8 @@ void BattleMode::returned(engine::EditBox& box) {
 // ---- the frame --------------------------------------------------------------------------------
 
 void BattleMode::draw(engine::Canvas& canvas) {
-  if (g_iInAppPurchasesDone.exchange(0) != 0) {
+  // A battle lobby that has handed over leaves the purchase to the next scene.
+  if (!leaving_ && g_iInAppPurchasesDone.exchange(0) != 0) {
     engine::log("BattleMode: a purchase was credited; reading the record again");
     recordSync_.readBack(operation, MyInfo);
   }
@@ -429,21 +430,25 @@ void BattleMode::menuOptionCallback() {
 }
 
 void BattleMode::menuLobbyCallback() {
-  app::changeScene({app::SceneId::HelloWorld, battle::kBattleFadeSeconds, "btnone.mp3",
-                    MyInfo.effectOn != 0, [this] { saveRecord(); }});
+  leave({app::SceneId::HelloWorld, battle::kBattleFadeSeconds, "btnone.mp3", MyInfo.effectOn != 0,
+         [this] { saveRecord(); }});
 }
 
 void BattleMode::menuMoreGameCallback() {
-  app::changeScene({app::SceneId::MoreGame, battle::kBattleFadeSeconds, "btnone.mp3",
-                    MyInfo.effectOn != 0, [this] { saveRecord(); }});
+  leave({app::SceneId::MoreGame, battle::kBattleFadeSeconds, "btnone.mp3", MyInfo.effectOn != 0,
+         [this] { saveRecord(); }});
 }
 
 void BattleMode::menuRankingCallback() {
-  app::changeScene({app::SceneId::MyRankingInfo,
-                    battle::kBattleFadeSeconds,
-                    "btndone.mp3",
-                    MyInfo.effectOn != 0,
-                    {}});
+  leave({app::SceneId::MyRankingInfo,
+         battle::kBattleFadeSeconds,
+         "btndone.mp3",
+         MyInfo.effectOn != 0,
+         {}});
+}
+
+void BattleMode::leave(const app::SceneChange& change) {
+  if (app::changeScene(change)) leaving_ = true;
 }
 
 // ---- the record and the server ----------------------------------------------------------------

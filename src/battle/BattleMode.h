@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "app/SceneFlow.h"
 #include "engine/EditBox.h"
 #include "engine/ListView.h"
 #include "engine/Node.h"
@@ -124,5 +125,9 @@ class BattleMode : public engine::Layer,
   void updateList();
   bool anyPopupOpen() const { return buyPopupOpen || optionPopupOpen || giftPopupOpen; }
 
+  // Asks for the change; from then on the scene only fades out.
+  void leave(const app::SceneChange& change);
+
   lobby::RecordSync recordSync_;
+  bool leaving_ = false;  // the scene has asked for the next one
 };

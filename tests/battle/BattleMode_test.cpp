@@ -260,6 +260,15 @@ TEST_F(BattleModeTest, ACompletedPurchaseShowsOnTheNextFrame) {
   EXPECT_NE(game_->frame().findText("1,244,567"), nullptr);
 }
 
+TEST_F(BattleModeTest, APurchaseDuringTheFadeOutIsLeftToTheNextScene) {
+  writeRecord(player());
+  start().menuLobbyCallback();
+  g_iInAppPurchasesDone = 1;
+  game_->step(1);
+  EXPECT_EQ(g_iInAppPurchasesDone, 1);
+  g_iInAppPurchasesDone = 0;
+}
+
 TEST_F(BattleModeTest, LeavingForTheLobbySavesAndTheRankingDoesNot) {
   writeRecord(player());
   start().MyInfo.gold = 42;
