@@ -338,6 +338,30 @@ TEST_F(SlotBattleTest, TheAutoSpinSwitchAnswersOnlyInsideItsArea) {
   EXPECT_EQ(battleOnFile().autoSpin, 0);  // nothing saved
 }
 
+TEST_F(SlotBattleTest, UnpaidTheShopBuysAndLeavesOnATouchThatBeginsStrictlyInsideItsSpots) {
+  enter(player(10), 3);
+  struct Case {
+    Vec2 at;
+    std::optional<int> row;  // the pack bought, if any
+    bool leaves;
+  };
+  const Case cases[] = {
+      {{515, 800}, {}, false},  {{660, 800}, {}, false},  {{600, 760}, {}, false},
+      {{600, 1108}, {}, false}, {{516, 761}, 0, false},   {{600, 1107}, 5, false},
+      {{657, 1250}, {}, false}, {{700, 1230}, {}, false}, {{700, 1260}, {}, true},
+  };
+  std::vector<int> bought;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);
+    game->touchDown(c.at);
+    game->step(2);
+    if (c.row) bought.push_back(*c.row);
+    EXPECT_EQ(game->host().purchasesStarted(), bought);
+    EXPECT_EQ(game->director().isFading(), c.leaves);
+    game->touchUp(c.at);
+  }
+}
+
 TEST_F(SlotBattleTest, ClosingAfterTheTimeReportsTheRunningScoreAndWritesTheHistory) {
   records::_rankingResult history{};
   history.count = 20;
