@@ -211,7 +211,8 @@ void MyRankingInfo::draw(engine::Canvas& canvas) {
       case ranking::RowKind::MeAgain:
         canvas.label("Arial", 30, row.place, {40, y});
         canvas.label("Arial", 30, row.name, {350, y});
-        canvas.bmLabel("arial.fnt", row.score, {680, y}, kRightMiddle, engine::kWhite, 1.f,
+        // Drawn as the player's first row, only smaller and white.
+        canvas.bmLabel("arial.fnt", row.score, {680, y}, kRightMiddle, engine::kWhite, 1.3f,
                        kAmountBox);
         break;
       case ranking::RowKind::Other:
