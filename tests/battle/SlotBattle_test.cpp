@@ -320,6 +320,42 @@ TEST_F(SlotBattleTest, ADamagedBattleRecordPlaysInBounds) {
   }
 }
 
+TEST_F(SlotBattleTest, ASpinCostsOneCreditAndItsWinGoesToTheBattleScoreNotTheGold) {
+  SlotBattle& slot = enter(player(1000), 1);
+  slot.box.spins = 2;
+  slot.menuSpinCallback();
+  EXPECT_EQ(slot.slotState(), SlotState::Spinning);
+  EXPECT_EQ(slot.box.spins, 1);
+  EXPECT_EQ(slot.MyInfo.gold, 0);
+  for (int frame = 0; frame < 400 && slot.slotState() == SlotState::Spinning; ++frame) {
+    game->step();
+  }
+  ASSERT_NE(slot.slotState(), SlotState::Spinning);
+  EXPECT_EQ(slot.battleGold, slot.lastWin);
+  EXPECT_EQ(slot.MyInfo.gold, 0);
+  records::_filetag me{};
+  ASSERT_TRUE(files().readFile(me));
+  EXPECT_EQ(me.gold, 0);
+  EXPECT_EQ(me.WinGold, 0);
+}
+
+TEST_F(SlotBattleTest, AfterALongPauseTheStandingIsShownAgainAndTheNextReportIsAScore) {
+  SlotBattle& slot = enter(player(1000), 1);
+  awaitRequests(1);
+  records::setFieldText(slot.liveRanking.Player[0].userID, "rival-12345");
+  records::setFieldText(slot.liveRanking.Player[0].userName, "Ann");
+  slot.liveRanking.playerCount = 1;
+  game->step();
+  EXPECT_EQ(game->frame().findText("Ann"), nullptr);  // status 1: no standing yet
+  slot.OnTimer(3.9f);
+  EXPECT_EQ(slot.BattleInfo.status, 1);
+  slot.OnTimer(4.f);
+  EXPECT_EQ(slot.BattleInfo.status, 2);
+  game->step();
+  EXPECT_NE(game->frame().findText("Ann"), nullptr);
+  EXPECT_EQ(battleOnFile().status, 1);  // in memory only
+}
+
 // ---- Touches ----------------------------------------------------------------------------------
 
 TEST_F(SlotBattleTest, TheAutoSpinSwitchAnswersOnlyInsideItsArea) {
