@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "battle/logic/RankingStanding.h"
 #include "records/Bounds.h"
 #include "records/FieldText.h"
 
@@ -26,12 +27,6 @@ int myPlace(const records::RankingInfo& live, const records::_Battletag& battle)
   return 0;
 }
 
-std::string maskedId(std::string_view userID) {
-  constexpr std::size_t kKept = 7;
-  if (userID.size() <= kKept) return std::string(userID);
-  return std::string(userID.substr(0, kKept)) + "***";
-}
-
 std::vector<StandingBox> standingBoxes(const records::RankingInfo& live,
                                        const records::_Battletag& battle, int panelSlide) {
   std::vector<StandingBox> boxes;
@@ -51,11 +46,11 @@ std::vector<StandingBox> standingBoxes(const records::RankingInfo& live,
                     {},
                     NameStyle::Mine};
     if (sameId(row, battle)) {
-      box.name = mineShown ? maskedId(id) : kMyName;
+      box.name = mineShown ? ranking::maskedId(id) : kMyName;
       mineShown = true;
     } else {
       const std::string_view name = records::fieldText(row.userName);
-      box.name = name.empty() ? maskedId(id) : std::string(name);
+      box.name = name.empty() ? ranking::maskedId(id) : std::string(name);
       box.nameStyle = NameStyle::Other;
     }
     boxes.push_back(std::move(box));

@@ -7,7 +7,6 @@
 // and texts are read only up to their field's end.
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "records/Records.h"
@@ -17,9 +16,6 @@ namespace battle {
 // The local player's place (0-based row): in a 10-player battle the first row whose ID is the
 // battle's; otherwise, and when no row matches, 0.
 int myPlace(const records::RankingInfo& live, const records::_Battletag& battle);
-
-// The ID as shown for another player: from its eighth character on replaced by "***".
-std::string maskedId(std::string_view userID);
 
 enum class NameStyle { Mine, Other };  // white, or (255, 200, 0)
 

@@ -24,13 +24,6 @@ struct LiveStandingTest : ::testing::Test {
   }
 };
 
-TEST(MaskedIdTest, FromTheEighthCharacterOnTheIdIsHidden) {
-  EXPECT_EQ(maskedId("abcdefghij"), "abcdefg***");
-  EXPECT_EQ(maskedId("abcdefgh"), "abcdefg***");
-  EXPECT_EQ(maskedId("abcdefg"), "abcdefg");
-  EXPECT_EQ(maskedId(""), "");
-}
-
 TEST_F(LiveStandingTest, MyPlaceIsOnlySearchedInTenPlayerBattles) {
   for (int i = 0; i < 10; ++i) row(i, i == 7 ? "me-0001-xyz" : "other", "", "1");
   battle.maxPlayers = 10;
