@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "battle/logic/BattleTable.h"
 #include "records/FieldText.h"
 
 namespace battle {
@@ -32,6 +33,20 @@ TEST(BattleSetupTest, EveryBattleNumberHasItsBuyInPlayersMachineAndLines) {
   }
   for (int number : {0, -1, 13, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
     EXPECT_FALSE(battleSetup(number).has_value()) << number;
+  }
+}
+
+TEST(BattleSetupTest, EachBattleIsTheOneItsLobbyRowOffers) {
+  for (int row = 0; row < kBattleRowCount; ++row) {
+    SCOPED_TRACE(row);
+    const auto offered = battleRow(row);
+    const auto number = battleNumberOfRow(row);
+    ASSERT_TRUE(offered && number);
+    const auto setup = battleSetup(*number);
+    ASSERT_TRUE(setup.has_value());
+    EXPECT_EQ(setup->buyIn, offered->buyIn);
+    EXPECT_EQ(setup->maxPlayers, offered->players);
+    EXPECT_EQ(setup->symbolType, offered->symbolType);
   }
 }
 
