@@ -156,8 +156,16 @@ TextSystem::Face& TextSystem::face(std::string_view font, int size) {
   if (ttfReady_) {
     const std::string path = resolveFont(font);
     f->font = TTF_OpenFont(path.c_str(), size);
-    if (!f->font)
-      log("font %s: cannot open %s: %s", f->request.c_str(), path.c_str(), TTF_GetError());
+    if (!f->font) {
+      // A damaged font file falls back like a missing one.
+      const std::string fallback = systemFontDir_ + std::string(kDefaultFontFile);
+      if (loggedFonts_.find(font) == loggedFonts_.end()) {
+        log("font %s: cannot open %s (%s), using %s", f->request.c_str(), path.c_str(),
+            TTF_GetError(), fallback.c_str());
+        loggedFonts_.emplace(f->request, true);
+      }
+      if (path != fallback) f->font = TTF_OpenFont(fallback.c_str(), size);
+    }
   }
   faces_.push_back(std::move(f));
   return *faces_.back();

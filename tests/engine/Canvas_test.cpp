@@ -468,18 +468,24 @@ TEST_F(CanvasTest, TtfLabelsFindSystemFontsAndSayWhenTheyCannot) {
                                         std::string(systemFontFile(font))))
         << font;
   }
+  std::ofstream(assets.path() + "broken.ttf") << "not a font at all";
   paint([](Canvas& c) {
     c.label("Comic Neue", 20, "hello", {100, 100});
     c.label("gone.ttf", 20, "hello", {100, 200});
+    c.label("broken.ttf", 20, "hello", {100, 300});
+    c.label("broken.ttf", 30, "hello", {100, 400});
   });
-  EXPECT_EQ(h->frame().texts(), (std::vector<std::string>{"hello", "hello"}));
+  EXPECT_EQ(h->frame().texts(), (std::vector<std::string>{"hello", "hello", "hello", "hello"}));
+  for (const DrawRecord& d : h->frame().draws) {
+    EXPECT_FALSE(d.placeholder) << d.name << ": drawn in the default font";
+  }
   const auto& lines = h->frame().logLines;
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.find("Comic Neue") != l.npos; }),
-            1);
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.find("gone.ttf") != l.npos; }),
-            1);
+  for (const std::string_view font : {"Comic Neue", "gone.ttf", "broken.ttf"}) {
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(font) != l.npos; }),
+              1)
+        << font;
+  }
 }
 
 }  // namespace
