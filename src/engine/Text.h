@@ -4,8 +4,9 @@
 // TTF fonts are named by a font file in the assets directory ("foo.ttf") or
 // by a system font name ("Arial", "Arial Bold", "Helvetica", "Marker Felt"
 // ...), which maps to a font of the same widths from fonts-liberation when it
-// is installed, else to a DejaVu font of fonts-dejavu-core. An unknown name or
-// a missing file falls back to DejaVu Sans (logged once per name).
+// is installed, else to a DejaVu font of fonts-dejavu-core. An unknown name,
+// a missing file or one the font engine cannot read falls back to DejaVu Sans
+// (logged once per name).
 //
 // Rendered text is cached by font, size, wrap width, alignment and string;
 // text is rendered white and tinted when drawn, so the colour is not part of
