@@ -374,6 +374,33 @@ TEST_F(SlotBattleTest, TheAutoSpinSwitchAnswersOnlyInsideItsArea) {
   EXPECT_EQ(battleOnFile().autoSpin, 0);  // nothing saved
 }
 
+TEST_F(SlotBattleTest, TheDoubleButtonHandsTheWinToTheCardGameWithoutTheBetGrade) {
+  SlotBattle& slot = enter(player(1000), 1);
+  slot.box.spins = 200;
+  for (int spin = 0; spin < 150 && !slot.core().canDouble(); ++spin) {
+    slot.menuSpinCallback();
+    for (int frame = 0; frame < 600 && slot.slotState() != SlotState::Ready &&
+                        slot.slotState() != SlotState::ShowingWins;
+         ++frame) {
+      game->step();
+    }
+  }
+  ASSERT_TRUE(slot.core().canDouble()) << "no win in 150 spins";
+  slot.betIndex = 2;      // a grade the double-up hand-over does not store
+  game->tap({315, 140});  // on the button's edge
+  EXPECT_EQ(battleOnFile().Battle, 0);
+  const int win = slot.lastWin;
+  const int score = slot.battleGold;
+  game->tap({400, 140});
+  const records::_Battletag b = battleOnFile();
+  EXPECT_EQ(b.Battle, 1);
+  EXPECT_EQ(b.status, 2);
+  EXPECT_EQ(b.battleWinGold, win);
+  EXPECT_EQ(b.gold, score);
+  EXPECT_EQ(b.Bet, 9);
+  EXPECT_EQ(b.buyIn, 1000);
+}
+
 TEST_F(SlotBattleTest, UnpaidTheShopBuysAndLeavesOnATouchThatBeginsStrictlyInsideItsSpots) {
   enter(player(10), 3);
   struct Case {
