@@ -19,6 +19,7 @@
 #include "engine/io/Audio.h"
 #include "engine/io/Log.h"
 #include "lobby/Purchase.h"
+#include "machine/MachinePopups.h"
 #include "machine/Sea.h"
 #include "machine/ShopPopup.h"
 #include "machine/logic/WinPresentation.h"
@@ -411,32 +412,19 @@ void CasinoSlot::drawDouble(engine::Canvas& canvas) {
 }
 
 void CasinoSlot::drawSpinWarnning(engine::Canvas& canvas) {
-  canvas.bmLabel("yang.fnt", "You can play to reel more than one Spin", {700, 1200}, kRightMiddle,
-                 kYellow);
+  machine::drawSpinWarnning(canvas);
 }
 
 void CasinoSlot::drawFreeGame(engine::Canvas& canvas) {
-  canvas.sprite("freegame01.png", {360, 540});
+  machine::drawFreeGame(canvas);
 }
 
 void CasinoSlot::drawLobbyReturn(engine::Canvas& canvas) {
-  canvas.sprite("minigame01_pop.png", {50, 760}, kLowerLeft);
-  canvas.sprite("minigame01_badback.png", {75, 910}, kLowerLeft);
-  canvas.sprite("popup_closedown.png", {620, 1150}, kLowerLeft);
-  canvas.sprite("minigame01_ntimeup.png", {250, 790}, kLowerLeft);
-  constexpr engine::Color3B kWarning{255, 200, 0};
-  canvas.bmLabel("yang.fnt", "You are playing in the current game.", {350, 1080},
-                 engine::kAnchorCenter, kWarning);
-  canvas.bmLabel("yang.fnt", "Coins of the game are all lost.", {350, 1040}, engine::kAnchorCenter,
-                 kWarning);
-  canvas.bmLabel("yang.fnt", "Do you want to exit the game?", {365, 940}, engine::kAnchorCenter,
-                 engine::kWhite);
+  machine::drawLobbyReturn(canvas);
 }
 
 void CasinoSlot::drawPayTable(engine::Canvas& canvas) {
-  canvas.sprite("main_popup.png", {0, 730}, kLowerLeft);
-  canvas.sprite(machine::payTablePage(slot.machine(), payTablePage), {0, 730}, kLowerLeft);
-  canvas.label("Arial", 20, "Touch Screen to Scroll.", {510, 755}, {0.f, 0.5f}, {255, 128, 64});
+  machine::drawPayTable(canvas, slot.machine(), payTablePage);
 }
 
 void CasinoSlot::drawMenuBuy(engine::Canvas& canvas) {
