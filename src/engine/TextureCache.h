@@ -4,6 +4,8 @@
 // Names are looked up in the assets directory (an absolute path is used as
 // it is). A picture that is missing or cannot be read never fails the caller:
 // it gets the placeholder, a 64 x 64 magenta box, and the name is logged once.
+// So does a PNG or JPEG whose header claims more than 8192 pixels either way:
+// it is refused before it is decoded, whatever memory its pixels would take.
 
 #include <cstdint>
 #include <string>

@@ -336,6 +336,68 @@ TEST_F(CanvasTest, MissingOrDamagedPicturesAndFontsDrawPlaceholdersAndLogOnce) {
   }
 }
 
+// PNG chunks carry a CRC-32 of their type and data.
+std::uint32_t crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char ch : bytes) {
+    crc ^= static_cast<unsigned char>(ch);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string bigEndian(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
+}
+
+// A PNG header claiming width x height RGBA pixels, and no pixels after it.
+std::string claimingPng(std::uint32_t width, std::uint32_t height) {
+  auto chunk = [](const std::string& type, const std::string& data) {
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data +
+           bigEndian(crc32(type + data));
+  };
+  const std::string ihdr = bigEndian(width) + bigEndian(height) + std::string("\x08\x06\0\0\0", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "") +
+         chunk("IEND", "");
+}
+
+// A JPEG whose frame header claims width x height, after an application segment.
+std::string claimingJpeg(std::uint32_t width, std::uint32_t height) {
+  auto be16 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  return std::string("\xFF\xD8\xFF\xE0", 4) + be16(16) +
+         std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14) + std::string("\xFF\xC0", 2) +
+         be16(11) + "\x08" + be16(height) + be16(width) + std::string("\x01\x01\x11\0", 4) +
+         std::string("\xFF\xD9", 2);
+}
+
+TEST_F(CanvasTest, APictureClaimingAnEnormousSizeIsRefusedBeforeItIsDecoded) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"huge.png", claimingPng(20000, 20000)},
+      {"wide.png", claimingPng(1u << 30, 1)},
+      {"huge.jpg", claimingJpeg(20000, 20000)},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(assets.path() + c.name, std::ios::binary) << c.bytes;
+    LogCapture log;
+    const LargestSdlAllocation sdl;
+    paint([&](Canvas& canvas) { canvas.sprite(c.name, {360, 640}); });
+    EXPECT_TRUE(h->frame().findPicture(c.name)->placeholder) << c.name;
+    EXPECT_LT(sdl.bytes(), std::size_t{64} << 20) << c.name;
+    EXPECT_EQ(log.count(c.name), 1) << c.name;
+  }
+  // Real pictures of an ordinary size still load.
+  ASSERT_TRUE(testkit::writeSolidPicture(assets.path() + "fine.png", 1000, 2000, {0, 0, 0, 255}));
+  paint([](Canvas& canvas) { canvas.sprite("fine.png", {360, 640}); });
+  EXPECT_FALSE(h->frame().findPicture("fine.png")->placeholder);
+}
+
 TEST_F(CanvasTest, RemovedTextureIsFreedUnlessANodeStillHoldsIt) {
   TextureCache& cache = h->director().textureCache();
   std::weak_ptr<Texture> weak = cache.addImage("halves.png");
