@@ -558,6 +558,8 @@ void SlotBattle::leaveForDouble() {
 
 void SlotBattle::closeBattle() {
   closing = true;
+  // The clock may have run out while the reels moved: their sound does not follow the player out.
+  stopEffect(slot.reelSound());
   // The score played since the last hand-over counts too.
   BattleInfo.gold = battleGold;
   BattleInfo.status = static_cast<int>(battle::BattleStatus::Close);

@@ -461,7 +461,13 @@ TEST_F(SlotBattleTest, LeavingThroughTheQuestionClosesTheBattleButAScorelessOneL
   game->tap(kLobbyButton);
   game->tap({260, 830});  // on the confirm button's edge
   EXPECT_TRUE(machineOnScreen().lobbyPopupOpen);
+  machineOnScreen().box.spins = 1;  // leave while the reels move
+  machineOnScreen().menuSpinCallback();
+  ASSERT_EQ(machineOnScreen().slotState(), SlotState::Spinning);
   game->tap({300, 830});
+  EXPECT_TRUE(std::ranges::any_of(game->frame().sounds, [](const engine::SoundEvent& e) {
+    return e.action == engine::SoundAction::StopEffect;
+  })) << "the reels' sound does not follow the player out";
   awaitRequests(2);
   EXPECT_EQ(requestPaths().back(), "/Tindarels/endGame.php");
   records::_rankingResult history{};
