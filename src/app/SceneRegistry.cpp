@@ -6,6 +6,7 @@
 #include "app/SceneFlow.h"
 #include "battle/BattleMode.h"
 #include "battle/MyRankingInfo.h"
+#include "battle/SlotBattle.h"
 #include "bonus/MiniGame.h"
 #include "bonus/MiniGameBattle.h"
 #include "bonus/MiniGameTreasure.h"
@@ -27,6 +28,8 @@ std::shared_ptr<engine::Scene> buildScene(SceneId id) {
       return MoreGame::scene();
     case SceneId::BattleMode:
       return BattleMode::scene();
+    case SceneId::SlotBattle:
+      return SlotBattle::scene();
     case SceneId::MyRankingInfo:
       return MyRankingInfo::scene();
     case SceneId::MiniGame:
@@ -52,6 +55,7 @@ bool sceneBuilt(SceneId id) {
     case SceneId::MiniGameBattle:
     case SceneId::MiniGameTreasureBattle:
     case SceneId::BattleMode:
+    case SceneId::SlotBattle:
     case SceneId::MyRankingInfo:
       return true;
     default:

@@ -12,6 +12,8 @@
 #include "app/Globals.h"
 #include "app/testing/GameHarness.h"
 #include "battle/MyRankingInfo.h"
+#include "battle/SlotBattle.h"
+#include "battle/logic/BattleTable.h"
 #include "battle/logic/LoopbackServer.h"
 #include "engine/Label.h"
 #include "engine/ListView.h"
@@ -171,32 +173,47 @@ TEST_F(BattleModeTest, CellsShowTheirBattleOnceHoweverTheListScrolls) {
   check(1, 2, "5,000", "8,000", "2");
 }
 
-TEST_F(BattleModeTest, AStartButtonPicksItsBattleAndSavesNothing) {
-  struct Case {
-    int index;
-    int battle;  // g_IndexCount afterwards; 0: unchanged
-  };
-  const Case cases[] = {{0, 1}, {11, 12}, {12, 0}, {-1, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.index);
+// The battle machine reads the pick (and clears it) as it is built, so the
+// pick is seen in the battle it set up.
+TEST_F(BattleModeTest, AStartButtonOpensTheBattleOfItsRowAndOtherRowsDoNothing) {
+  const int rows[] = {0, 11, 12, -1};
+  for (const int index : rows) {
+    SCOPED_TRACE(index);
     fresh();
     writeRecord(player());
     BattleMode& lobby = start();
     lobby.MyInfo.gold = 1;  // not saved by starting a battle
     g_IndexCount = 0;
-    lobby.menuSlotBattleCallback(c.index);  // the lobby may be on its way out from here on
-    EXPECT_EQ(g_IndexCount, c.battle);
-    game_->step(1);
-    EXPECT_TRUE(game_->frame().logged("menu click cell index : " + std::to_string(c.index)));
-    EXPECT_EQ(savedRecord()->gold, 1'234'567);
+    lobby.menuSlotBattleCallback(index);  // the lobby may be on its way out from here on
+    game_->step(60);                      // through the 0.8 s fade
+    const std::string clicked = "menu click cell index : " + std::to_string(index);
+    const auto& frames = game_->engine().recorder().history();
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(),
+                            [&](const engine::FrameRecord& f) { return f.logged(clicked); }));
+    const auto row = battle::battleRow(index);
+    SlotBattle* machine = game_->layer<SlotBattle>();
+    if (!row) {
+      EXPECT_EQ(machine, nullptr);
+      EXPECT_EQ(g_IndexCount, 0);
+      EXPECT_EQ(savedRecord()->gold, 1'234'567);
+      continue;
+    }
+    ASSERT_NE(machine, nullptr);
+    EXPECT_EQ(machine->BattleInfo.maxPlayers, row->players);
+    EXPECT_EQ(g_IndexCount, 0) << "the machine took the pick";
+    // The lobby's own gold of 1 never reached the file: the machine charged the stored gold.
+    EXPECT_EQ(savedRecord()->gold, 1'234'567 - row->buyIn);
   }
 }
 
-TEST_F(BattleModeTest, TouchingTheTopCellsStartButtonPicksTheFirstBattle) {
+TEST_F(BattleModeTest, TouchingTheTopCellsStartButtonOpensTheFirstBattle) {
   writeRecord(player());
   start();
   game_->tap(kTopStartButton);
-  EXPECT_EQ(g_IndexCount, 1);
+  game_->step(60);
+  SlotBattle* machine = game_->layer<SlotBattle>();
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->BattleInfo.maxPlayers, battle::battleRow(0)->players);
 }
 
 TEST_F(BattleModeTest, PopupsHideTheListAndCloseOnlyStrictlyInsideTheCloseSpot) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BonusSceneTest.h"
+#include "battle/SlotBattle.h"
 #include "bonus/logic/Cards.h"
 #include "engine/Menu.h"
 
@@ -99,20 +100,23 @@ TEST_F(MiniGameBattleTest, AColourWinCountsInTensAndCollectingSettlesTheBattleSc
   game().tap(kBackToGame);
   EXPECT_EQ(effectsPlayed(), (std::vector<std::string>{"btnone.mp3"}));
   EXPECT_TRUE(game().frame().logged("Minigame:BattleInfo.Battle=1"));
-  // The battle machine is not part of this build: the change is refused and logged.
-  EXPECT_TRUE(game().frame().logged("scene SlotBattle is not part of this build"));
+  // The battle machine is built at once: it resumes from the record and clears its flag.
 
   records::_Battletag saved = savedBattle();
   EXPECT_EQ(saved.gold, 5200);
   EXPECT_EQ(saved.battleWinGold, 400);
-  EXPECT_EQ(saved.Battle, 1);
+  EXPECT_EQ(saved.Battle, 0) << "the battle machine has taken the hand-back";
   EXPECT_EQ(saved.status, 2);
   EXPECT_EQ(saved.battleCoin, 30);
   EXPECT_EQ(playerFileBytes(), playerBytes) << "the player record is never written";
 
-  // Touching the button again tries the change again, without paying twice.
+  // A second touch during the fade pays nothing twice; the machine resumes on the score.
   game().tap(kBackToGame);
   EXPECT_EQ(savedBattle().gold, 5200);
+  game().step(60);
+  SlotBattle* machine = game().layer<SlotBattle>();
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->battleGold, 5200);
 }
 
 TEST_F(MiniGameBattleTest, ALossTakesTheStartingStakeOffTheScoreAndOffersNoRetry) {
@@ -138,7 +142,7 @@ TEST_F(MiniGameBattleTest, ALossTakesTheStartingStakeOffTheScoreAndOffersNoRetry
   EXPECT_FALSE(musicStopped());
   const records::_Battletag saved = savedBattle();
   EXPECT_EQ(saved.gold, 4800);
-  EXPECT_EQ(saved.Battle, 1);
+  EXPECT_EQ(saved.Battle, 0) << "the battle machine has taken the hand-back";
   EXPECT_EQ(playerFileBytes(), playerBytes);
 }
 
@@ -169,7 +173,7 @@ TEST_F(MiniGameBattleTest, AMissingBattleRecordPlaysForNothing) {
   game().tap(kBattleNextTime);
   const records::_Battletag saved = savedBattle();
   EXPECT_EQ(saved.gold, 0);
-  EXPECT_EQ(saved.Battle, 1);
+  EXPECT_EQ(saved.Battle, 0) << "the battle machine has taken the hand-back";
 }
 
 }  // namespace

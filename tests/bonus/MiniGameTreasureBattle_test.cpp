@@ -87,10 +87,10 @@ TEST_F(MiniGameTreasureBattleTest, ThePrizeGoesIntoTheBattleScoreOnlyAndOnlyOnce
   const int prize = s.treasureWin();
   game().tap(kBackToGame);
   EXPECT_EQ(effectsPlayed(), (std::vector<std::string>{"btndouble.mp3"}));
-  EXPECT_TRUE(game().frame().logged("scene SlotBattle is not part of this build"));
+  // The battle machine is built at once: it resumes from the record and clears its flag.
   records::_Battletag saved = savedBattle();
   EXPECT_EQ(saved.gold, 5000 + prize);
-  EXPECT_EQ(saved.Battle, 1);
+  EXPECT_EQ(saved.Battle, 0) << "the battle machine has taken the hand-back";
   EXPECT_EQ(saved.Bet, 4);
   EXPECT_EQ(playerFileBytes(), playerBytes) << "the player's gold never sees the prize";
 
