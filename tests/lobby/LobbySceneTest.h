@@ -41,6 +41,8 @@ inline app::testing::GameHarnessOptions withServer(const std::string& base) {
   app::testing::GameHarnessOptions options;
   options.engine.clockStart = kStart;
   options.settings.serverUrl = base;
+  // The more-games screen the lobby can open asks the advertising server: the test's own.
+  options.settings.adServerUrl = base;
   return options;
 }
 
