@@ -25,6 +25,7 @@
 #include "engine/io/Log.h"
 #include "lobby/Purchase.h"
 #include "machine/MachinePopups.h"
+#include "machine/PanelView.h"
 #include "machine/Sea.h"
 #include "machine/ShopPopup.h"
 #include "machine/logic/WinPresentation.h"
@@ -38,11 +39,9 @@ using engine::Vec2;
 using machine::SlotState;
 
 constexpr Vec2 kLowerLeft = engine::kAnchorBottomLeft;
-constexpr Vec2 kRightMiddle{1.f, 0.5f};
 constexpr engine::Color3B kYellow{255, 255, 0};
 constexpr engine::Color3B kGold{255, 200, 0};
 constexpr engine::TextBox kFigureBox{40.f, 0.f, engine::TextAlign::Left};
-constexpr float kPanelFontSize = 30.f;
 constexpr float kStandingFontSize = 25.f;
 
 constexpr float kLeaveFade = 0.8f;
@@ -362,37 +361,19 @@ void SlotBattle::readBackPurchase() {
 }
 
 void SlotBattle::drawReady(engine::Canvas& canvas) {
-  canvas.sprite("main_back.png", {0, 0}, kLowerLeft);
-  canvas.sprite(BattleInfo.autoSpin ? "main_autospin_mid.png" : "main_autospin_up.png", {210, 7},
-                kLowerLeft);
-  canvas.sprite("double_dis.png", {315, 90}, kLowerLeft);
-  if (machine::isMachine(BattleInfo.SymbolType)) {
-    canvas.sprite(machine::machineInfo(BattleInfo.SymbolType).logo, {360, 1240});
-  }
-
-  char text[48];
-  std::snprintf(text, sizeof text, "%d", lineCount);
-  canvas.label("Arial", kPanelFontSize, text, {518, 100}, engine::kAnchorCenter, engine::kBlack);
-  std::snprintf(text, sizeof text, "%d", slot.betPerLine());
-  canvas.label("Arial", kPanelFontSize, text, {640, 100}, engine::kAnchorCenter, engine::kBlack);
   totalBet = slot.totalBet();
-  canvas.label("Arial", kPanelFontSize, amount(totalBet), {120, 95}, engine::kAnchorCenter,
-               kYellow);
-  canvas.bmLabel("arial.fnt", amount(lastWin), {120, 35}, engine::kAnchorCenter, kYellow, 1.f,
-                 kFigureBox);
-  canvas.bmLabel("arial.fnt", amount(battleGold), {640, 672}, kRightMiddle, kYellow, 1.2f,
-                 kFigureBox);
-
-  float scale = 1.1f;
-  if (box.boxFreeSpins < 1) {
-    std::snprintf(text, sizeof text, "%d", box.spins);
-  } else {
-    std::snprintf(text, sizeof text, "%d(Free:%d)", box.spins, box.boxFreeSpins);
-    scale = 1.2f;
-  }
-  canvas.bmLabel("arial.fnt", text, {695, 1245}, kRightMiddle, kYellow, scale, kFigureBox);
-  canvas.bmLabel("arial.fnt", amount(box.coinStock), {270, 1245}, kRightMiddle, kYellow, 1.2f,
-                 kFigureBox);
+  machine::drawPanel(canvas,
+                     {.autoSpin = BattleInfo.autoSpin != 0,
+                      .symbolType = BattleInfo.SymbolType,
+                      .lineCount = lineCount,
+                      .betPerLine = slot.betPerLine(),
+                      .totalBet = totalBet,
+                      .win = lastWin,
+                      .balance = battleGold,
+                      .spins = box.spins,
+                      .freeSpins = box.boxFreeSpins,
+                      .coins = box.coinStock},
+                     {.freeSpinNotice = false, .freeSpinCountScale = 1.2f});
 }
 
 void SlotBattle::drawSpin(engine::Canvas& canvas) {

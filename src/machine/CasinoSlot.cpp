@@ -20,6 +20,7 @@
 #include "engine/io/Log.h"
 #include "lobby/Purchase.h"
 #include "machine/MachinePopups.h"
+#include "machine/PanelView.h"
 #include "machine/Sea.h"
 #include "machine/ShopPopup.h"
 #include "machine/logic/WinPresentation.h"
@@ -33,10 +34,7 @@ using engine::Vec2;
 using machine::SlotState;
 
 constexpr Vec2 kLowerLeft = engine::kAnchorBottomLeft;
-constexpr Vec2 kRightMiddle{1.f, 0.5f};
-constexpr engine::Color3B kYellow{255, 255, 0};
 constexpr engine::TextBox kFigureBox{40.f, 0.f, engine::TextAlign::Left};
-constexpr float kPanelFontSize = 30.f;
 
 constexpr float kLeaveFade = 0.8f;
 constexpr int kBlinkFrames = 20;
@@ -299,41 +297,19 @@ void CasinoSlot::drawSea(engine::Canvas& canvas) {
 }
 
 void CasinoSlot::drawReady(engine::Canvas& canvas) {
-  canvas.sprite("main_back.png", {0, 0}, kLowerLeft);
-  canvas.sprite(MyInfo.autoSpin ? "main_autospin_mid.png" : "main_autospin_up.png", {210, 7},
-                kLowerLeft);
-  canvas.sprite("double_dis.png", {315, 90}, kLowerLeft);
-  if (machine::isMachine(MyInfo.SymbolType)) {
-    canvas.sprite(machine::machineInfo(MyInfo.SymbolType).logo, {360, 1240});
-  }
-
-  char text[32];
-  std::snprintf(text, sizeof text, "%d", MyInfo.lineCount);
-  canvas.label("Arial", kPanelFontSize, text, {518, 100}, engine::kAnchorCenter, engine::kBlack);
-  std::snprintf(text, sizeof text, "%d", slot.betPerLine());
-  canvas.label("Arial", kPanelFontSize, text, {640, 100}, engine::kAnchorCenter, engine::kBlack);
-  canvas.label("Arial", kPanelFontSize, amount(slot.totalBet()), {120, 95}, engine::kAnchorCenter,
-               kYellow);
-  canvas.bmLabel("arial.fnt", amount(MyInfo.WinGold), {120, 35}, engine::kAnchorCenter, kYellow,
-                 1.f, kFigureBox);
-
-  if (box.boxFreeSpins > 0) {
-    canvas.bmLabel("yang.fnt", "Playing FreeSpin", {400, 675}, engine::kAnchorCenter, {0, 255, 255},
-                   0.9f);
-  }
-  canvas.bmLabel("arial.fnt", amount(MyInfo.gold), {640, 672}, kRightMiddle, kYellow, 1.2f,
-                 kFigureBox);
-
+  // The record follows the box every frame, so each save holds the live counters.
   MyInfo.spinCount = box.spins;
   MyInfo.freeSpins = box.boxFreeSpins;
-  if (MyInfo.freeSpins >= 1) {
-    std::snprintf(text, sizeof text, "%d(Free:%d)", MyInfo.spinCount, MyInfo.freeSpins);
-  } else {
-    std::snprintf(text, sizeof text, "%d", MyInfo.spinCount);
-  }
-  canvas.bmLabel("arial.fnt", text, {695, 1245}, kRightMiddle, kYellow, 1.1f, kFigureBox);
-  canvas.bmLabel("arial.fnt", amount(box.coinStock), {270, 1245}, kRightMiddle, kYellow, 1.2f,
-                 kFigureBox);
+  machine::drawPanel(canvas, {.autoSpin = MyInfo.autoSpin != 0,
+                              .symbolType = MyInfo.SymbolType,
+                              .lineCount = MyInfo.lineCount,
+                              .betPerLine = slot.betPerLine(),
+                              .totalBet = slot.totalBet(),
+                              .win = MyInfo.WinGold,
+                              .balance = MyInfo.gold,
+                              .spins = MyInfo.spinCount,
+                              .freeSpins = MyInfo.freeSpins,
+                              .coins = box.coinStock});
 }
 
 void CasinoSlot::drawSpin(engine::Canvas& canvas) {
