@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/AppDelegate.h"
+#include "app/GameLedger.h"
 #include "app/MessageQueue.h"
 #include "app/PurchaseCompletion.h"
 #include "app/SceneFlow.h"
@@ -190,6 +191,7 @@ int runGame(const Settings& settings) {
   }
   directorSettings.writableDir = settings.dataDir;
   engine::Director director(std::move(backend), directorSettings, std::move(clock));
+  GameLedger ledger(director.writablePath(), director.clock().now());
 
   engine::Audio audio(
       engine::AudioSettings{director.assetsPath(), !settings.headless, settings.mute});
@@ -198,7 +200,9 @@ int runGame(const Settings& settings) {
   host.setPurchaseListener(
       [dir = director.writablePath()](int index) { onPurchaseCompleted(index, dir); });
   ServicesScope services(Services{audio, http, host, settings});
-  director.addFrameHook([&http, dir = director.writablePath(), frame = 0]() mutable {
+  director.addFrameHook([&http, &ledger, &director, dir = director.writablePath(),
+                         frame = 0]() mutable {
+    ledger.tick(director.clock().now());
     http.poll();
     // A paid pack whose credit could not be saved is tried again every 5 s.
     if (++frame == 300) {

@@ -6,6 +6,7 @@
 #include "engine/Director.h"
 #include "engine/io/Audio.h"
 #include "engine/io/Log.h"
+#include "records/Ledger.h"
 
 namespace app {
 namespace {
@@ -42,6 +43,8 @@ std::shared_ptr<engine::Scene> makeScene(SceneId id) {
                 sceneName(id).data());
     return nullptr;
   }
+  // What the scene's creation changes (a first start's record) is journaled as its own.
+  records::ledger::setScene(sceneName(id));
   return buildScene(id);
 }
 

@@ -66,12 +66,16 @@ Settings withDataDir(Settings settings, const std::string& dir) {
 
 GameHarness::GameHarness(GameHarnessOptions options)
     : engine_(options.engine),
+      ledger_(engine_.writableDir(), engine_.clock().now()),
       settings_(withDataDir(options.settings, engine_.writableDir())),
       audio_(engine::AudioSettings{engine_.director().assetsPath(), false, false}),
       http_(httpSettingsOf(settings_)),
       scope_(Services{audio_, http_, host_, settings_}) {
   engine_.recordSounds(audio_);
-  pollHook_ = engine_.director().addFrameHook([this] { http_.poll(); });
+  pollHook_ = engine_.director().addFrameHook([this] {
+    ledger_.tick(engine_.clock().now());
+    http_.poll();
+  });
 }
 
 GameHarness::~GameHarness() {

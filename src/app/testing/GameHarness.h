@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameLedger.h"
 #include "app/SceneFlow.h"
 #include "app/Services.h"
 #include "app/Settings.h"
@@ -91,9 +92,12 @@ class GameHarness {
   RecordingHost& host() { return host_; }
   Settings& settings() { return settings_; }
   const std::string& dataDir() const { return engine_.writableDir(); }
+  // The journal of owned figures in the data folder, stamped with the harness's clock.
+  records::Ledger& ledger() { return ledger_.ledger(); }
 
  private:
   engine::testkit::Harness engine_;
+  GameLedger ledger_;
   Settings settings_;
   engine::Audio audio_;
   engine::HttpClient http_;
