@@ -1,8 +1,16 @@
-# Warnings are errors for our own code. Call on every target we write.
+# Our own code builds with a strict warning set. The project's scripts and CI make warnings errors
+# (-DTINDARELS_WERROR=ON); a plain configure does not, so a compiler's false positive (GCC 12's
+# -Wrestrict inside <string> at -O3) cannot stop a user's or a packager's build.
+option(TINDARELS_WERROR "Treat warnings as errors" OFF)
+
+# Call on every target we write.
 function(tindarels_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
-    -Wcast-qual -Wformat=2 -Wimplicit-fallthrough -Werror)
+    -Wcast-qual -Wformat=2 -Wimplicit-fallthrough)
+  if(TINDARELS_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # A library made of every source below DIR (recursively), with src/ as the

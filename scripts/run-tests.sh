@@ -20,6 +20,24 @@ run_suite() {
 run_suite "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTINDARELS_SANITIZE=ON -DTINDARELS_BUILD_BENCH=OFF
+# A plain configure, as a user or a packager runs it (no -Werror), must build and install.
+echo "== plain Release build and install"
+release="$root/build-release"
+mkdir -p "$release"
+if { cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release -DTINDARELS_BUILD_TESTS=OFF \
+       -DTINDARELS_BUILD_BENCH=OFF &&
+     cmake --build "$release" -j "$(nproc)" &&
+     rm -rf "$release/stage" &&
+     DESTDIR="$release/stage" cmake --install "$release" --prefix /usr; } >"$release/build.log" 2>&1; then
+  for f in bin/tindarels bin/tindarels-server share/applications/tindarels.desktop \
+           share/icons/hicolor/scalable/apps/tindarels.svg share/tindarels/assets/MANIFEST.txt; do
+    [ -e "$release/stage/usr/$f" ] || { echo "== FAILED: the install lacks $f"; status=1; }
+  done
+else
+  tail -40 "$release/build.log"
+  echo "== FAILED: plain Release build (whole log: $release/build.log)"
+  status=1
+fi
 if [ "$status" -eq 0 ]; then
   echo "== benchmarks build and start"
   for b in "$root"/build/bench/*_bench; do
