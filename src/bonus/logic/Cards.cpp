@@ -5,8 +5,6 @@
 namespace bonus {
 namespace {
 
-constexpr int kMixSwaps = 160;
-
 constexpr std::array<std::string_view, kRanks> kRankTexts = {"A", "2", "3", "4", "5",
                                                              "6", "7", "8", "9", "10"};
 

@@ -41,7 +41,9 @@ constexpr bool isRed(Suit suit) {
 // "A" for the ace, "2" .. "10" for the others.
 std::string_view rankText(int card);
 
-// The deck in order (position i holds i), then 160 swaps of two different positions a and b,
+inline constexpr int kMixSwaps = 160;
+
+// The deck in order (position i holds i), then kMixSwaps (160) swaps of two different positions a and b,
 // each drawn as draw() mod 40, b drawn again until it differs from a. The scene seeds the
 // generator from the clock just before.
 Deck MixCard(const machine::Draw& draw);

@@ -23,6 +23,11 @@ LineResult lineRun(const std::array<int, kReels>& symbols) {
   return {static_cast<std::uint16_t>(symbol), static_cast<std::uint16_t>(count), 0};
 }
 
+int runPay(const LineResult& run, const PayTable& payTable) {
+  if (run.count < 2 || run.count > kReels || run.symbol >= kPayRows) return 0;
+  return payTable[run.symbol][run.count - 1];
+}
+
 Estimate estimate(const ReelWindow& window, int lineCount, const PayTable& payTable,
                   int betPerLine) {
   Estimate result;
@@ -43,8 +48,7 @@ Estimate estimate(const ReelWindow& window, int lineCount, const PayTable& payTa
       symbols[reel] = window[cells[reel] / 10][cells[reel] % 10];
     }
     LineResult run = lineRun(symbols);
-    if (run.count > 1 && run.symbol < kPayRows) {
-      const std::int64_t pay = payTable[run.symbol][run.count - 1];
+    if (const std::int64_t pay = runPay(run, payTable); pay > 0) {
       const std::int64_t win = std::clamp<std::int64_t>(pay * betPerLine, 0, kMaxWin);
       run.win = static_cast<std::int32_t>(win);
       total = std::min(total + win, kMaxWin);

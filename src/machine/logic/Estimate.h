@@ -39,6 +39,10 @@ struct Estimate {
 // A run that ends at reel 1 is no run (99, 0).
 LineResult lineRun(const std::array<int, kReels>& symbols);
 
+// What a run pays per unit of bet per line: its pay-table entry. Runs of one and symbols without
+// a pay row (the scatter) pay nothing.
+int runPay(const LineResult& run, const PayTable& payTable);
+
 // Evaluates lines 1..lineCount (brought into 0..30) of `window`. A run of n pays
 // payTable[symbol][n - 1] x betPerLine; symbols without a pay row (the scatter) pay nothing.
 // Records of lines not played hold no run. Wins add up without overflowing: a total beyond the

@@ -6,24 +6,23 @@ namespace machine {
 
 namespace {
 constexpr int kStartStops = 40;  // a start position is any of the 40 stops
-constexpr int kDrawnStops = 38;  // a drawn stop is one of 1..38
 }  // namespace
 
-std::array<int, kRows> reelSymbols(int reel, int position) {
+std::array<int, kRows> reelSymbols(int reel, int position, const StripTable& strips) {
   const int r = std::clamp(reel, 0, kReels - 1);
   const int top = std::clamp(position / kStopPixels, 0, kStops);
   std::array<int, kRows> symbols{};
   for (int row = 0; row < kRows; ++row) {
     symbols[static_cast<std::size_t>(row)] =
-        SymbolReelStrips[static_cast<std::size_t>(top + row)][static_cast<std::size_t>(r)];
+        strips[static_cast<std::size_t>(top + row)][static_cast<std::size_t>(r)];
   }
   return symbols;
 }
 
-ReelWindow windowAt(const ReelPositions& positions) {
+ReelWindow windowAt(const ReelPositions& positions, const StripTable& strips) {
   ReelWindow window{};
   for (int reel = 0; reel < kReels; ++reel) {
-    const auto symbols = reelSymbols(reel, positions[static_cast<std::size_t>(reel)]);
+    const auto symbols = reelSymbols(reel, positions[static_cast<std::size_t>(reel)], strips);
     for (int row = 0; row < kRows; ++row) {
       window[static_cast<std::size_t>(row)][static_cast<std::size_t>(reel)] =
           symbols[static_cast<std::size_t>(row)];

@@ -15,15 +15,20 @@
 
 namespace machine {
 
+// A reel's stop is drawn as one of this many numbers, 150 x (number + 1), equally likely.
+inline constexpr int kDrawnStops = 38;
+
 // reelWindow[row][reel]: the symbols on show, row 0 at the top.
 using ReelWindow = std::array<std::array<int, kReels>, kRows>;
 using ReelPositions = std::array<int, kReels>;
 
 // The three symbols reel `reel` (0-based) shows at `position`, top first. A position outside the
-// strip reads the nearest stop.
-std::array<int, kRows> reelSymbols(int reel, int position);
+// strip reads the nearest stop. The game's reels run on SymbolReelStrips; the return sheets also
+// read strips of their own through the same rule.
+std::array<int, kRows> reelSymbols(int reel, int position,
+                                   const StripTable& strips = SymbolReelStrips);
 
-ReelWindow windowAt(const ReelPositions& positions);
+ReelWindow windowAt(const ReelPositions& positions, const StripTable& strips = SymbolReelStrips);
 
 class Reels {
  public:

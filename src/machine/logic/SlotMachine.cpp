@@ -13,8 +13,6 @@ namespace machine {
 
 namespace {
 
-constexpr int kFreeSpinsPerScatter = 10;
-constexpr int kFeatureSymbols = 3;  // bonus or scatter symbols that start a feature
 constexpr float kCelebrationSeconds = 4.0f;
 constexpr float kShowWinsStart = 150;  // line presentation counter when the wins come up
 constexpr float kCoinBoxStepSeconds = 0.03f;

@@ -34,6 +34,11 @@
 
 namespace machine {
 
+// Three or more scatters anywhere on a stop add this many free spins; three or more bonus symbols
+// without a line win start the treasure game.
+inline constexpr int kFreeSpinsPerScatter = 10;
+inline constexpr int kFeatureSymbols = 3;
+
 // The machine states; the numbers are the ones logged and stored.
 enum class SlotState {
   Ready = 1,        // waiting for a spin

@@ -31,8 +31,9 @@ inline constexpr int kPayRows = 13;  // pay rows for symbols 0..12
 // Reel strips: row = stop, column = reel. Rows 40..42 repeat rows 0..2, so the three rows under
 // any stop 0..40 are read without wrapping.
 using StripRow = std::array<int, kReels>;
+using StripTable = std::array<StripRow, kStops + kRows>;
 // clang-format off
-inline constexpr std::array<StripRow, kStops + kRows> SymbolReelStrips{{
+inline constexpr StripTable SymbolReelStrips{{
     // r1  r2  r3  r4  r5     stop
     { 4,  1,  2,  3,  4},  // 0
     { 2,  6, 12,  8,  1},  // 1
