@@ -400,7 +400,8 @@ void CasinoSlot::drawLobbyReturn(engine::Canvas& canvas) {
 }
 
 void CasinoSlot::drawPayTable(engine::Canvas& canvas) {
-  machine::drawPayTable(canvas, slot.machine(), payTablePage);
+  machine::drawPayTable(canvas, slot.machine(), payTablePage, slot.playedLines(),
+                        MyInfo.betIndex);
 }
 
 void CasinoSlot::drawMenuBuy(engine::Canvas& canvas) {
