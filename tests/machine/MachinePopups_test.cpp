@@ -39,6 +39,7 @@ TEST_F(SlotSceneTest, ThePayTablesLastPageShowsTheReturnAtTheLinesAndBetInPlay) 
     }
     ASSERT_NE(game().frame().findPicture("help.png"), nullptr);
     EXPECT_NE(game().frame().findText(c.text), nullptr);
+    if (c.machine == 4) screenshot("pay_table_return");
   }
 }
 

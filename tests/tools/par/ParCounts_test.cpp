@@ -139,7 +139,7 @@ TEST(WalkAgainstVisit, SameTalliesOnASliceOfTheRealReels) {
 }
 
 // The whole of the real reels: 79 million windows, about a minute. Run with
-//   ctest --test-dir build -L par-full
+//   ctest --test-dir build -C ParFull -L par-full
 // (which sets TINDARELS_PAR_FULL); skipped otherwise.
 TEST(WalkAgainstVisit, SameTalliesOnEveryWindowOfTheRealReels) {
   if (std::getenv("TINDARELS_PAR_FULL") == nullptr) GTEST_SKIP() << "set TINDARELS_PAR_FULL";
