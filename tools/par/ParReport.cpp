@@ -128,6 +128,9 @@ void textSheet(std::ostringstream& out, const Sheet& s) {
             fadeTerm() + " = " + percent(e.effect, 6) + "; return " +
             percent(e.returnEffect, 6));
   }
+  row("  reading the four face-up cards (uniform deck)",
+      "effect " + fraction(s.readingPlayerEffect) + " = " + percent(s.readingPlayerEffect, 4) +
+          "; return " + percent(s.readingPlayerReturnEffect, 4));
   out << "  winning combinations          lines per spin      pay   share of line return\n";
   for (const Combination& c : s.combinations) {
     char buffer[160];
@@ -202,6 +205,9 @@ void markdownSheet(std::ostringstream& out, const Sheet& s) {
         << fraction(e.coefficient) << " x " << fadeTerm() << " = " << percent(e.effect, 6)
         << " | " << percent(e.returnEffect, 6) << " |\n";
   }
+  out << "| the best guess after reading the four face-up cards (uniform deck) | | "
+      << percent(s.readingPlayerEffect, 4) << " (" << fraction(s.readingPlayerEffect) << ") | "
+      << percent(s.readingPlayerReturnEffect, 4) << " |\n";
   out << "\n| Combination | Lines per spin | Pay (x bet) | Share of line return |\n"
          "|---|---:|---:|---:|\n";
   for (const Combination& c : s.combinations) {
@@ -251,6 +257,7 @@ std::vector<Figure> figures(const Sheet& s) {
     f.push_back({"double_up_" + std::string(guessName(e.guess)) + "_effect",
                  decimal(e.effect, 12), fraction(e.coefficient) + "*" + fadeTerm()});
   }
+  exact("double_up_reading_face_up_cards_effect", s.readingPlayerEffect);
   for (const Combination& c : s.combinations) {
     const std::string name = "combo_" + std::to_string(c.symbol) + "x" + std::to_string(c.count);
     exact(name + "_per_spin", c.perSpin);
@@ -323,7 +330,12 @@ std::string formatMarkdown(const std::vector<MachineSheets>& machines) {
          "summaries show the bet indexes whose prizes are 1..5 x bet; bet index 1 pays a little "
          "less). \"Spins for +-1 pt\" is the number of paid spins after which the player's "
          "return lies within one percentage point of the expected one in 95 % of sessions. The "
-         "card double-up game is a choice of the player and is not part of the return.\n\n";
+         "free spins and the treasure game play at the lines and bet of the spin that won them. "
+         "The draws count as equally likely (the game's lrand48() mod 38 favours 0..21 over "
+         "22..37 by one part in 56 million; the figures leave that out). The card double-up "
+         "game is a choice of the player and is not part of the return; its tables show what "
+         "one guess on every win does to it, for a player who always names the same guess "
+         "and for one who first reads the four cards lying face up.\n\n";
   for (const MachineSheets& m : machines) {
     out << "## Machine " << m.machine << "\n\n";
     markdownSummary(out, m);

@@ -113,6 +113,44 @@ SuitOdds firstHiddenCardOdds() {
   return odds;
 }
 
+mpq_class readingPlayerEffect() {
+  // Suit counts among the face-up cards, drawn from a uniform deck of ten cards a suit.
+  constexpr int shown = bonus::kHistoryStart;
+  constexpr int perSuit = bonus::kRanks;
+  const auto choose = [](int n, int k) {
+    mpz_class r;
+    mpz_bin_uiui(r.get_mpz_t(), static_cast<unsigned long>(n), static_cast<unsigned long>(k));
+    return r;
+  };
+  const mpz_class hands = choose(bonus::kDeckCards, shown);
+  const int hidden = bonus::kDeckCards - shown;
+  mpq_class expected = 0;
+  std::array<int, bonus::kSuits> seen{};
+  for (seen[0] = 0; seen[0] <= shown; ++seen[0]) {
+    for (seen[1] = 0; seen[0] + seen[1] <= shown; ++seen[1]) {
+      for (seen[2] = 0; seen[0] + seen[1] + seen[2] <= shown; ++seen[2]) {
+        seen[3] = shown - seen[0] - seen[1] - seen[2];
+        mpz_class ways = 1;
+        for (int n : seen) ways *= choose(perSuit, n);
+        mpq_class best = 0;
+        for (const bonus::Guess guess : kAllGuesses) {
+          int winning = 0;
+          for (int suit = 0; suit < bonus::kSuits; ++suit) {
+            if (bonus::guessWins(guess, static_cast<bonus::Suit>(suit))) {
+              winning += perSuit - seen[static_cast<std::size_t>(suit)];
+            }
+          }
+          best = std::max(best, mpq_class(bonus::guessMultiplier(guess) * ratio(winning, hidden)));
+        }
+        mpq_class chance{ways, hands};
+        chance.canonicalize();
+        expected += chance * best;
+      }
+    }
+  }
+  return expected - 1;
+}
+
 std::string_view guessName(bonus::Guess guess) {
   switch (guess) {
     case bonus::Guess::Black:
@@ -242,6 +280,8 @@ Sheet makeSheet(int machineNo, int lines, const SpinCounts& counts, const machin
     e.returnEffect = s.returnWithFreeSpins * e.effect;
     s.doubleUp.push_back(std::move(e));
   }
+  s.readingPlayerEffect = readingPlayerEffect();
+  s.readingPlayerReturnEffect = s.returnWithFreeSpins * s.readingPlayerEffect;
   return s;
 }
 

@@ -52,6 +52,12 @@ inline constexpr std::array<bonus::Guess, kGuesses> kAllGuesses = {
     bonus::Guess::Diamond, bonus::Guess::Heart, bonus::Guess::Club};
 std::string_view guessName(bonus::Guess guess);
 
+// A player who reads the four face-up cards and then names the guess most likely to pay (for
+// example a suit none of them shows): the expected change of the doubled win, as a fraction of
+// it. Exact for a uniformly mixed deck; the mixing's bias (of the order of mixingFactor()^160)
+// is left out.
+mpq_class readingPlayerEffect();
+
 struct Combination {
   int symbol = 0;
   int count = 0;            // run length 2..5
@@ -96,6 +102,8 @@ struct Sheet {
   std::vector<BetGroup> betGroups;
   std::vector<Combination> combinations;  // paying runs, best paid first
   std::vector<GuessEffect> doubleUp;
+  mpq_class readingPlayerEffect;        // readingPlayerEffect()
+  mpq_class readingPlayerReturnEffect;  // the same on the return with free spins
 };
 
 // The sheet for `lines` (1..30) lines of a machine whose counts are `counts`.

@@ -71,6 +71,13 @@ TEST(FirstHiddenCard, SpadesAreFavouredByTheFadingStartOfTheDeck) {
   }
 }
 
+// Unless the four face-up cards show all four suits (10^4 of the C(40, 4) hands), a suit they do
+// not show wins with 10 of the 36 hidden cards: 4 x 10/36 - 1 = 1/9 on the win. With one of each
+// suit nothing beats 1 (a suit 9/36 x 4, a colour 18/36 x 2).
+TEST(ReadingPlayer, NamesASuitTheFaceUpCardsDoNotShow) {
+  EXPECT_EQ(readingPlayerEffect(), (1 - q(10000, 91390)) * q(1, 9));
+}
+
 // The tiny machine of ParCounts_test at one line: every spin pays 5, or 10 when reel 3 shows its
 // single 9 in the middle (1 of 38 draws); three scatters come up with (3/38)^3.
 TEST(Sheet, FiguresOfTheTinyMachineAsWorkedOutByHand) {
