@@ -49,8 +49,8 @@ std::optional<int> returnToPlayerPerMille(const MachineInfo& machine, int lines,
         betIndex >= kReturnBetLevels) {
       return std::nullopt;
     }
-    const int perMille = ReturnPerMille[m][static_cast<std::size_t>(lines - 1)]
-                                       [static_cast<std::size_t>(betIndex)];
+    const int perMille =
+        ReturnPerMille[m][static_cast<std::size_t>(lines - 1)][static_cast<std::size_t>(betIndex)];
     if (perMille <= 0) return std::nullopt;
     return perMille;
   }

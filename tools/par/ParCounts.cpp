@@ -11,15 +11,15 @@ namespace {
 using machine::kRows;
 using machine::kStopPixels;
 
-constexpr int kNoLine = kLines + 1;  // "first winning line" of a stop without a win
+constexpr int kNoLine = kLines + 1;    // "first winning line" of a stop without a win
 constexpr int kCap = kFeatureSymbols;  // feature counts above three change nothing
 
 // Every line takes its reel-r symbol from reel r: the walk below relies on it.
 constexpr bool linesReadReelsInOrder() {
   for (int line = 1; line <= kLines; ++line) {
     for (int reel = 0; reel < kReels; ++reel) {
-      const int cell = machine::BattlePayTables[static_cast<std::size_t>(line)]
-                                               [static_cast<std::size_t>(reel)];
+      const int cell =
+          machine::BattlePayTables[static_cast<std::size_t>(line)][static_cast<std::size_t>(reel)];
       if (cell % 10 != reel || cell / 10 >= kRows) return false;
     }
   }
@@ -52,7 +52,8 @@ std::array<ReelStops, kReels> reelStops(const machine::StripTable& strips,
       const auto shown = machine::reelSymbols(r, top * kStopPixels, strips);
       reel.weight.push_back(w);
       reel.symbols.push_back(shown);
-      reel.bonus.push_back(static_cast<int>(std::count(shown.begin(), shown.end(), machine::kBonus)));
+      reel.bonus.push_back(
+          static_cast<int>(std::count(shown.begin(), shown.end(), machine::kBonus)));
       reel.scatter.push_back(
           static_cast<int>(std::count(shown.begin(), shown.end(), machine::kScatter)));
       reel.total += w;
@@ -66,13 +67,13 @@ struct LineTally {
   std::int64_t outcomes = 0, scatter = 0, bonus = 0;
   std::array<std::int64_t, kLines + 1> win{}, winSquared{}, winWithScatter{};
   std::array<int, kLines + 1> maxWin{};
-  std::array<std::int64_t, kNoLine + 1> firstWin{};          // outcomes by first winning line
-  std::array<std::int64_t, kNoLine + 1> bonusByFirstWin{};    // bonus stops by first winning line
-  std::array<std::int64_t, kNoLine + 1> bothByFirstWin{};     // bonus and scatter stops
+  std::array<std::int64_t, kNoLine + 1> firstWin{};         // outcomes by first winning line
+  std::array<std::int64_t, kNoLine + 1> bonusByFirstWin{};  // bonus stops by first winning line
+  std::array<std::int64_t, kNoLine + 1> bothByFirstWin{};   // bonus and scatter stops
 };
 
-using RunTally = std::array<std::array<std::array<std::int64_t, kReels + 1>, kSymbolSlots>,
-                            kLines + 1>;
+using RunTally =
+    std::array<std::array<std::array<std::int64_t, kReels + 1>, kSymbolSlots>, kLines + 1>;
 
 // Adds `weight` outcomes whose winning lines are the bits of `lines` with `pays`.
 void addStop(LineTally& t, std::int64_t weight, std::uint32_t lines,
@@ -160,8 +161,8 @@ class Walk {
 
   std::vector<SpinCounts> run() {
     std::array<std::uint8_t, kLines> open{};
-    for (int line = 1; line <= kLines; ++line) open[static_cast<std::size_t>(line - 1)] =
-        static_cast<std::uint8_t>(line);
+    for (int line = 1; line <= kLines; ++line)
+      open[static_cast<std::size_t>(line - 1)] = static_cast<std::uint8_t>(line);
     if (restWeight_[0] > 0) visit(0, 1, 0, 0, open.data(), kLines);
     std::vector<SpinCounts> counts;
     for (const LineTally& t : tallies_) counts.push_back(prefixSums(t, runs_));
@@ -187,7 +188,8 @@ class Walk {
             for (std::size_t s = 0; s < reel.weight.size(); ++s) {
               const int nb = std::min(kCap, b + reel.bonus[s]);
               const int nc = std::min(kCap, c + reel.scatter[s]);
-              next[static_cast<std::size_t>(nb)][static_cast<std::size_t>(nc)] += w * reel.weight[s];
+              next[static_cast<std::size_t>(nb)][static_cast<std::size_t>(nc)] +=
+                  w * reel.weight[s];
             }
           }
         }
@@ -318,7 +320,8 @@ std::vector<SpinCounts> countSpinsByVisit(const machine::StripTable& strips,
   RunTally runs{};
   std::array<int, kReels> top{};
   const auto w = [&](int r) {
-    return weights[static_cast<std::size_t>(r)][static_cast<std::size_t>(top[static_cast<std::size_t>(r)])];
+    return weights[static_cast<std::size_t>(r)]
+                  [static_cast<std::size_t>(top[static_cast<std::size_t>(r)])];
   };
   for (top[0] = 0; top[0] < kTops; ++top[0]) {
     if (w(0) == 0) continue;
@@ -369,7 +372,8 @@ std::vector<SpinCounts> countSpinsByVisit(const machine::StripTable& strips,
     for (int lines = 1; lines <= kLines; ++lines) {
       const auto l = static_cast<std::size_t>(lines);
       for (std::size_t s = 0; s < kSymbolSlots; ++s) {
-        for (std::size_t n = 2; n <= kReels; ++n) c.runs[l][s][n] = c.runs[l - 1][s][n] + runs[l][s][n];
+        for (std::size_t n = 2; n <= kReels; ++n)
+          c.runs[l][s][n] = c.runs[l - 1][s][n] + runs[l][s][n];
       }
     }
   }

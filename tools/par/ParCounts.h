@@ -26,8 +26,8 @@ namespace par {
 inline constexpr int kLines = machine::kLines;
 inline constexpr int kReels = machine::kReels;
 inline constexpr int kTops = machine::kStops + 1;  // a reel can rest with top stop 0..40
-inline constexpr int kSymbolSlots = 14;           // run symbols 0..13 (the scatter has no pays)
-inline constexpr int kFeatureSymbols = 3;         // bonus or scatter symbols that start a feature
+inline constexpr int kSymbolSlots = 14;            // run symbols 0..13 (the scatter has no pays)
+inline constexpr int kFeatureSymbols = 3;          // bonus or scatter symbols that start a feature
 
 // Weight of each resting top stop of each reel: how many of the 38 drawn numbers bring the reel
 // to rest there. Stops the movement cannot reach weigh 0.
@@ -41,10 +41,10 @@ struct SpinCounts {
   std::int64_t outcomes = 0;  // total weight: 38^5 for the game's reels
   std::int64_t scatter = 0;   // three or more scatters: ten free spins
   std::int64_t bonus = 0;     // three or more bonus symbols (with or without a line win)
-  std::array<std::int64_t, kLines + 1> win{};         // sum of the stop's total win
-  std::array<std::int64_t, kLines + 1> winSquared{};  // sum of its square
-  std::array<std::int64_t, kLines + 1> hits{};        // outcomes with a win
-  std::array<std::int64_t, kLines + 1> treasure{};    // bonus three or more, no win
+  std::array<std::int64_t, kLines + 1> win{};                 // sum of the stop's total win
+  std::array<std::int64_t, kLines + 1> winSquared{};          // sum of its square
+  std::array<std::int64_t, kLines + 1> hits{};                // outcomes with a win
+  std::array<std::int64_t, kLines + 1> treasure{};            // bonus three or more, no win
   std::array<std::int64_t, kLines + 1> treasureAndScatter{};  // both features at once
   std::array<std::int64_t, kLines + 1> winWithScatter{};      // sum of the win on a scatter stop
   std::array<int, kLines + 1> maxWin{};                       // largest total win

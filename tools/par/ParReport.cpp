@@ -1,10 +1,9 @@
 #include "tools/par/ParReport.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "machine/logic/SlotTables.h"
@@ -65,8 +64,7 @@ std::string betGroupName(const BetGroup& g) {
   std::string text = "bet index " + betList(g.betIndexes) + " (";
   for (std::size_t i = 0; i < g.betIndexes.size(); ++i) {
     if (i > 0) text += ", ";
-    text += std::to_string(
-        machine::BetPerLineGold[static_cast<std::size_t>(g.betIndexes[i])]);
+    text += std::to_string(machine::BetPerLineGold[static_cast<std::size_t>(g.betIndexes[i])]);
   }
   return text + " a line)";
 }
@@ -93,7 +91,8 @@ void textSheet(std::ostringstream& out, const Sheet& s) {
   exact("return from line wins", s.lineReturn);
   if (s.freeSpinsBounded) {
     exact("return with free spins", s.returnWithFreeSpins);
-    row("spins per paid spin", decimal(s.spinsPerPaidSpin, 6) + "  = " + fraction(s.spinsPerPaidSpin));
+    row("spins per paid spin",
+        decimal(s.spinsPerPaidSpin, 6) + "  = " + fraction(s.spinsPerPaidSpin));
   } else {
     row("return with free spins", "unbounded (free spins retrigger at least as often as they end)");
   }
@@ -102,8 +101,8 @@ void textSheet(std::ostringstream& out, const Sheet& s) {
         decimal(g.treasureValue, 6) + " x bet  = " + fraction(g.treasureValue));
   }
   for (const BetGroup& g : s.betGroups) {
-    if (s.freeSpinsBounded) exact("return with treasure, bets " + betList(g.betIndexes),
-                                  g.returnWithTreasure);
+    if (s.freeSpinsBounded)
+      exact("return with treasure, bets " + betList(g.betIndexes), g.returnWithTreasure);
   }
   exact("hit frequency", s.hitFrequency);
   exact("free spins trigger", s.scatterChance);
@@ -118,15 +117,13 @@ void textSheet(std::ostringstream& out, const Sheet& s) {
     if (!s.freeSpinsBounded) break;
     row("standard deviation with features, bets " + betList(g.betIndexes),
         fixed(g.standardDeviation, 4) + " x stake");
-    row("spins to +-1 point at 95%, bets " + betList(g.betIndexes),
-        spins(g.spinsToOnePoint));
+    row("spins to +-1 point at 95%, bets " + betList(g.betIndexes), spins(g.spinsToOnePoint));
   }
   out << "  double-up, one guess on every win (effect on the win; on the return):\n";
   for (const GuessEffect& e : s.doubleUp) {
     row("  " + std::string(guessName(e.guess)),
         "wins " + percent(e.winChance, 6) + ", effect " + fraction(e.coefficient) + " x " +
-            fadeTerm() + " = " + percent(e.effect, 6) + "; return " +
-            percent(e.returnEffect, 6));
+            fadeTerm() + " = " + percent(e.effect, 6) + "; return " + percent(e.returnEffect, 6));
   }
   row("  reading the four face-up cards (uniform deck)",
       "effect " + fraction(s.readingPlayerEffect) + " = " + percent(s.readingPlayerEffect, 4) +
@@ -134,8 +131,9 @@ void textSheet(std::ostringstream& out, const Sheet& s) {
   out << "  winning combinations          lines per spin      pay   share of line return\n";
   for (const Combination& c : s.combinations) {
     char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "  %-12s x %d  %20s  %7d  %9s\n", symbolName(c.symbol).c_str(),
-                  c.count, decimal(c.perSpin, 10).c_str(), c.pay, percent(c.returnShare, 3).c_str());
+    std::snprintf(buffer, sizeof buffer, "  %-12s x %d  %20s  %7d  %9s\n",
+                  symbolName(c.symbol).c_str(), c.count, decimal(c.perSpin, 10).c_str(), c.pay,
+                  percent(c.returnShare, 3).c_str());
     out << buffer;
   }
   out << "\n";
@@ -177,8 +175,8 @@ void markdownSheet(std::ostringstream& out, const Sheet& s) {
     out << "| Treasure game per trigger, " << betGroupName(g) << " | "
         << decimal(g.treasureValue, 6) << " x bet (" << fraction(g.treasureValue) << ") |\n";
     if (s.freeSpinsBounded) {
-      out << "| Return with treasure, " << betGroupName(g) << " | "
-          << mdExact(g.returnWithTreasure) << " |\n";
+      out << "| Return with treasure, " << betGroupName(g) << " | " << mdExact(g.returnWithTreasure)
+          << " |\n";
     }
   }
   out << "| Hit frequency | " << mdExact(s.hitFrequency) << " |\n";
@@ -202,8 +200,8 @@ void markdownSheet(std::ostringstream& out, const Sheet& s) {
   out << "| Guess | Wins | Effect on the win | Effect on the return |\n|---|---:|---:|---:|\n";
   for (const GuessEffect& e : s.doubleUp) {
     out << "| " << guessName(e.guess) << " | " << percent(e.winChance, 6) << " | "
-        << fraction(e.coefficient) << " x " << fadeTerm() << " = " << percent(e.effect, 6)
-        << " | " << percent(e.returnEffect, 6) << " |\n";
+        << fraction(e.coefficient) << " x " << fadeTerm() << " = " << percent(e.effect, 6) << " | "
+        << percent(e.returnEffect, 6) << " |\n";
   }
   out << "| the best guess after reading the four face-up cards (uniform deck) | | "
       << percent(s.readingPlayerEffect, 4) << " (" << fraction(s.readingPlayerEffect) << ") | "
@@ -254,8 +252,8 @@ std::vector<Figure> figures(const Sheet& s) {
   f.push_back({"spins_to_1pt_95_line_wins", spins(s.lineSpinsToOnePoint), ""});
   for (const GuessEffect& e : s.doubleUp) {
     exact("double_up_" + std::string(guessName(e.guess)) + "_win_chance", e.winChance);
-    f.push_back({"double_up_" + std::string(guessName(e.guess)) + "_effect",
-                 decimal(e.effect, 12), fraction(e.coefficient) + "*" + fadeTerm()});
+    f.push_back({"double_up_" + std::string(guessName(e.guess)) + "_effect", decimal(e.effect, 12),
+                 fraction(e.coefficient) + "*" + fadeTerm()});
   }
   exact("double_up_reading_face_up_cards_effect", s.readingPlayerEffect);
   for (const Combination& c : s.combinations) {
@@ -383,6 +381,8 @@ std::string formatJson(const std::vector<MachineSheets>& machines) {
 }
 
 std::string formatReturnHeader(const std::vector<MachineSheets>& machines) {
+  int mostLines = 0;
+  for (const auto& m : machine::Machines) mostLines = std::max(mostLines, m.maxLines);
   std::ostringstream out;
   out << "#pragma once\n"
          "// Generated by `tindarels-par --format header`; do not edit by hand (a test compares "
@@ -393,9 +393,10 @@ std::string formatReturnHeader(const std::vector<MachineSheets>& machines) {
          "they lead to.\n\n"
          "#include <array>\n\n"
          "namespace machine {\n\n"
-         "inline constexpr int kReturnMachines = 4;\n"
-         "inline constexpr int kReturnMaxLines = 25;\n"
-         "inline constexpr int kReturnBetLevels = 10;\n\n"
+      << "inline constexpr int kReturnMachines = " << machines.size() << ";\n"
+      << "inline constexpr int kReturnMaxLines = " << mostLines << ";\n"
+      << "inline constexpr int kReturnBetLevels = " << bonus::kBetLevels << ";\n\n"
+      << "// clang-format off\n"
          "// ReturnPerMille[machine - 1][lines - 1][betIndex]; 0 where a machine plays fewer "
          "lines.\n"
          "inline constexpr std::array<std::array<std::array<int, kReturnBetLevels>, "
@@ -404,7 +405,7 @@ std::string formatReturnHeader(const std::vector<MachineSheets>& machines) {
          "    ReturnPerMille{{\n";
   for (const MachineSheets& m : machines) {
     out << "        // machine " << m.machine << "\n        {{\n";
-    for (int lines = 1; lines <= 25; ++lines) {
+    for (int lines = 1; lines <= mostLines; ++lines) {
       out << "            {";
       for (int b = 0; b < bonus::kBetLevels; ++b) {
         int value = 0;
@@ -417,7 +418,7 @@ std::string formatReturnHeader(const std::vector<MachineSheets>& machines) {
     }
     out << "        }},\n";
   }
-  out << "    }};\n\n}  // namespace machine\n";
+  out << "    }};\n// clang-format on\n\n}  // namespace machine\n";
   return out.str();
 }
 

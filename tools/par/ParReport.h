@@ -9,7 +9,7 @@
 namespace par {
 
 struct MachineSheets {
-  int machine = 0;  // 1..4
+  int machine = 0;            // 1..4
   std::vector<Sheet> sheets;  // by line count, ascending
 };
 

@@ -100,9 +100,8 @@ SuitOdds firstHiddenCardOdds() {
     for (const mpq_class& w : where) total += w;
     std::vector<mpq_class> next(n);
     for (int y = 0; y < n; ++y) {
-      next[static_cast<std::size_t>(y)] =
-          where[static_cast<std::size_t>(y)] * stays +
-          (total - where[static_cast<std::size_t>(y)]) * toEach;
+      next[static_cast<std::size_t>(y)] = where[static_cast<std::size_t>(y)] * stays +
+                                          (total - where[static_cast<std::size_t>(y)]) * toEach;
     }
     where = std::move(next);
   }
@@ -232,7 +231,7 @@ Sheet makeSheet(int machineNo, int lines, const SpinCounts& counts, const machin
     g.treasureValue = key.first;
     if (s.freeSpinsBounded) {
       const mpq_class value = meanWin + s.treasureChance * key.first;  // one spin, x bet
-      const mpq_class m = value * s.spinsPerPaidSpin;                  // a paid spin and its free spins
+      const mpq_class m = value * s.spinsPerPaidSpin;  // a paid spin and its free spins
       g.returnWithTreasure = m / stakeUnits;
       const mpq_class valueSquared = meanWinSquared + s.treasureChance * key.second;
       const mpq_class valueOnScatter = winWithScatter + s.bothChance * key.first;
@@ -256,9 +255,8 @@ Sheet makeSheet(int machineNo, int lines, const SpinCounts& counts, const machin
       c.symbol = symbol;
       c.count = count;
       c.pay = pay;
-      c.perSpin = ratio(counts.runs[l][static_cast<std::size_t>(symbol)]
-                                   [static_cast<std::size_t>(count)],
-                        d);
+      c.perSpin = ratio(
+          counts.runs[l][static_cast<std::size_t>(symbol)][static_cast<std::size_t>(count)], d);
       if (meanWin > 0) c.returnShare = c.perSpin * pay / meanWin;
       s.combinations.push_back(std::move(c));
     }

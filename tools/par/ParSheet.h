@@ -48,7 +48,7 @@ mpq_class mixingFactor();
 
 inline constexpr int kGuesses = 6;
 inline constexpr std::array<bonus::Guess, kGuesses> kAllGuesses = {
-    bonus::Guess::Black, bonus::Guess::Red,   bonus::Guess::Spade,
+    bonus::Guess::Black,   bonus::Guess::Red,   bonus::Guess::Spade,
     bonus::Guess::Diamond, bonus::Guess::Heart, bonus::Guess::Club};
 std::string_view guessName(bonus::Guess guess);
 
@@ -60,16 +60,16 @@ mpq_class readingPlayerEffect();
 
 struct Combination {
   int symbol = 0;
-  int count = 0;            // run length 2..5
-  int pay = 0;              // x bet
-  mpq_class perSpin;        // expected number of such lines per spin
-  mpq_class returnShare;    // its part of the line return (fraction of the line return)
+  int count = 0;          // run length 2..5
+  int pay = 0;            // x bet
+  mpq_class perSpin;      // expected number of such lines per spin
+  mpq_class returnShare;  // its part of the line return (fraction of the line return)
 };
 
 // The treasure game at the bet indexes whose prizes are the same multiple of the bet.
 struct BetGroup {
   std::vector<int> betIndexes;
-  mpq_class treasureValue;     // expected prize per game, x bet
+  mpq_class treasureValue;       // expected prize per game, x bet
   mpq_class returnWithTreasure;  // line wins, free spins and the treasure game
   double standardDeviation = 0;  // of one paid spin with everything it leads to, x stake
   double spinsToOnePoint = 0;    // paid spins until the return is within +-1 point at 95 %
@@ -78,8 +78,8 @@ struct BetGroup {
 struct GuessEffect {
   bonus::Guess guess;
   mpq_class winChance;
-  mpq_class effect;  // expected change of the doubled win, as a fraction of it
-  mpq_class coefficient;  // effect = coefficient x mixingFactor()^swaps
+  mpq_class effect;        // expected change of the doubled win, as a fraction of it
+  mpq_class coefficient;   // effect = coefficient x mixingFactor()^swaps
   mpq_class returnEffect;  // what doubling every win once adds to the return with free spins
 };
 
@@ -96,7 +96,7 @@ struct Sheet {
   bool freeSpinsBounded = true;  // 10 p < 1
   mpq_class spinsPerPaidSpin;    // paid and free spins per paid spin
   mpq_class returnWithFreeSpins;
-  int maxWin = 0;  // x bet
+  int maxWin = 0;                    // x bet
   double lineStandardDeviation = 0;  // of one spin's line wins, x stake
   double lineSpinsToOnePoint = 0;
   std::vector<BetGroup> betGroups;

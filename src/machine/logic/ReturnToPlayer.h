@@ -11,6 +11,7 @@ inline constexpr int kReturnMachines = 4;
 inline constexpr int kReturnMaxLines = 25;
 inline constexpr int kReturnBetLevels = 10;
 
+// clang-format off
 // ReturnPerMille[machine - 1][lines - 1][betIndex]; 0 where a machine plays fewer lines.
 inline constexpr std::array<std::array<std::array<int, kReturnBetLevels>, kReturnMaxLines>,
                             kReturnMachines>
@@ -128,5 +129,6 @@ inline constexpr std::array<std::array<std::array<int, kReturnBetLevels>, kRetur
             {828, 826, 828, 828, 828, 828, 828, 828, 828, 828},  // 25
         }},
     }};
+// clang-format on
 
 }  // namespace machine

@@ -31,7 +31,8 @@ TEST(RestingStops, TheMovementLeavesSomeStopsOutAndDoublesOthers) {
   const int twice[] = {0, 0, 3, 37, 36};
   for (int reel = 2; reel < kReels; ++reel) {
     SCOPED_TRACE(reel + 1);
-    for (int top = 38; top <= 40; ++top) EXPECT_EQ(w[static_cast<std::size_t>(reel)][static_cast<std::size_t>(top)], 0);
+    for (int top = 38; top <= 40; ++top)
+      EXPECT_EQ(w[static_cast<std::size_t>(reel)][static_cast<std::size_t>(top)], 0);
     EXPECT_EQ(w[static_cast<std::size_t>(reel)][static_cast<std::size_t>(twice[reel])], 2);
   }
   EXPECT_EQ(w[0][40], 1);

@@ -38,12 +38,12 @@ Tally play(int machineNo, int lines, int spins) {
   CountingListener listener;
   auto state = std::make_shared<std::array<unsigned short, 3>>(
       std::array<unsigned short, 3>{0x5eed, 0x2024, 0x330e});
-  machine::SlotMachine slot{
-      machine::FreePlayRules,
-      {{gold, credits, freeSpins, coinStock, winGold}, {lineCount, betIndex, symbolType},
-       {autoSpin, effectOn}},
-      listener,
-      [state] { return nrand48(state->data()); }};
+  machine::SlotMachine slot{machine::FreePlayRules,
+                            {{gold, credits, freeSpins, coinStock, winGold},
+                             {lineCount, betIndex, symbolType},
+                             {autoSpin, effectOn}},
+                            listener,
+                            [state] { return nrand48(state->data()); }};
   slot.selectMachine();
   slot.enterPlay();
 
