@@ -42,8 +42,10 @@ void drawPayTable(engine::Canvas& canvas, const MachineInfo& machine, int page, 
   }
 }
 
+static_assert(ReturnPerMille.size() == Machines.size(), "one return table per machine");
+
 std::optional<int> returnToPlayerPerMille(const MachineInfo& machine, int lines, int betIndex) {
-  for (std::size_t m = 0; m < Machines.size() && m < ReturnPerMille.size(); ++m) {
+  for (std::size_t m = 0; m < Machines.size(); ++m) {
     if (&Machines[m] != &machine) continue;
     if (lines < 1 || lines > machine.maxLines || lines > kReturnMaxLines || betIndex < 0 ||
         betIndex >= kReturnBetLevels) {

@@ -236,7 +236,7 @@ Sheet makeSheet(int machineNo, int lines, const SpinCounts& counts, const machin
       const mpq_class valueSquared = meanWinSquared + s.treasureChance * key.second;
       const mpq_class valueOnScatter = winWithScatter + s.bothChance * key.first;
       const mpq_class p = s.scatterChance;
-      const mpq_class award = freeAward;
+      const mpq_class& award = freeAward;
       const mpq_class totalSquared =
           (valueSquared + 2 * award * m * valueOnScatter + award * (award - 1) * p * m * m) / keep;
       g.standardDeviation = std::sqrt(toDouble(totalSquared - m * m)) / s.lines;
