@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on Debian 12, only what is missing.
 set -euo pipefail
+# libgmp-dev: the PAR-sheet tool's exact fractions; a sheet's denominators (38^5 draws times the
+# free-spin series) outgrow 128 bits, and a rational type of our own would be more code to trust.
 packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
