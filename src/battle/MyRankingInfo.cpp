@@ -1,5 +1,6 @@
 #include "battle/MyRankingInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,8 @@
 #include "engine/io/Log.h"
 #include "records/Amounts.h"
 #include "records/Bounds.h"
+#include "records/FieldText.h"
+#include "records/Ledger.h"
 
 namespace {
 
@@ -90,6 +93,7 @@ bool MyRankingInfo::init() {
   }
   selectedEntry = count.value;
   engine::log("RankingInfoResult.buyin=%d", selected().buyIn);
+  listEntries();
 
   tableView = engine::TableView::create(this, battle::kHistoryStripSize);
   tableView->setDirection(engine::ScrollDirection::Horizontal);
@@ -115,9 +119,27 @@ bool MyRankingInfo::init() {
 
 // ---- the history strip ------------------------------------------------------------------------
 
+void MyRankingInfo::listEntries() {
+  // Entries 1..count, and after the ring has wrapped every further one that holds a battle: the
+  // ones past count are older battles, possibly still unpaid.
+  const int count = records::boundHistoryCount(RankingInfoResult.count).value;
+  listed_.clear();
+  for (int k = 1; k <= records::kHistoryNewestMax; ++k) {
+    const records::RankingInfo& e = RankingInfoResult.Rank[k];
+    const bool holdsBattle = e.userStartTime != 0 || !records::fieldText(e.userID).empty() ||
+                             !records::fieldText(e.uniqueID).empty();
+    if (k <= count || holdsBattle) listed_.push_back(k);
+  }
+}
+
+int MyRankingInfo::entryOfCell(int index) const {
+  if (index < 0 || index >= static_cast<int>(listed_.size())) return 0;
+  return listed_[static_cast<std::size_t>(index)];
+}
+
 int MyRankingInfo::cellCount(engine::TableView&) {
   engine::log("RankingInfoResult.count=%d", RankingInfoResult.count);
-  return records::boundHistoryCount(RankingInfoResult.count).value;
+  return static_cast<int>(listed_.size());
 }
 
 engine::Size MyRankingInfo::cellSize(engine::TableView&, int) {
@@ -125,10 +147,8 @@ engine::Size MyRankingInfo::cellSize(engine::TableView&, int) {
 }
 
 std::shared_ptr<engine::TableViewCell> MyRankingInfo::cellAt(engine::TableView& view, int index) {
-  const int entry = index + 1;
-  if (index < 0 || entry > records::boundHistoryCount(RankingInfoResult.count).value) {
-    return nullptr;
-  }
+  const int entry = entryOfCell(index);
+  if (entry == 0) return nullptr;
   auto cell = view.dequeueCell();
   if (!cell) cell = engine::create<engine::TableViewCell>();
   fillCell(*cell, entry);
@@ -172,8 +192,9 @@ void MyRankingInfo::cellUnhighlighted(engine::TableView&, engine::TableViewCell&
 
 void MyRankingInfo::entryTouched(int index) {
   engine::log("cell touched at index: %i", index);
-  if (index < 0 || index >= records::boundHistoryCount(RankingInfoResult.count).value) return;
-  selectedEntry = index + 1;
+  const int entry = entryOfCell(index);
+  if (entry == 0) return;
+  selectedEntry = entry;
   if (selected().prizeTaken == 0) getClicked(static_cast<int>(battle::BattleStatus::Standing));
 }
 
@@ -240,17 +261,34 @@ void MyRankingInfo::drawResult(engine::Canvas& canvas) {
                  {360, 220});
     return;
   }
-  const std::int32_t prize = ranking::prizeOf(entry);
-  // An entry is paid and closed only once a standing has arrived: a battle whose standing the
-  // server has not sent yet (offline, or not yet asked for) keeps its prize for a later visit
-  // instead of being closed at 0.
-  if (entry.prizeTaken == 0 && entry.playerCount > 0) {
-    MyInfo.gold = ranking::addPrize(MyInfo.gold, prize);
-    entry.prizeTaken = 1;
-    engine::log("MyRankingInfo: entry %d pays %d gold", selectedEntry, prize);
+  const int k = records::boundHistoryCount(selectedEntry).value;
+  const ranking::Standing standing = ranking::standingOf(entry);
+  const bool listsMe = entry.playerCount > 0 && standing.myRow >= 0;
+  if (listsMe) entry.myRank = standing.myRow;
+  const std::int32_t prize = listsMe ? ranking::prizeOf(entry) : 0;
+  if (entry.prizeTaken == 0 && k >= 1) {
+    if (!finalStanding_[static_cast<std::size_t>(k)]) {
+      // Whatever standing the entry holds was not received as final on this visit: ask.
+      if (!asked_[static_cast<std::size_t>(k)]) {
+        getClicked(static_cast<int>(battle::BattleStatus::Standing));
+      }
+    } else if (!listsMe) {
+      if (!refusalLogged_[static_cast<std::size_t>(k)]) {
+        engine::log("MyRankingInfo: the standing of entry %d does not list the player; not paid",
+                    k);
+      }
+      refusalLogged_[static_cast<std::size_t>(k)] = true;
+    } else if (!historyWritable_ || !recordSync_.mayWrite()) {
+      if (!refusalLogged_[static_cast<std::size_t>(k)]) {
+        engine::log("MyRankingInfo: entry %d cannot be marked paid in its files; not paid now", k);
+      }
+      refusalLogged_[static_cast<std::size_t>(k)] = true;
+    } else {
+      pay(k, prize, standing.myRow);
+    }
   }
   char text[64];
-  std::snprintf(text, sizeof text, "   %d / %d ", entry.playerCount == 0 ? 0 : entry.myRank + 1,
+  std::snprintf(text, sizeof text, "   %d / %d ", listsMe ? entry.myRank + 1 : 0,
                 entry.playerCount);
   canvas.label("Arial", 35, text, {350, 240}, kAnchorCenter, kYellow);
   std::snprintf(text, sizeof text, " %d Golds", prize);
@@ -258,6 +296,21 @@ void MyRankingInfo::drawResult(engine::Canvas& canvas) {
 }
 
 // ---- touches and the back button --------------------------------------------------------------
+
+void MyRankingInfo::pay(int k, std::int32_t prize, int place) {
+  records::RankingInfo& entry = RankingInfoResult.Rank[k];
+  const std::string battle(records::fieldText(entry.uniqueID));
+  char detail[64];
+  std::snprintf(detail, sizeof detail, "battle %s place %d", battle.c_str(), place + 1);
+  records::ledger::change(MyInfo.gold, records::Account::Gold, std::max<std::int32_t>(prize, 0),
+                          records::Cause::Prize, detail);
+  entry.prizeTaken = 1;
+  engine::log("MyRankingInfo: entry %d pays %d gold", k, prize);
+  // Written at once, the gold first: a prize paid is in the files whichever way the player
+  // leaves, and an entry marked paid in the file was paid.
+  recordSync_.save(operation, MyInfo);
+  operation.saveRankingInfoResultFile(RankingInfoResult);
+}
 
 void MyRankingInfo::onTouchEnded(const engine::Touch& touch) {
   const engine::Vec2 p = touch.location;
@@ -280,11 +333,24 @@ void MyRankingInfo::getClicked(int status) {
   auto url =
       battle::rankingResultUrl(services.settings.serverUrl, RankingInfoResult, selectedEntry);
   if (!url) return;
-  battle::sendGameRequest(
-      services.http, std::move(*url), shared_from_this(),
-      [this](const engine::HttpResponse& response) { onGetFinished(&response); });
+  const battle::StandingRequest request =
+      battle::standingRequestFor(RankingInfoResult, selectedEntry);
+  // Asked once the result is final: showing the entry does not ask again by itself.
+  if (ranking::resultIsFinal(now(), selected().userStartTime)) {
+    asked_[static_cast<std::size_t>(request.entry)] = true;
+  }
+  battle::sendGameRequest(services.http, std::move(*url), shared_from_this(),
+                          [this, request](const engine::HttpResponse& response) {
+                            onGetFinished(&response, request);
+                          });
 }
 
-void MyRankingInfo::onGetFinished(const engine::HttpResponse* response) {
-  battle::onRankingReply(response, RankingInfoResult, selectedEntry);
+void MyRankingInfo::onGetFinished(const engine::HttpResponse* response,
+                                  const battle::StandingRequest& request) {
+  if (!battle::onRankingReply(response, RankingInfoResult, request)) return;
+  const records::RankingInfo& entry = RankingInfoResult.Rank[request.entry];
+  // Only a standing sent once every player's battle is over can pay.
+  const bool final = ranking::resultIsFinal(now(), entry.userStartTime);
+  finalStanding_[static_cast<std::size_t>(request.entry)] = final;
+  if (!final) engine::log("MyRankingInfo: the standing of entry %d is provisional", request.entry);
 }

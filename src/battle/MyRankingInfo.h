@@ -3,20 +3,31 @@
 // the battle selected, its standing, its start and either a notice that the others still play or
 // the final place and prize.
 //
-// The prize of a battle whose standing is final is added to the gold in memory the first time
-// it shows with a received standing, and the entry is marked so it is never paid or asked for
-// again. Without a standing it shows 0 and stays open, to be paid once its standing arrives.
-// Fetched standings and prizes reach the files only through the back button; the touch area at the
-// top right leaves without writing anything.
+// A prize is paid only from a standing received on this visit once the result was final (a
+// standing saved earlier, or fetched while others still played, is asked for again: touching the
+// entry, or showing it as final, sends the request), and only when the standing lists the player.
+// Paying adds the prize to the gold, marks the entry so it is never paid or asked for again, and
+// writes the player record and the history at once, so a prize is never paid twice nor lost by
+// leaving through the touch area at the top right. Without such a standing the entry shows 0 and
+// stays payable. Standings fetched meanwhile reach the history file through the back button.
+//
+// A standing belongs to the entry it was asked for: a reply that comes after the player touched
+// another battle fills its own entry, never the one selected.
+//
+// Every entry that holds a battle is listed, in entry order (entries 1..count before the ring
+// first wraps, all twenty after).
 //
 // The history comes from a file and is distrusted: a count outside 0..20 is brought into range
 // (logged), and every place, count and buy-in of an entry is bounded before it indexes a table
 // or enters a sum.
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/ListView.h"
+#include "battle/logic/GameReplies.h"
 #include "engine/Node.h"
 #include "engine/Touch.h"
 #include "lobby/logic/HitAreas.h"
@@ -66,13 +77,15 @@ class MyRankingInfo : public engine::Layer,
   void cellTouched(engine::TableView& view, engine::TableViewCell& cell) override;
   void cellHighlighted(engine::TableView& view, engine::TableViewCell& cell) override;
   void cellUnhighlighted(engine::TableView& view, engine::TableViewCell& cell) override;
-  // Selects entry index + 1 and asks for its standing unless its prize is taken.
+  // Selects the entry of cell `index` and asks for its standing unless its prize is taken.
   void entryTouched(int index);
+  // The history entry shown in cell `index`; 0 for none.
+  int entryOfCell(int index) const;
 
   // --- the game server: 4 asks for the selected entry's final standing. The reply fills the
-  // entry selected when it arrives.
+  // entry it was asked for.
   void getClicked(int status);
-  void onGetFinished(const engine::HttpResponse* response);
+  void onGetFinished(const engine::HttpResponse* response, const battle::StandingRequest& request);
 
   void drawResult(engine::Canvas& canvas);
 
@@ -88,7 +101,15 @@ class MyRankingInfo : public engine::Layer,
   double now() const;
   records::RankingInfo& selected();
   void fillCell(engine::TableViewCell& cell, int entry);
+  void listEntries();
+  void pay(int entry, std::int32_t prize, int place);
 
   lobby::RecordSync recordSync_;
   bool historyWritable_ = true;  // false when a history file exists but could not be read
+  std::vector<int> listed_;       // the entries shown, cell by cell
+  // Per entry: a standing received on this visit once the result was final; a request sent on
+  // this visit once the result was final; a refusal to pay already logged.
+  std::array<bool, 21> finalStanding_{};
+  std::array<bool, 21> asked_{};
+  std::array<bool, 21> refusalLogged_{};
 };

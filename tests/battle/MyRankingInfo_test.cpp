@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "engine/io/Log.h"
 #include "records/FieldText.h"
 #include "records/FileOperation.h"
+#include "records/Ledger.h"
 
 namespace {
 
@@ -27,9 +30,8 @@ class MyRankingInfoTest : public ::testing::Test {
   MyRankingInfoTest() {
     engine::setLogToStderr(false);
     server_.http().Get("/Tindarels/rankingResult.php",
-                       [](const httplib::Request&, httplib::Response& res) {
-                         res.set_content(R"({"a0":7,"a1":"id-other-1","a2":"Ann","a3":"12000",)"
-                                         R"("a4":"70000000012","a5":"Mine","a6":"900"})",
+                       [this](const httplib::Request& req, httplib::Response& res) {
+                         res.set_content(standingFor(req.get_param_value("uniqueID")),
                                          "application/json");
                        });
     app::testing::GameHarnessOptions options;
@@ -91,6 +93,31 @@ class MyRankingInfoTest : public ::testing::Test {
     }
   }
 
+  // The standing the server sends for a battle; set before the request goes out.
+  void answer(const std::string& uniqueID, std::string body) {
+    std::lock_guard lock(mutex_);
+    standings_[uniqueID] = std::move(body);
+  }
+  std::string standingFor(const std::string& uniqueID) {
+    std::lock_guard lock(mutex_);
+    const auto found = standings_.find(uniqueID);
+    return found != standings_.end() ? found->second : kAnnThenMe;
+  }
+  static constexpr const char* kAnnThenMe =
+      R"({"a0":7,"a1":"id-other-1","a2":"Ann","a3":"12000","a4":"70000000012","a5":"Mine","a6":"900"})";
+  static constexpr const char* kMeThenAnn =
+      R"({"a0":7,"a1":"70000000012","a2":"Mine","a3":"900","a4":"id-other-1","a5":"Ann","a6":"12"})";
+
+  std::vector<records::LedgerEntry> prizesJournaled() {
+    std::vector<records::LedgerEntry> prizes;
+    for (auto& e : records::readLedger(game_->ledger().path())) {
+      if (e.cause == records::Cause::Prize) prizes.push_back(e);
+    }
+    return prizes;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, std::string> standings_;
   testing_net::LoopbackServer server_;
   std::unique_ptr<app::testing::GameHarness> game_;
 };
@@ -117,36 +144,137 @@ TEST_F(MyRankingInfoTest, NoHistoryShowsEntryZeroAndPaysNothing) {
   EXPECT_EQ(screen.MyInfo.gold, 5'000);
 }
 
-// The standing turns final 1800 s after the start; its prize is paid once, in memory, and
-// reaches the files only by the back button.
-TEST_F(MyRankingInfoTest, AFinalStandingPaysItsPrizeOnceAndTheBackButtonKeepsIt) {
+// A standing pays only when it was received once the result was final: neither one saved on an
+// earlier visit nor one fetched while the others still played. The prize is paid once and is in
+// the files at once.
+TEST_F(MyRankingInfoTest, OnlyAStandingReceivedAsFinalPaysAndItIsSavedAtOnce) {
   writePlayer(5'000);
   auto history = std::make_unique<records::_rankingResult>();
   history->count = 1;
-  history->Rank[1] = battle(10, 10, 10'000, 1799.0);
+  history->Rank[1] = battle(10, 10, 10'000, 1700.0);
+  // Saved on an earlier visit while the battle still ran: first of ten.
   records::setFieldText(history->Rank[1].Player[0].userID, kMe);
   records::setFieldText(history->Rank[1].Player[0].score, "55000");
   writeHistory(*history);
 
   MyRankingInfo& screen = start();
   EXPECT_NE(game_->frame().findText("About Current Standing"), nullptr);
-  EXPECT_EQ(screen.MyInfo.gold, 5'000);
+  answer("U42", kMeThenAnn);
+  screen.entryTouched(0);  // fetched while the others still play
+  stepUntilAnswered(1);
+  EXPECT_EQ(screen.RankingInfoResult.Rank[1].playerCount, 2);
 
-  game_->clock().advance(1.0);
+  answer("U42", kAnnThenMe);
+  game_->clock().advance(100.0);  // final now
+  game_->step(1);
+  EXPECT_EQ(screen.MyInfo.gold, 5'000) << "neither earlier standing pays";
+  stepUntilAnswered(2);  // asked again, unprompted
   game_->step(3);
+  EXPECT_EQ(server_.received().size(), 2u);
   EXPECT_EQ(game_->frame().findText("About Current Standing"), nullptr);
-  expectText(game_->frame(), " 40000 Golds", {360, 195});
-  expectText(game_->frame(), "   1 / 10 ", {350, 240});
-  expectText(game_->frame(), "Me", {350, 1085});
-  expectText(game_->frame(), "55,000", {680, 1085});
-  EXPECT_EQ(screen.MyInfo.gold, 45'000) << "paid once over three frames";
-  EXPECT_EQ(savedPlayer().gold, 5'000) << "not saved before the back button";
+  expectText(game_->frame(), "   2 / 2 ", {350, 240});
+  expectText(game_->frame(), " 4000 Golds", {360, 195});  // 20 % of 2 x 10,000
+  EXPECT_EQ(screen.MyInfo.gold, 9'000) << "paid once over three frames";
+  EXPECT_EQ(savedPlayer().gold, 9'000) << "saved when paid";
+  EXPECT_EQ(savedHistory()->Rank[1].prizeTaken, 1);
+  const auto prizes = prizesJournaled();
+  ASSERT_EQ(prizes.size(), 1u);
+  EXPECT_EQ(prizes[0].after - prizes[0].before, 4'000);
+  EXPECT_EQ(prizes[0].account, records::Account::Gold);
 
   screen.menuLobbyCallback();
-  EXPECT_EQ(savedPlayer().gold, 45'000);
-  EXPECT_EQ(savedHistory()->Rank[1].prizeTaken, 1);
+  EXPECT_EQ(savedPlayer().gold, 9'000);
   game_->step(1);
   EXPECT_NE(game_->layer<BattleMode>(), nullptr) << "at once, without a fade";
+}
+
+// A reply belongs to the battle it was asked for, whichever entry is selected when it arrives.
+TEST_F(MyRankingInfoTest, AStandingLandsInTheEntryItWasAskedForAndPaysOnlyThatBattle) {
+  writePlayer(5'000);
+  auto history = std::make_unique<records::_rankingResult>();
+  history->count = 2;
+  history->Rank[1] = battle(2, 0, 1'000, 5000.0);
+  records::setFieldText(history->Rank[1].uniqueID, "A1");
+  history->Rank[2] = battle(2, 0, 30'000, 5000.0);
+  records::setFieldText(history->Rank[2].uniqueID, "B2");
+  writeHistory(*history);
+  answer("A1", kMeThenAnn);  // first in battle A
+  answer("B2", kAnnThenMe);  // second in battle B
+
+  MyRankingInfo& screen = start();  // battle B, shown as final, is asked for at once
+  screen.entryTouched(0);           // A, then B again before any reply is in
+  screen.entryTouched(1);
+  stepUntilAnswered(3);
+  game_->step(2);
+  const records::_rankingResult& got = screen.RankingInfoResult;
+  EXPECT_EQ(records::fieldText(got.Rank[1].Player[0].userID), kMe) << "A's own standing";
+  EXPECT_EQ(records::fieldText(got.Rank[2].Player[0].userID), "id-other-1") << "B's own standing";
+  EXPECT_EQ(got.Rank[2].prizeTaken, 1);
+  EXPECT_EQ(got.Rank[1].prizeTaken, 0) << "A is paid when it is shown";
+  EXPECT_EQ(screen.MyInfo.gold, 5'000 + 6'000) << "B: second of two, 10 % of 60,000";
+
+  screen.entryTouched(0);
+  stepUntilAnswered(4);
+  game_->step(2);
+  EXPECT_EQ(screen.MyInfo.gold, 5'000 + 6'000 + 1'400) << "A: first of two, 70 % of 2,000";
+  EXPECT_EQ(prizesJournaled().size(), 2u);
+}
+
+// A reply for an entry that no longer holds its battle (or is paid meanwhile) is dropped.
+TEST_F(MyRankingInfoTest, AStandingForAnEntryThatChangedIsDropped) {
+  writePlayer(5'000);
+  auto history = std::make_unique<records::_rankingResult>();
+  history->count = 1;
+  history->Rank[1] = battle(2, 0, 1'000, 100.0);
+  writeHistory(*history);
+  MyRankingInfo& screen = start();
+  screen.entryTouched(0);
+  records::setFieldText(screen.RankingInfoResult.Rank[1].uniqueID, "OTHER");
+  engine::LogCapture log;
+  stepUntilAnswered(1);
+  EXPECT_EQ(screen.RankingInfoResult.Rank[1].playerCount, 0);
+  EXPECT_EQ(log.count("no longer holds battle \"U42\"; its standing is dropped"), 1);
+}
+
+// A standing without the player's row pays nothing; the entry stays payable.
+TEST_F(MyRankingInfoTest, AStandingThatDoesNotListThePlayerPaysNothing) {
+  writePlayer(5'000);
+  auto history = std::make_unique<records::_rankingResult>();
+  history->count = 1;
+  history->Rank[1] = battle(2, 0, 1'000, 5000.0);
+  writeHistory(*history);
+  answer("U42", R"({"a0":7,"a1":"id-a","a2":"Ann","a3":"50","a4":"id-b","a5":"Bob","a6":"9"})");
+  engine::LogCapture log;
+  MyRankingInfo& screen = start();
+  stepUntilAnswered(1);
+  game_->step(3);
+  EXPECT_EQ(screen.RankingInfoResult.Rank[1].playerCount, 2);
+  EXPECT_EQ(screen.MyInfo.gold, 5'000);
+  EXPECT_EQ(screen.RankingInfoResult.Rank[1].prizeTaken, 0);
+  expectText(game_->frame(), " 0 Golds", {360, 195});
+  expectText(game_->frame(), "   0 / 2 ", {350, 240});
+  EXPECT_EQ(log.count("the standing of entry 1 does not list the player; not paid"), 1);
+  EXPECT_TRUE(prizesJournaled().empty());
+}
+
+// After the ring has wrapped, the older battles stay listed and reachable.
+TEST_F(MyRankingInfoTest, AfterTheRingWrapsEveryBattleInTheHistoryIsListed) {
+  writePlayer(5'000);
+  auto history = std::make_unique<records::_rankingResult>();
+  history->count = 1;  // the 21st battle went to entry 1
+  for (int k = 1; k <= 20; ++k) {
+    history->Rank[k] = battle(2, 0, 1'000, 100.0);
+    records::setFieldText(history->Rank[k].uniqueID, "U" + std::to_string(k));
+  }
+  writeHistory(*history);
+  MyRankingInfo& screen = start();
+  EXPECT_EQ(screen.cellCount(*screen.tableView), 20);
+  EXPECT_EQ(screen.selectedEntry, 1) << "the newest";
+  screen.entryTouched(5);
+  EXPECT_EQ(screen.selectedEntry, 6);
+  stepUntilAnswered(1);
+  EXPECT_EQ(server_.received()[0].params.find("uniqueID")->second, "U6");
+  EXPECT_EQ(screen.RankingInfoResult.Rank[6].playerCount, 2);
 }
 
 TEST_F(MyRankingInfoTest, TouchingAnEntryFetchesItsStandingIntoThatEntry) {
@@ -186,9 +314,9 @@ TEST_F(MyRankingInfoTest, TouchingAnEntryFetchesItsStandingIntoThatEntry) {
   EXPECT_EQ(screen.RankingInfoResult.Rank[1].myRank, 1);
 }
 
-// A final battle whose standing has not arrived shows 0 and stays open; the standing fetched by a
-// touch then pays it.
-TEST_F(MyRankingInfoTest, AFinalBattleWithoutAStandingWaitsForItBeforePaying) {
+// A final battle whose standing has not arrived shows 0 and stays open; it asks for its standing
+// itself, which then pays it.
+TEST_F(MyRankingInfoTest, AFinalBattleWithoutAStandingAsksForItBeforePaying) {
   writePlayer(5'000);
   auto history = std::make_unique<records::_rankingResult>();
   history->count = 1;
@@ -196,12 +324,10 @@ TEST_F(MyRankingInfoTest, AFinalBattleWithoutAStandingWaitsForItBeforePaying) {
   writeHistory(*history);
 
   MyRankingInfo& screen = start();
-  game_->step(2);
   expectText(game_->frame(), " 0 Golds", {360, 195});
   EXPECT_EQ(screen.RankingInfoResult.Rank[1].prizeTaken, 0);
   EXPECT_EQ(screen.MyInfo.gold, 5'000);
 
-  screen.entryTouched(0);
   stepUntilAnswered(1);
   game_->step(2);
   EXPECT_EQ(screen.RankingInfoResult.Rank[1].prizeTaken, 1);
@@ -213,10 +339,12 @@ TEST_F(MyRankingInfoTest, AFinalBattleWithoutAStandingWaitsForItBeforePaying) {
 }
 
 TEST_F(MyRankingInfoTest, ADamagedHistoryCountIsBroughtIntoRange) {
+  // Entry 20 holds a battle, so it is listed whatever the count says.
   const struct {
     int count;
     int cells;
-  } cases[] = {{99, 20}, {-5, 0}, {21, 20}};
+    int selected;
+  } cases[] = {{99, 20, 20}, {-5, 1, 0}, {21, 20, 20}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
     game_.reset();
@@ -230,19 +358,26 @@ TEST_F(MyRankingInfoTest, ADamagedHistoryCountIsBroughtIntoRange) {
     writeHistory(*history);
     MyRankingInfo& screen = start();
     EXPECT_EQ(screen.cellCount(*screen.tableView), c.cells);
-    EXPECT_EQ(screen.selectedEntry, c.cells);
+    EXPECT_EQ(screen.selectedEntry, c.selected);
     game_->step(2);
   }
 }
 
-TEST_F(MyRankingInfoTest, TheTopRightAreaLeavesWithoutWriting) {
+TEST_F(MyRankingInfoTest, TheTopRightAreaLeavesWithoutWritingButAPaidPrizeIsKept) {
   writePlayer(5'000);
   auto history = std::make_unique<records::_rankingResult>();
-  history->count = 1;
-  history->Rank[1] = battle(2, 2, 1'000, 5000.0);
+  history->count = 2;
+  history->Rank[1] = battle(2, 0, 1'000, 100.0);
+  history->Rank[2] = battle(2, 2, 1'000, 5000.0);
+  records::setFieldText(history->Rank[2].uniqueID, "PAID");
   writeHistory(*history);
+  answer("PAID", kMeThenAnn);
   MyRankingInfo& screen = start();
-  EXPECT_EQ(screen.MyInfo.gold, 6'400) << "70 % of a 2-player pot of 1,000 each, in memory";
+  stepUntilAnswered(1);
+  game_->step(2);
+  EXPECT_EQ(screen.MyInfo.gold, 6'400) << "70 % of a 2-player pot of 1,000 each";
+  screen.entryTouched(0);  // a standing fetched, not saved by this way out
+  stepUntilAnswered(2);
   for (engine::Vec2 edge : {engine::Vec2{535, 1180}, engine::Vec2{635, 1180},
                             engine::Vec2{600, 1145}, engine::Vec2{600, 1212}}) {
     game_->tap(edge);
@@ -252,8 +387,9 @@ TEST_F(MyRankingInfoTest, TheTopRightAreaLeavesWithoutWriting) {
   game_->tap({536, 1146});
   game_->step(60);
   EXPECT_NE(game_->layer<BattleMode>(), nullptr);
-  EXPECT_EQ(savedPlayer().gold, 5'000);
-  EXPECT_EQ(savedHistory()->Rank[1].prizeTaken, 0);
+  EXPECT_EQ(savedPlayer().gold, 6'400);
+  EXPECT_EQ(savedHistory()->Rank[2].prizeTaken, 1);
+  EXPECT_EQ(savedHistory()->Rank[1].playerCount, 0);
 }
 
 }  // namespace

@@ -121,10 +121,10 @@ void logUserInfoReply(const engine::JsonDocument& reply) {
   if (const auto a2 = reply.text("a2")) engine::log("a2 : %s", a2->c_str());
 }
 
-void applyBattleReply(const engine::JsonDocument& reply, records::_Battletag& battleInfo,
-                      records::RankingInfo& liveRanking) {
+void applyBattleReply(const engine::JsonDocument& reply, int sentStatus,
+                      records::_Battletag& battleInfo, records::RankingInfo& liveRanking) {
   if (refuseNonObject(reply, "battle")) return;
-  switch (battleInfo.status) {
+  switch (sentStatus) {
     case static_cast<int>(BattleStatus::Open): {
       const std::optional<std::string> result = reply.text("Result");
       if (!result) return;
@@ -147,30 +147,85 @@ void applyBattleReply(const engine::JsonDocument& reply, records::_Battletag& ba
   }
 }
 
-void applyRankingReply(const engine::JsonDocument& reply, records::_rankingResult& history,
-                       int selectedEntry) {
-  if (selectedEntry < 1 || selectedEntry > records::kHistoryNewestMax) {
-    engine::log("ranking: selection %d names no battle; reply dropped", selectedEntry);
-    return;
+std::optional<std::string> openedBattleId(const engine::HttpResponse* response) {
+  const std::optional<engine::JsonDocument> reply = openGameReply(response);
+  if (!reply) return std::nullopt;
+  if (refuseNonObject(*reply, "battle")) return std::nullopt;
+  std::optional<std::string> result = reply->text("Result");
+  if (!result || result->empty()) {
+    engine::log("battle: the open-battle reply names no battle");
+    return std::nullopt;
   }
-  if (refuseNonObject(reply, "ranking")) return;
-  readPlayerList(reply, history.Rank[selectedEntry], ListLog::Brief, "ranking");
+  records::_Battletag fitted{};
+  if (!records::setFieldText(fitted.uniqueID, *result)) {
+    engine::log("battle: identifier of %zu bytes cut to fit its field", result->size());
+  }
+  engine::log("result : %s", result->c_str());
+  return std::string(records::fieldText(fitted.uniqueID));
+}
+
+StandingRequest standingRequestFor(const records::_rankingResult& history, int entry) {
+  StandingRequest request;
+  request.entry = entry;
+  if (entry < 1 || entry > records::kHistoryNewestMax) return request;
+  request.uniqueID = std::string(records::fieldText(history.Rank[entry].uniqueID));
+  request.userStartTime = history.Rank[entry].userStartTime;
+  return request;
+}
+
+bool applyRankingReply(const engine::JsonDocument& reply, records::_rankingResult& history,
+                       const StandingRequest& request) {
+  if (request.entry < 1 || request.entry > records::kHistoryNewestMax) {
+    engine::log("ranking: selection %d names no battle; reply dropped", request.entry);
+    return false;
+  }
+  records::RankingInfo& entry = history.Rank[request.entry];
+  if (records::fieldText(entry.uniqueID) != request.uniqueID ||
+      entry.userStartTime != request.userStartTime) {
+    engine::log("ranking: entry %d no longer holds battle \"%s\"; its standing is dropped",
+                request.entry, request.uniqueID.c_str());
+    return false;
+  }
+  if (entry.prizeTaken != 0) {
+    engine::log("ranking: entry %d is paid already; its standing is dropped", request.entry);
+    return false;
+  }
+  if (refuseNonObject(reply, "ranking")) return false;
+  if (!reply.integer("a0")) {
+    engine::log("ranking: player list without a number \"a0\"; no rows read");
+    return false;
+  }
+  for (records::RankingPlayer& row : entry.Player) row = records::RankingPlayer{};
+  entry.playerCount = 0;
+  readPlayerList(reply, entry, ListLog::Brief, "ranking");
+  return true;
 }
 
 void onUserInfoReply(const engine::HttpResponse* response) {
   if (const auto reply = openGameReply(response)) logUserInfoReply(*reply);
 }
 
-void onBattleReply(const engine::HttpResponse* response, records::_Battletag& battleInfo,
-                   records::RankingInfo& liveRanking) {
-  if (const auto reply = openGameReply(response)) applyBattleReply(*reply, battleInfo, liveRanking);
+void onBattleReply(const engine::HttpResponse* response, int sentStatus,
+                   records::_Battletag& battleInfo, records::RankingInfo& liveRanking) {
+  if (const auto reply = openGameReply(response)) {
+    applyBattleReply(*reply, sentStatus, battleInfo, liveRanking);
+  }
 }
 
-void onRankingReply(const engine::HttpResponse* response, records::_rankingResult& history,
-                    int selectedEntry) {
-  if (const auto reply = openGameReply(response)) {
-    applyRankingReply(*reply, history, selectedEntry);
-  }
+bool onRankingReply(const engine::HttpResponse* response, records::_rankingResult& history,
+                    const StandingRequest& request) {
+  const auto reply = openGameReply(response);
+  return reply && applyRankingReply(*reply, history, request);
+}
+
+void onBattleReply(const engine::HttpResponse* response, records::_Battletag& battleInfo,
+                   records::RankingInfo& liveRanking) {
+  onBattleReply(response, battleInfo.status, battleInfo, liveRanking);
+}
+
+bool onRankingReply(const engine::HttpResponse* response, records::_rankingResult& history,
+                    int entry) {
+  return onRankingReply(response, history, standingRequestFor(history, entry));
 }
 
 }  // namespace battle

@@ -117,6 +117,25 @@ class GameReplies : public ::testing::Test {
         beforeReply);
   }
 
+  // As a scene sends it: the reply is read as the answer to what was sent.
+  void sentBattleExchange(int sentStatus, const std::function<void()>& beforeReply) {
+    exchange(
+        [this, sentStatus](const engine::HttpResponse& r) {
+          battle::onBattleReply(&r, sentStatus, battleInfo_, liveRanking_);
+        },
+        beforeReply);
+  }
+  bool sentRankingExchange(const battle::StandingRequest& request,
+                           const std::function<void()>& beforeReply) {
+    bool landed = false;
+    exchange(
+        [&](const engine::HttpResponse& r) {
+          landed = battle::onRankingReply(&r, history_, request);
+        },
+        beforeReply);
+    return landed;
+  }
+
   LoopbackServer server_;
   engine::HttpClient client_;
   std::mutex mutex_;
@@ -200,21 +219,17 @@ TEST_F(GameReplies, AnOverlongListIsCutToTenRowsAndSaysSoOnce) {
   EXPECT_EQ(log.count("rows after 10 ignored"), 1);
 }
 
-TEST_F(GameReplies, TheReplyIsReadByTheStatusAtItsArrival) {
+TEST_F(GameReplies, TheReplyIsReadAsTheAnswerToTheRequestItBelongsTo) {
   // The open-battle reply also carries what other replies would.
   const std::string body = R"({"Result":"B77","a0":"closed"})";
   struct Case {
     const char* name;
     int statusAtArrival;
-    const char* uniqueID;
-    bool standingCleared;
-    std::vector<const char*> lines;
   };
   const std::vector<Case> cases = {
-      {"open", 1, "B77", false, {"result : B77"}},
-      {"handed over to a bonus game meanwhile", 2, "", true, {}},
-      {"closed meanwhile", 3, "", false, {"status=3", "a0 : closed"}},
-      {"unknown status", 7, "", false, {}},
+      {"still open", 1},
+      {"handed over to a bonus game meanwhile", 2},
+      {"closed meanwhile", 3},
   };
   answer(body);
   for (const Case& c : cases) {
@@ -223,12 +238,41 @@ TEST_F(GameReplies, TheReplyIsReadByTheStatusAtItsArrival) {
     records::setFieldText(battleInfo_.uniqueID, "");
     liveRanking_ = filledStanding();
     engine::LogCapture log;
-    battleExchange([&] { battleInfo_.status = c.statusAtArrival; });
-    EXPECT_EQ(records::fieldText(battleInfo_.uniqueID), c.uniqueID);
-    EXPECT_EQ(sameBytes(liveRanking_, records::RankingInfo{}), c.standingCleared);
-    EXPECT_EQ(sameBytes(liveRanking_, filledStanding()), !c.standingCleared);
-    for (const char* line : c.lines) EXPECT_TRUE(log.contains(line)) << line;
-    EXPECT_EQ(log.count("result : B77"), c.statusAtArrival == 1 ? 1 : 0);
+    sentBattleExchange(1, [&] { battleInfo_.status = c.statusAtArrival; });
+    EXPECT_EQ(records::fieldText(battleInfo_.uniqueID), "B77");
+    EXPECT_TRUE(sameBytes(liveRanking_, filledStanding())) << "never read as a player list";
+    EXPECT_EQ(log.count("result : B77"), 1);
+    EXPECT_EQ(log.count("status=3"), 0);
+  }
+  // A score report's answer is a player list, whatever the status has become.
+  answer(listBody("4", {"id1", "Ann", "1200"}));
+  battleInfo_.status = 2;
+  sentBattleExchange(2, [&] { battleInfo_.status = 3; });
+  EXPECT_EQ(liveRanking_.playerCount, 1);
+  EXPECT_EQ(records::fieldText(battleInfo_.uniqueID), "B77");
+}
+
+TEST_F(GameReplies, AnOpenBattleAnswerGivesTheIdentifierOnlyWhenItNamesABattle) {
+  struct Case {
+    const char* name;
+    std::string body;
+    int status;
+    std::optional<std::string> id;
+  };
+  const std::vector<Case> cases = {
+      {"named", R"({"Result":"B77"})", 200, "B77"},
+      {"too long", R"({"Result":"123456789012345678901234"})", 200, "1234567890123456789"},
+      {"empty", R"({"Result":""})", 200, std::nullopt},
+      {"not a text", R"({"Result":77})", 200, std::nullopt},
+      {"not an object", R"(["B77"])", 200, std::nullopt},
+      {"server error", R"({"Result":"B77"})", 500, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer(c.body, c.status);
+    std::optional<std::string> got;
+    exchange([&](const engine::HttpResponse& r) { got = battle::openedBattleId(&r); });
+    EXPECT_EQ(got, c.id);
   }
 }
 
@@ -336,32 +380,50 @@ TEST_F(GameReplies, OverlongTextsAreCutAtACharacterBoundaryAndSaidOnce) {
   EXPECT_TRUE(log.contains("battle: 3 text(s) of the player list cut to fit their fields"));
 }
 
-TEST_F(GameReplies, TheStandingGoesToTheEntrySelectedWhenTheReplyArrives) {
+TEST_F(GameReplies, TheStandingGoesToTheEntryItWasAskedForWithNoRowOfAnOlderOne) {
   history_.Rank[4] = filledStanding();
   history_.Rank[6] = filledStanding();
-  const records::RankingInfo untouched = history_.Rank[4];
-  // Row 1 lacks its name: the entry is not cleared first, so the old name stays.
+  const records::RankingInfo untouched = history_.Rank[6];
   answer(listBody("7", {"id1", "Ann", "1200", "id2"}).insert(1, R"("a6":"900",)"));
   engine::LogCapture log;
-  rankingExchange([this] { selectedEntry_ = 6; });  // the player touched another battle
+  const battle::StandingRequest request = battle::standingRequestFor(history_, 4);
+  // The player touched another battle meanwhile.
+  EXPECT_TRUE(sentRankingExchange(request, [this] { selectedEntry_ = 6; }));
 
-  EXPECT_TRUE(sameBytes(history_.Rank[4], untouched));
-  const records::RankingInfo& got = history_.Rank[6];
+  EXPECT_TRUE(sameBytes(history_.Rank[6], untouched));
+  const records::RankingInfo& got = history_.Rank[4];
   EXPECT_EQ(got.playerCount, 2);
-  EXPECT_EQ(rowsOf(got), std::vector<Row>({{"id1", "Ann", "1200"},
-                                           {"id2", "Old", "900"},
-                                           {"old", "Old", "1"},
-                                           {"old", "Old", "1"},
-                                           {"old", "Old", "1"},
-                                           {"old", "Old", "1"},
-                                           {"old", "Old", "1"},
-                                           {"old", "Old", "1"},
-                                           {"old", "Old", "1"},
-                                           {"old", "Old", "1"}}));
+  EXPECT_EQ(rowsOf(got), tenRows({{"id1", "Ann", "1200"}, {"id2", "", "900"}}));
   EXPECT_EQ(records::fieldText(got.uniqueID), "B0");
+  EXPECT_EQ(got.maxPlayers, 10) << "only the rows are cleared";
   EXPECT_TRUE(log.contains("nowPlayer : 7"));
   EXPECT_EQ(log.count("Json:result : "), 5);
   EXPECT_EQ(log.count("Json:userID"), 0);
+}
+
+TEST_F(GameReplies, AStandingForAnEntryThatNoLongerHoldsItsBattleOrIsPaidIsDropped) {
+  answer(listBody("4", {"id1", "Ann", "1200"}));
+  struct Case {
+    const char* name;
+    std::function<void(records::RankingInfo&)> meanwhile;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"another battle", [](records::RankingInfo& e) { records::setFieldText(e.uniqueID, "B9"); },
+       "no longer holds battle \"B0\""},
+      {"another end time", [](records::RankingInfo& e) { e.userStartTime += 1; },
+       "no longer holds battle"},
+      {"paid", [](records::RankingInfo& e) { e.prizeTaken = 1; }, "is paid already"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    history_.Rank[4] = filledStanding();
+    const battle::StandingRequest request = battle::standingRequestFor(history_, 4);
+    engine::LogCapture log;
+    EXPECT_FALSE(sentRankingExchange(request, [&] { c.meanwhile(history_.Rank[4]); }));
+    EXPECT_EQ(rowsOf(history_.Rank[4]), rowsOf(filledStanding()));
+    EXPECT_EQ(log.count(c.line), 1);
+  }
 }
 
 TEST_F(GameReplies, ASelectionOutsideTheHistoryChangesNothing) {
