@@ -269,6 +269,11 @@ void BattleMode::menuSlotBattleCallback(int index) {
   engine::log("menu click cell index : %d", index);
   const std::optional<int> number = battle::battleNumberOfRow(index);
   if (!number) return;
+  // A second start in the same frame would build a second battle machine, charging again.
+  if (leaving_) {
+    engine::log("BattleMode: already on the way to the next scene; start ignored");
+    return;
+  }
   g_IndexCount = *number;
   leave({app::SceneId::SlotBattle, battle::kBattleFadeSeconds, nullptr, false, {}});
 }
@@ -448,6 +453,10 @@ void BattleMode::menuRankingCallback() {
 }
 
 void BattleMode::leave(const app::SceneChange& change) {
+  if (leaving_) {
+    engine::log("BattleMode: already on the way to the next scene");
+    return;
+  }
   if (app::changeScene(change)) leaving_ = true;
 }
 

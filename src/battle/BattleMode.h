@@ -125,7 +125,8 @@ class BattleMode : public engine::Layer,
   void updateList();
   bool anyPopupOpen() const { return buyPopupOpen || optionPopupOpen || giftPopupOpen; }
 
-  // Asks for the change; from then on the scene only fades out.
+  // Asks for the change; from then on the scene only fades out and asks for no other (a second
+  // start would charge a second buy-in).
   void leave(const app::SceneChange& change);
 
   lobby::RecordSync recordSync_;

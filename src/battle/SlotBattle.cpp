@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Globals.h"
@@ -13,6 +15,7 @@
 #include "app/Services.h"
 #include "battle/logic/BattleClock.h"
 #include "battle/logic/BattleClose.h"
+#include "battle/logic/BattleOpening.h"
 #include "battle/logic/BattleSetup.h"
 #include "battle/logic/GameReplies.h"
 #include "battle/logic/GameRequests.h"
@@ -20,6 +23,7 @@
 #include "engine/Canvas.h"
 #include "engine/Director.h"
 #include "engine/Menu.h"
+#include "engine/MessageBox.h"
 #include "engine/Touch.h"
 #include "engine/io/Audio.h"
 #include "engine/io/Log.h"
@@ -30,7 +34,9 @@
 #include "machine/ShopPopup.h"
 #include "machine/logic/WinPresentation.h"
 #include "records/Amounts.h"
+#include "records/FieldText.h"
 #include "records/FileOperation.h"
+#include "records/Ledger.h"
 
 namespace {
 
@@ -58,8 +64,42 @@ constexpr Rect kLeaveCloseArea{625, 1150, 50, 45};      // 625..675 x 1150..1195
 constexpr Rect kPayTableArea{0, 730, 720, 455};         // 0..720 x 730..1185
 constexpr Rect kNotEnoughLeaveArea{657, 1230, 53, 50};  // 657..710 x 1230..1280
 
-// The buy-in of the battle set up in this process; written into the record at each hand-over.
-int battleBuyIn = 0;
+using records::Account;
+using records::Cause;
+
+// The battle being opened on the game server. It outlives each machine screen: the answer may
+// come while a bonus game is on screen, and the machine that comes back takes it from here.
+battle::BattleOpening opening;
+
+constexpr std::string_view kNotOpenedTitle = "Battle";
+constexpr std::string_view kNotOpenedMessage =
+    "The battle could not be opened on the game server. Your buy-in has been given back.";
+
+// The battle record's own figures, as the machine holds them.
+struct BattleFigures {
+  int score = 0;
+  int coins = 0;
+  int spins = 0;
+  int freeSpins = 0;
+  int winGold = 0;
+};
+
+// Brings the record's figures to `to`, each change journaled: at a set-up as the new battle's
+// start, otherwise as what play since the last write made of them.
+void writeFigures(records::_Battletag& record, const BattleFigures& to, bool setUp,
+                  std::string_view detail) {
+  namespace ledger = records::ledger;
+  ledger::set(record.gold, Account::BattleScore, to.score, setUp ? Cause::Start : Cause::Win,
+              detail);
+  ledger::set(record.battleCoin, Account::BattleCoins, to.coins,
+              setUp ? Cause::Start : Cause::CoinDrop, detail);
+  ledger::set(record.battleSpins, Account::BattleSpinCredits, to.spins,
+              setUp ? Cause::Start : Cause::CoinBox, detail);
+  ledger::set(record.freeSpins, Account::BattleFreeSpins, to.freeSpins,
+              setUp ? Cause::Start : Cause::FreeSpin, detail);
+  ledger::set(record.battleWinGold, Account::BattleWinGold, to.winGold,
+              setUp ? Cause::Start : Cause::Win, detail);
+}
 
 Vec2 at(float x, float y) {
   return {x, y};
@@ -117,6 +157,8 @@ bool SlotBattle::init() {
   BattleInfo.autoSpin = autoSpin;
 
   if (!notEnoughPopupOpen()) {
+    // An identifier that came while a bonus game had the battle goes out with this request.
+    adoptIdentifier();
     getClicked(BattleInfo.status);
     engine::log("status=%d ", BattleInfo.status);
   }
@@ -133,7 +175,14 @@ bool SlotBattle::init() {
 
 void SlotBattle::IndexSelect() {
   if (const std::optional<battle::BattleSetup> setup = battle::battleSetup(g_IndexCount)) {
-    BattleInfo = battle::newBattleRecord(*setup, MyInfo, now());
+    char detail[32];
+    std::snprintf(detail, sizeof detail, "battle %d", g_IndexCount);
+    records::_Battletag fresh = battle::newBattleRecord(*setup, MyInfo, now());
+    // The battle's own coin stock is in its record from the start, so every later change of it
+    // is play.
+    fresh.battleCoin = battle::kBattleCoinStock;
+    writeFigures(BattleInfo, {0, fresh.battleCoin, 0, 0, 0}, true, detail);
+    BattleInfo = fresh;
     // The new battle replaces any earlier one on file, also when the buy-in then fails.
     saveBattleRecord();
     if (MyInfo.gold < setup->buyIn) {
@@ -141,9 +190,14 @@ void SlotBattle::IndexSelect() {
       slot.setNotEnoughPopupOpen(true);
       return;
     }
-    MyInfo.gold -= setup->buyIn;
-    battleBuyIn = setup->buyIn;
+    records::ledger::change(MyInfo.gold, Account::Gold, -static_cast<std::int64_t>(setup->buyIn),
+                            Cause::BuyIn, detail);
+    // The record carries the buy-in from here on: a battle closed without any bonus game needs
+    // it in its history entry as much as one that handed over.
+    BattleInfo.buyIn = setup->buyIn;
+    opening.begin(BattleInfo);
     savePlayerRecord();
+    saveBattleRecord();
     play("btndouble.mp3");
   }
   g_IndexCount = 0;
@@ -213,6 +267,51 @@ void SlotBattle::OnTimer(float dt) {
     rankingVisible = true;
     BattleInfo.status = static_cast<int>(battle::BattleStatus::Score);
   }
+  serviceOpening();
+}
+
+bool SlotBattle::onScreen() const {
+  return !notEnoughPopupOpen() && !closing && !handedOver && !refunded;
+}
+
+void SlotBattle::serviceOpening() {
+  if (!onScreen()) return;
+  adoptIdentifier();
+  switch (opening.next(BattleInfo, now())) {
+    case battle::BattleOpening::Next::Send:
+      getClicked(static_cast<int>(battle::BattleStatus::Open));
+      break;
+    case battle::BattleOpening::Next::GiveUp:
+      engine::log("battle: the battle could not be opened in %d attempts",
+                  battle::BattleOpening::kMostAttempts);
+      refundBuyIn();
+      slot.goOutOfPlay();
+      break;
+    case battle::BattleOpening::Next::Nothing:
+      break;
+  }
+}
+
+void SlotBattle::adoptIdentifier() {
+  if (!records::fieldText(BattleInfo.uniqueID).empty() || !opening.concerns(BattleInfo)) return;
+  if (const std::optional<std::string>& id = opening.identifier()) {
+    records::setFieldText(BattleInfo.uniqueID, *id);
+    engine::log("battle: identifier %s taken into the battle record", id->c_str());
+  }
+}
+
+void SlotBattle::refundBuyIn() {
+  opening.gaveUp();
+  refunded = true;
+  if (BattleInfo.buyIn > 0) {
+    records::ledger::change(MyInfo.gold, Account::Gold, BattleInfo.buyIn, Cause::Refund,
+                            "battle not opened on the server");
+    BattleInfo.buyIn = 0;
+    savePlayerRecord();
+  }
+  BattleInfo.status = static_cast<int>(battle::BattleStatus::Close);
+  saveBattleRecord();
+  engine::showMessageBox(kNotOpenedMessage, kNotOpenedTitle);
 }
 
 // ---- Buttons --------------------------------------------------------------------------------
@@ -247,6 +346,8 @@ void SlotBattle::menuLobbyCallback() {
 }
 
 void SlotBattle::menuBonusCallback() {
+  if (!onScreen()) return;
+  handedOver = true;
   stopEffect(slot.reelSound());
   writeHandOver(true);
   saveBattleRecord();
@@ -258,15 +359,12 @@ void SlotBattle::menuBonusCallback() {
 }
 
 void SlotBattle::writeHandOver(bool storeBet) {
-  BattleInfo.battleWinGold = lastWin;
-  BattleInfo.gold = battleGold;
-  BattleInfo.battleCoin = box.coinStock;
-  BattleInfo.battleSpins = box.spins;
+  adoptIdentifier();
   // Free spins left come back after the bonus game.
-  BattleInfo.freeSpins = box.boxFreeSpins;
+  writeFigures(BattleInfo, {battleGold, box.coinStock, box.spins, box.boxFreeSpins, lastWin}, false,
+               "hand-over");
   BattleInfo.userStartTime = battle::recordTime(endTime);
   if (storeBet) BattleInfo.Bet = betIndex;
-  if (battleBuyIn != 0) BattleInfo.buyIn = battleBuyIn;
   BattleInfo.Battle = 1;
   BattleInfo.status = static_cast<int>(battle::BattleStatus::Score);
 }
@@ -278,13 +376,23 @@ void SlotBattle::getClicked(int status) {
   const app::Services& services = app::services();
   auto url = battle::battleRequestUrl(services.settings.serverUrl, BattleInfo, MyInfo, status);
   if (!url) return;
-  battle::sendGameRequest(
-      services.http, std::move(*url), shared_from_this(),
-      [this](const engine::HttpResponse& response) { onGetFinished(&response); });
+  const bool opens = status == static_cast<int>(battle::BattleStatus::Open);
+  if (opens && opening.concerns(BattleInfo)) opening.sent(now());
+  // The reply is read as an answer to this request, and an open-battle answer is kept for this
+  // battle, whatever the machine has done meanwhile.
+  battle::sendGameRequest(services.http, std::move(*url), shared_from_this(),
+                          [this, opens, status, sentFor = BattleInfo](const engine::HttpResponse& r) {
+                            if (opens) {
+                              opening.answered(sentFor, battle::openedBattleId(&r), now());
+                              if (onScreen()) adoptIdentifier();
+                              return;
+                            }
+                            onGetFinished(&r, status);
+                          });
 }
 
-void SlotBattle::onGetFinished(const engine::HttpResponse* response) {
-  battle::onBattleReply(response, BattleInfo, liveRanking);
+void SlotBattle::onGetFinished(const engine::HttpResponse* response, int sentStatus) {
+  battle::onBattleReply(response, sentStatus, BattleInfo, liveRanking);
 }
 
 // ---- Listener -------------------------------------------------------------------------------
@@ -528,6 +636,7 @@ void SlotBattle::onTouchEnded(const engine::Touch& touch) {
 }
 
 void SlotBattle::leaveForDouble() {
+  handedOver = true;
   doubleBlink = 0;
   stopEffect(slot.reelSound());
   app::changeScene(
@@ -538,21 +647,40 @@ void SlotBattle::leaveForDouble() {
 }
 
 void SlotBattle::closeBattle() {
+  const bool givenBack = refunded;
   closing = true;
   // The clock may have run out while the reels moved: their sound does not follow the player out.
   stopEffect(slot.reelSound());
+  adoptIdentifier();
+  if (!givenBack && records::fieldText(BattleInfo.uniqueID).empty()) {
+    // Never opened on the server: no standing can ever name it, so it cannot pay a prize.
+    engine::log("battle: closed without ever being opened on the server");
+    refundBuyIn();
+  }
+  if (refunded) {
+    app::changeScene(
+        {app::SceneId::BattleMode, kLeaveFade, "btndouble.mp3", MyInfo.effectOn != 0, {}});
+    return;
+  }
   // The score played since the last hand-over counts too.
-  BattleInfo.gold = battleGold;
+  records::ledger::set(BattleInfo.gold, Account::BattleScore, battleGold, Cause::Win, "close");
   BattleInfo.status = static_cast<int>(battle::BattleStatus::Close);
   getClicked(BattleInfo.status);
+  saveBattleRecord();
 
   if (BattleInfo.gold > 0) {
     const records::FileOperation files(dataDir());
-    if (!files.readRankingInfoResultFile(RankingInfoResult)) {
-      engine::log("SlotBattle: no battle history read, starting from the screen's copy");
+    const records::ReadResult read = files.read(RankingInfoResult);
+    if (read == records::ReadResult::Failed) {
+      // Writing over a history that is there but unreadable would lose every battle in it.
+      engine::log("SlotBattle: the battle history could not be read; it is not written over");
+    } else {
+      if (read == records::ReadResult::Missing) {
+        engine::log("SlotBattle: no battle history yet, starting a new one");
+      }
+      battle::closeBattle(BattleInfo, RankingInfoResult);
+      files.saveRankingInfoResultFile(RankingInfoResult);
     }
-    battle::closeBattle(BattleInfo, RankingInfoResult);
-    files.saveRankingInfoResultFile(RankingInfoResult);
   }
   app::changeScene(
       {app::SceneId::BattleMode, kLeaveFade, "btndouble.mp3", MyInfo.effectOn != 0, {}});

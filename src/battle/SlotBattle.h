@@ -8,14 +8,21 @@
 // game server.
 //
 // The records: entered from the battle lobby (g_IndexCount 1..12) the machine writes a new battle
-// record and charges the buy-in from the player record; entered from a battle bonus game
+// record, charges the buy-in from the player record and keeps it in the battle record; entered
+// from a battle bonus game
 // (`BattleInfo.Battle` set) it restores score, credits, coins, free spins and end time from the
 // battle record and reports the score. Each hand-over to a bonus game writes the machine into
 // the battle record; the player record is saved only for the buy-in and before a purchase.
 //
 // Closing the battle (the end-of-battle popup's close, or the leave question's confirm) first
 // takes the running score into the record, so the close report and the history hold the score
-// the player ended with, not the one of the last hand-over.
+// the player ended with, not the one of the last hand-over. A history file that is there but
+// cannot be read is never written over. A battle the server never opened is not closed but given
+// back: its buy-in returns to the player's gold.
+//
+// Every change of the player's gold (buy-in, refund) and of the battle record's figures (score,
+// coins, spin credits, free spins, the double-up stake) is journaled in the ledger where it is
+// written into its record.
 
 #include <memory>
 #include <string>
@@ -75,8 +82,12 @@ class SlotBattle : public engine::Layer, public machine::MachineListener {
   void OnTimer(float dt);
 
   // The battle requests: 1 open the battle, 2 report the score, 3 close it.
+  // A reply is read as the answer to the request it belongs to (`sentStatus`), whatever the
+  // machine has done meanwhile. An open-battle answer is kept for its battle even when it comes
+  // after a hand-over; a failed one is tried again a few times, and a battle that could never be
+  // opened gives its buy-in back (told to the player) and ends.
   void getClicked(int status);
-  void onGetFinished(const engine::HttpResponse* response);
+  void onGetFinished(const engine::HttpResponse* response, int sentStatus);
 
   machine::SlotState slotState() const { return slot.slotState(); }
   bool notEnoughPopupOpen() const { return slot.notEnoughPopupOpen(); }
@@ -134,6 +145,11 @@ class SlotBattle : public engine::Layer, public machine::MachineListener {
   // ---- Touch actions
   void leaveForDouble();
   void closeBattle();
+  // The machine still plays its battle: not unpaid, closed, handed over or given back.
+  bool onScreen() const;
+  void serviceOpening();
+  void adoptIdentifier();
+  void refundBuyIn();
   void writeHandOver(bool storeBet);
   void buyPack(engine::Vec2 touch);
 
@@ -156,4 +172,6 @@ class SlotBattle : public engine::Layer, public machine::MachineListener {
   std::shared_ptr<engine::Menu> menu;
   lobby::RecordSync recordSync;
   bool closing = false;  // the close ran: a second touch in the same frame does nothing more
+  bool handedOver = false;  // a bonus game has the battle now
+  bool refunded = false;    // the battle could not be opened: its buy-in was given back
 };

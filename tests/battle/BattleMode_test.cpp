@@ -22,6 +22,7 @@
 #include "lobby/HelloWorld.h"
 #include "records/FieldText.h"
 #include "records/FileOperation.h"
+#include "records/Ledger.h"
 
 namespace {
 
@@ -214,6 +215,24 @@ TEST_F(BattleModeTest, TouchingTheTopCellsStartButtonOpensTheFirstBattle) {
   SlotBattle* machine = game_->layer<SlotBattle>();
   ASSERT_NE(machine, nullptr);
   EXPECT_EQ(machine->BattleInfo.maxPlayers, battle::battleRow(0)->players);
+}
+
+TEST_F(BattleModeTest, TwoStartsInOneFrameOpenOneBattleAndChargeOnce) {
+  writeRecord(player());
+  BattleMode& lobby = start();
+  lobby.menuSlotBattleCallback(0);
+  lobby.menuSlotBattleCallback(11);  // the second tap of the same frame
+  lobby.menuLobbyCallback();
+  game_->step(60);
+  SlotBattle* machine = game_->layer<SlotBattle>();
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->BattleInfo.maxPlayers, 2) << "the first start's battle";
+  EXPECT_EQ(savedRecord()->gold, 1'234'567 - 1'000);
+  int buyIns = 0;
+  for (const auto& e : records::readLedger(game_->ledger().path())) {
+    if (e.cause == records::Cause::BuyIn) ++buyIns;
+  }
+  EXPECT_EQ(buyIns, 1);
 }
 
 TEST_F(BattleModeTest, PopupsHideTheListAndCloseOnlyStrictlyInsideTheCloseSpot) {

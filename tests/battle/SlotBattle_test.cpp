@@ -3,18 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Globals.h"
 #include "app/testing/GameHarness.h"
+#include "battle/logic/BattleOpening.h"
 #include "battle/logic/LoopbackServer.h"
+#include "engine/io/Log.h"
 #include "engine/Recorder.h"
 #include "machine/Sea.h"
 #include "records/FieldText.h"
 #include "records/FileOperation.h"
+#include "records/Ledger.h"
 
 namespace {
 
@@ -28,7 +35,19 @@ constexpr Vec2 kLobbyButton{60, 690};
 class SlotBattleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.http().Get(R"(/Tindarels/.*)", [this](const httplib::Request&, httplib::Response& res) {
+    server.http().Get(R"(/Tindarels/.*)", [this](const httplib::Request& req,
+                                                 httplib::Response& res) {
+      if (req.path == "/Tindarels/InsertScore.php") {
+        // A slow server: the answer waits until the test lets it go (or a generous while).
+        for (int i = 0; i < 10'000 && holdOpening; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (failOpenings > 0) {
+          --failOpenings;
+          res.status = 500;
+          return;
+        }
+      }
       res.set_content(reply, "application/json");
     });
     game.emplace();
@@ -129,6 +148,19 @@ class SlotBattleTest : public ::testing::Test {
     EXPECT_TRUE(game->engine().screenshot(path)) << path;
   }
 
+  // The player record as it is on file, for a machine entered again without writing it.
+  records::_filetag playerOnFile() {
+    records::_filetag me{};
+    EXPECT_TRUE(files().readFile(me));
+    return me;
+  }
+
+  std::vector<records::LedgerEntry> journal() {
+    return records::readLedger(game->ledger().path());
+  }
+
+  std::atomic<bool> holdOpening{false};
+  std::atomic<int> failOpenings{0};
   testing_net::LoopbackServer server;
   std::string reply = R"({"Result":"B42"})";
   std::optional<app::testing::GameHarness> game;
@@ -472,6 +504,161 @@ TEST_F(SlotBattleTest, LeavingThroughTheQuestionClosesTheBattleButAScorelessOneL
   EXPECT_EQ(requestPaths().back(), "/Tindarels/endGame.php");
   records::_rankingResult history{};
   EXPECT_FALSE(files().readRankingInfoResultFile(history));
+}
+
+// ---- The books of a battle --------------------------------------------------------------------
+
+// The most common battle: played straight through to its close, no bonus game.
+TEST_F(SlotBattleTest, ABattleClosedWithoutABonusGameCarriesItsBuyInIntoTheHistory) {
+  SlotBattle& slot = enter(player(5000), 5);
+  awaitRequests(1);
+  const std::uint32_t end = slot.BattleInfo.userStartTime;
+  slot.battleGold = 300;
+  game->tap(kLobbyButton);
+  game->tap({300, 830});
+  awaitRequests(2);
+  records::_rankingResult history{};
+  ASSERT_TRUE(files().readRankingInfoResultFile(history));
+  ASSERT_EQ(history.count, 1);
+  const records::RankingInfo& entry = history.Rank[1];
+  EXPECT_EQ(entry.buyIn, 5000);
+  EXPECT_EQ(records::fieldText(entry.uniqueID), "B42");
+  EXPECT_EQ(records::fieldText(entry.userID), "700000000037");
+  EXPECT_EQ(entry.SymbolType, 1);
+  EXPECT_EQ(entry.maxPlayers, 5);
+  EXPECT_EQ(entry.userStartTime, end);
+  EXPECT_EQ(battleOnFile().buyIn, 5000);
+}
+
+// The journal explains every figure: the player's gold and each of the battle record's own, from
+// the set-up through a hand-over and a return to the close.
+TEST_F(SlotBattleTest, TheJournalAddsUpToThePlayersGoldAndTheBattleRecord) {
+  SlotBattle& slot = enter(player(5000), 1);
+  awaitRequests(1);
+  slot.battleGold = 4321;
+  slot.lastWin = 0;
+  slot.box.spins = 6;
+  slot.box.boxFreeSpins = 4;
+  slot.box.coinStock = 77;
+  slot.menuBonusCallback();
+  game->step(2);
+
+  SlotBattle& back = enter(playerOnFile(), 0);
+  awaitRequests(2);
+  back.battleGold = 6000;
+  game->tap(kLobbyButton);
+  game->tap({300, 830});
+  awaitRequests(3);
+
+  const auto totals = records::ledgerTotals(journal());
+  const auto total = [&](records::Account a) {
+    const auto found = totals.find(a);
+    return found == totals.end() ? std::int64_t{0} : found->second;
+  };
+  EXPECT_EQ(5000 + total(records::Account::Gold), playerOnFile().gold);
+  EXPECT_EQ(playerOnFile().gold, 4000);
+  const records::_Battletag b = battleOnFile();
+  EXPECT_EQ(b.gold, 6000);
+  EXPECT_EQ(total(records::Account::BattleScore), b.gold);
+  EXPECT_EQ(total(records::Account::BattleCoins), b.battleCoin);
+  EXPECT_EQ(total(records::Account::BattleSpinCredits), b.battleSpins);
+  EXPECT_EQ(total(records::Account::BattleFreeSpins), b.freeSpins);
+  EXPECT_EQ(total(records::Account::BattleWinGold), b.battleWinGold);
+  const auto entries = journal();
+  EXPECT_EQ(std::ranges::count_if(entries,
+                                  [](const records::LedgerEntry& e) {
+                                    return e.cause == records::Cause::BuyIn &&
+                                           e.after - e.before == -1000;
+                                  }),
+            1);
+}
+
+// An open-battle answer that comes after the first hand-over still names the battle.
+TEST_F(SlotBattleTest, ASlowOpenBattleAnswerKeepsTheBattlesIdentifierAcrossAHandOver) {
+  holdOpening = true;
+  SlotBattle& slot = enter(player(50'000), 2);
+  ASSERT_TRUE(testing_net::pollUntil(game->http(), [&] { return !server.received().empty(); }));
+  slot.menuBonusCallback();
+  EXPECT_EQ(records::fieldText(battleOnFile().uniqueID), "");
+  holdOpening = false;
+  ASSERT_TRUE(testing_net::pollUntil(game->http(), [&] { return game->http().pending() == 0; }));
+
+  // The bonus game hands back the record it read, still without the identifier.
+  SlotBattle& back = enter(playerOnFile(), 0);
+  EXPECT_EQ(records::fieldText(back.BattleInfo.uniqueID), "B42");
+  awaitRequests(2);
+  EXPECT_EQ(requestPaths().back(), "/Tindarels/updateScore.php");
+  EXPECT_EQ(server.received().back().params.find("uniqueID")->second, "B42");
+  EXPECT_TRUE(back.liveRanking.playerCount == 0) << "the answer was never read as a standing";
+}
+
+TEST_F(SlotBattleTest, AFailedOpeningIsTriedAgainAFewTimes) {
+  failOpenings = 2;
+  SlotBattle& slot = enter(player(5000), 1);
+  for (std::size_t attempt = 1; attempt <= 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    awaitRequests(attempt);
+    game->clock().advance(battle::BattleOpening::kRetrySeconds);
+    game->step(2);
+  }
+  awaitRequests(3);
+  EXPECT_EQ(requestPaths(), std::vector<std::string>(3, "/Tindarels/InsertScore.php"));
+  EXPECT_EQ(records::fieldText(slot.BattleInfo.uniqueID), "B42");
+  game->clock().advance(60);
+  game->step(5);
+  EXPECT_EQ(server.received().size(), 3u);
+  EXPECT_EQ(playerOnFile().gold, 4000);
+  EXPECT_EQ(slot.slotState(), SlotState::Ready);
+}
+
+// A battle the server never opened can pay no prize: its buy-in comes back and the player is told.
+TEST_F(SlotBattleTest, ABattleThatCouldNeverBeOpenedGivesTheBuyInBack) {
+  failOpenings = 1000;
+  SlotBattle& slot = enter(player(5000), 1);
+  engine::LogCapture log;
+  for (std::size_t attempt = 1; attempt <= 3; ++attempt) {
+    awaitRequests(attempt);
+    game->clock().advance(battle::BattleOpening::kRetrySeconds);
+    game->step(2);
+  }
+  game->clock().advance(60);
+  game->step(3);
+  EXPECT_EQ(server.received().size(), 3u) << "a bounded number of attempts";
+  EXPECT_EQ(playerOnFile().gold, 5000);
+  EXPECT_EQ(log.count("message box: Battle: The battle could not be opened on the game server. "
+                      "Your buy-in has been given back."),
+            1);
+  EXPECT_EQ(slot.slotState(), SlotState::OutOfPlay);
+  const auto entries = journal();
+  EXPECT_EQ(std::ranges::count_if(entries,
+                                  [](const records::LedgerEntry& e) {
+                                    return e.cause == records::Cause::Refund &&
+                                           e.account == records::Account::Gold &&
+                                           e.after - e.before == 1000;
+                                  }),
+            1);
+
+  slot.battleGold = 900;
+  game->tap({590, 1100});  // the end-of-battle popup's close
+  game->step(60);
+  EXPECT_EQ(server.received().size(), 3u) << "nothing to close on the server";
+  records::_rankingResult history{};
+  EXPECT_FALSE(files().readRankingInfoResultFile(history)) << "no history entry";
+  EXPECT_EQ(playerOnFile().gold, 5000) << "given back once";
+}
+
+TEST_F(SlotBattleTest, AHistoryThatCannotBeReadIsNotWrittenOverAtTheClose) {
+  std::filesystem::create_directory(game->dataDir() + "/TindarelRankingInfoResult.dat");
+  SlotBattle& slot = enter(player(5000), 0, returning(700, 600));
+  awaitRequests(1);
+  slot.battleGold = 950;
+  engine::LogCapture log;
+  game->tap(kLobbyButton);
+  game->tap({300, 830});
+  awaitRequests(2);
+  EXPECT_EQ(log.count("the battle history could not be read; it is not written over"), 1);
+  EXPECT_EQ(log.count("can not create RankingInfoResult file"), 0) << "no write is tried";
+  EXPECT_TRUE(std::filesystem::is_directory(game->dataDir() + "/TindarelRankingInfoResult.dat"));
 }
 
 }  // namespace
