@@ -76,6 +76,7 @@ const CardForm FreePlayCardForm{
     .nextTimeArea = {385, 797, 255, 78},  // 385..640 x 797..875
     .lostHintAt = {355, 940},
     .nextTimeSound = "btndouble.mp3",
+    .balanceAccount = records::Account::Gold,
 };
 
 const CardForm BattleCardForm{
@@ -91,6 +92,7 @@ const CardForm BattleCardForm{
     .nextTimeArea = {255, 790, 263, 85},  // 255..518 x 790..875
     .lostHintAt = {365, 940},
     .nextTimeSound = "btnone.mp3",
+    .balanceAccount = records::Account::BattleScore,
 };
 
 // ---- Creation -------------------------------------------------------------------------------
@@ -343,7 +345,8 @@ void CardGameScene::tryAgain() {
 void CardGameScene::leave(CardExit exit) {
   const Accounts accounts = this->accounts();
   if (!settled) {
-    accounts.balance = addSaturated(accounts.balance, game->settlement(exit));
+    records::ledger::change(accounts.balance, form().balanceAccount, game->settlement(exit),
+                            records::Cause::DoubleUp);
     if (accounts.leftBonus) *accounts.leftBonus = 1;
     settled = true;
   }

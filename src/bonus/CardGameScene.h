@@ -23,6 +23,7 @@
 #include "engine/Node.h"
 #include "engine/Texture.h"
 #include "machine/CoinBoxView.h"
+#include "records/Ledger.h"
 #include "records/Records.h"
 
 namespace engine {
@@ -47,6 +48,7 @@ struct CardForm {
   engine::Rect nextTimeArea;
   engine::Vec2 lostHintAt;  // the popup's third line: the retry offer, or the battle's advice
   const char* nextTimeSound;
+  records::Account balanceAccount;  // the balance corrected when leaving, in the ledger
 };
 
 // Free play: retry for coins, the TTF stake, the count-up logged.

@@ -47,6 +47,7 @@ const TreasureForm FreePlayTreasureForm{
     .randomSeaStart = true,
     .centredBoxValues = true,
     .separatedTopBar = true,
+    .balanceAccount = records::Account::Gold,
 };
 
 const TreasureForm BattleTreasureForm{
@@ -55,6 +56,7 @@ const TreasureForm BattleTreasureForm{
     .randomSeaStart = false,
     .centredBoxValues = false,
     .separatedTopBar = false,
+    .balanceAccount = records::Account::BattleScore,
 };
 
 // ---- Creation -------------------------------------------------------------------------------
@@ -159,7 +161,8 @@ void TreasureScene::openBox(BoxPick pick) {
 void TreasureScene::collect() {
   const Accounts accounts = this->accounts();
   if (!settled) {
-    accounts.balance = addSaturated(accounts.balance, treasureWin());
+    records::ledger::change(accounts.balance, form().balanceAccount, treasureWin(),
+                            records::Cause::Treasure);
     accounts.leftBonus = 1;
     settled = true;
   }

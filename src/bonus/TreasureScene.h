@@ -18,6 +18,7 @@
 #include "coinbox/CoinBox.h"
 #include "engine/Node.h"
 #include "machine/CoinBoxView.h"
+#include "records/Ledger.h"
 #include "records/Records.h"
 
 namespace engine {
@@ -33,6 +34,7 @@ struct TreasureForm {
   bool randomSeaStart;    // else the sea starts at picture 0
   bool centredBoxValues;  // an open box's value centred on it (else from its lower left)
   bool separatedTopBar;   // the top bar's figures with thousands separators (else plain)
+  records::Account balanceAccount;  // what receives the prize, in the ledger
 };
 
 extern const TreasureForm FreePlayTreasureForm;

@@ -8,6 +8,7 @@
 #include "battle/SlotBattle.h"
 #include "bonus/logic/Cards.h"
 #include "engine/Menu.h"
+#include "records/Ledger.h"
 
 namespace bonus_test {
 namespace {
@@ -26,6 +27,22 @@ Vec2 colourButton(CardGameScene& scene, bool red) {
 
 bool hiddenIsRed(const CardGameScene& scene) {
   return bonus::isRed(bonus::suitOf(scene.cardDeck()[static_cast<std::size_t>(scene.drawCount())]));
+}
+
+// The net change the journal holds for `account`, and whether every line of it has `cause`.
+struct Journaled {
+  std::int64_t total = 0;
+  bool allOfCause = true;
+};
+Journaled journaled(app::testing::GameHarness& game, records::Account account,
+                    records::Cause cause) {
+  Journaled j;
+  for (const auto& e : records::readLedger(game.ledger().path())) {
+    if (e.account != account) continue;
+    j.total += e.after - e.before;
+    j.allOfCause = j.allOfCause && e.cause == cause;
+  }
+  return j;
 }
 
 constexpr Vec2 kCollect{600, 600};
@@ -109,6 +126,16 @@ TEST_F(MiniGameBattleTest, AColourWinCountsInTensAndCollectingSettlesTheBattleSc
   EXPECT_EQ(saved.status, 2);
   EXPECT_EQ(saved.battleCoin, 30);
   EXPECT_EQ(playerFileBytes(), playerBytes) << "the player record is never written";
+  // Every step of the count-up and the settlement are in the journal.
+  const Journaled stake = journaled(game(), records::Account::BattleWinGold,
+                                    records::Cause::DoubleUp);
+  EXPECT_EQ(stake.total, 400 - 200);
+  EXPECT_TRUE(stake.allOfCause);
+  const Journaled score = journaled(game(), records::Account::BattleScore,
+                                    records::Cause::DoubleUp);
+  EXPECT_EQ(score.total, 5200 - 5000);
+  EXPECT_TRUE(score.allOfCause);
+  EXPECT_EQ(journaled(game(), records::Account::Gold, records::Cause::DoubleUp).total, 0);
 
   // A second touch during the fade pays nothing twice; the machine resumes on the score.
   game().tap(kBackToGame);
@@ -142,6 +169,8 @@ TEST_F(MiniGameBattleTest, ALossTakesTheStartingStakeOffTheScoreAndOffersNoRetry
   EXPECT_FALSE(musicStopped());
   const records::_Battletag saved = savedBattle();
   EXPECT_EQ(saved.gold, 4800);
+  EXPECT_EQ(journaled(game(), records::Account::BattleScore, records::Cause::DoubleUp).total,
+            -200);
   EXPECT_EQ(saved.Battle, 0) << "the battle machine has taken the hand-back";
   EXPECT_EQ(playerFileBytes(), playerBytes);
 }

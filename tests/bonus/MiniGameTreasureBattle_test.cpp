@@ -7,6 +7,7 @@
 
 #include "BonusSceneTest.h"
 #include "bonus/logic/TreasureBoard.h"
+#include "records/Ledger.h"
 
 namespace bonus_test {
 namespace {
@@ -96,6 +97,15 @@ TEST_F(MiniGameTreasureBattleTest, ThePrizeGoesIntoTheBattleScoreOnlyAndOnlyOnce
 
   game().tap(kBackToGame);
   EXPECT_EQ(savedBattle().gold, 5000 + prize);
+  // Journaled once, as the treasure, on the battle score alone.
+  int lines = 0;
+  for (const auto& e : records::readLedger(game().ledger().path())) {
+    EXPECT_EQ(e.account, records::Account::BattleScore);
+    EXPECT_EQ(e.cause, records::Cause::Treasure);
+    EXPECT_EQ(e.after - e.before, prize);
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1);
 }
 
 TEST_F(MiniGameTreasureBattleTest, ADamagedGradeUsesTheNearestRowAndLogsIt) {

@@ -23,11 +23,11 @@ float exitFade(const CardRules& rules, CardExit exit, bool treasureVisited) {
 void CardGame::deal(const Deck& deck) {
   if (stake_ < 0) {
     engine::log("card game: a stake of %d read; playing for 0", stake_);
-    stake_ = 0;
+    records::ledger::set(stake_, rules_.stakeAccount, 0, records::Cause::Correction);
   }
   if (stake_ > kStakeCeiling) {
     engine::log("card game: a stake of %d read; playing for %d", stake_, kStakeCeiling);
-    stake_ = kStakeCeiling;
+    records::ledger::set(stake_, rules_.stakeAccount, kStakeCeiling, records::Cause::Correction);
   }
   deck_ = deck;
   if (!isFullDeck(deck_)) {
@@ -101,13 +101,15 @@ CountUpStep CardGame::countUp() {
     step = 1;
   }
   pendingWin_ -= step;
-  stake_ += step;
+  const bool finished = pendingWin_ <= 0;
+  // One more than the gain is counted in; the one comes off with the last step.
+  records::ledger::change(stake_, rules_.stakeAccount, finished ? step - 1 : step,
+                          records::Cause::DoubleUp);
 
   CountUpStep result{step, false};
-  if (pendingWin_ <= 0) {
+  if (finished) {
     status_ = GameStatus::Choosing;
     pendingWin_ = 0;
-    stake_ -= 1;
     result.finished = true;
   }
   return result;

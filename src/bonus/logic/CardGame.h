@@ -9,7 +9,8 @@
 // for a tenth of the stake in coins.
 //
 // The stake lives in the screen's record (the free-play `WinGold`, the battle `battleWinGold`):
-// the game holds a reference to it, so the record always shows the stake as it stands. When the
+// the game holds a reference to it, so the record always shows the stake as it stands; each
+// change of it (a step of the count-up, a damaged stake brought into range) is journaled. When the
 // game ends, the screen corrects the balance (gold, or the battle score) by settlement(): the
 // machine already paid the stake into it when the spin won.
 //
@@ -30,6 +31,7 @@
 
 #include "bonus/logic/Cards.h"
 #include "machine/logic/Random.h"
+#include "records/Ledger.h"
 
 namespace bonus {
 
@@ -51,10 +53,11 @@ struct CardRules {
   int middleStep;       // a pending amount of 101..1000 is counted in steps of this
   bool retryForCoins;   // a lost stake can be gambled again for stake / 10 coins
   bool quickLossFades;  // a loss leaves in 0.5 s after a treasure visit, else 0.3 s
+  records::Account stakeAccount;  // the record field the stake is, in the ledger
 };
 
-inline constexpr CardRules FreePlayCardRules{100, true, true};
-inline constexpr CardRules BattleCardRules{10, false, false};
+inline constexpr CardRules FreePlayCardRules{100, true, true, records::Account::WinGold};
+inline constexpr CardRules BattleCardRules{10, false, false, records::Account::BattleWinGold};
 
 inline constexpr int kHistoryStart = 4;  // cards face up when the game begins
 inline constexpr int kHistoryMax = 18;   // three rows of six
