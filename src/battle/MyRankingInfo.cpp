@@ -339,10 +339,9 @@ void MyRankingInfo::getClicked(int status) {
   if (ranking::resultIsFinal(now(), selected().userStartTime)) {
     asked_[static_cast<std::size_t>(request.entry)] = true;
   }
-  battle::sendGameRequest(services.http, std::move(*url), shared_from_this(),
-                          [this, request](const engine::HttpResponse& response) {
-                            onGetFinished(&response, request);
-                          });
+  battle::sendGameRequest(
+      services.http, std::move(*url), shared_from_this(),
+      [this, request](const engine::HttpResponse& response) { onGetFinished(&response, request); });
 }
 
 void MyRankingInfo::onGetFinished(const engine::HttpResponse* response,

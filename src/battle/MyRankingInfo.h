@@ -26,8 +26,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/ListView.h"
 #include "battle/logic/GameReplies.h"
+#include "engine/ListView.h"
 #include "engine/Node.h"
 #include "engine/Touch.h"
 #include "lobby/logic/HitAreas.h"
@@ -106,7 +106,7 @@ class MyRankingInfo : public engine::Layer,
 
   lobby::RecordSync recordSync_;
   bool historyWritable_ = true;  // false when a history file exists but could not be read
-  std::vector<int> listed_;       // the entries shown, cell by cell
+  std::vector<int> listed_;      // the entries shown, cell by cell
   // Per entry: a standing received on this visit once the result was final; a request sent on
   // this visit once the result was final; a refusal to pay already logged.
   std::array<bool, 21> finalStanding_{};

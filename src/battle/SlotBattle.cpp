@@ -380,15 +380,16 @@ void SlotBattle::getClicked(int status) {
   if (opens && opening.concerns(BattleInfo)) opening.sent(now());
   // The reply is read as an answer to this request, and an open-battle answer is kept for this
   // battle, whatever the machine has done meanwhile.
-  battle::sendGameRequest(services.http, std::move(*url), shared_from_this(),
-                          [this, opens, status, sentFor = BattleInfo](const engine::HttpResponse& r) {
-                            if (opens) {
-                              opening.answered(sentFor, battle::openedBattleId(&r), now());
-                              if (onScreen()) adoptIdentifier();
-                              return;
-                            }
-                            onGetFinished(&r, status);
-                          });
+  battle::sendGameRequest(
+      services.http, std::move(*url), shared_from_this(),
+      [this, opens, status, sentFor = BattleInfo](const engine::HttpResponse& r) {
+        if (opens) {
+          opening.answered(sentFor, battle::openedBattleId(&r), now());
+          if (onScreen()) adoptIdentifier();
+          return;
+        }
+        onGetFinished(&r, status);
+      });
 }
 
 void SlotBattle::onGetFinished(const engine::HttpResponse* response, int sentStatus) {

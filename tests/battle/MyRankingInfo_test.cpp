@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,11 +29,10 @@ class MyRankingInfoTest : public ::testing::Test {
  protected:
   MyRankingInfoTest() {
     engine::setLogToStderr(false);
-    server_.http().Get("/Tindarels/rankingResult.php",
-                       [this](const httplib::Request& req, httplib::Response& res) {
-                         res.set_content(standingFor(req.get_param_value("uniqueID")),
-                                         "application/json");
-                       });
+    server_.http().Get("/Tindarels/rankingResult.php", [this](const httplib::Request& req,
+                                                              httplib::Response& res) {
+      res.set_content(standingFor(req.get_param_value("uniqueID")), "application/json");
+    });
     app::testing::GameHarnessOptions options;
     options.engine.clockStart = kNow;
     options.settings.serverUrl = server_.base();

@@ -16,8 +16,8 @@
 #include "app/testing/GameHarness.h"
 #include "battle/logic/BattleOpening.h"
 #include "battle/logic/LoopbackServer.h"
-#include "engine/io/Log.h"
 #include "engine/Recorder.h"
+#include "engine/io/Log.h"
 #include "machine/Sea.h"
 #include "records/FieldText.h"
 #include "records/FileOperation.h"
@@ -35,21 +35,22 @@ constexpr Vec2 kLobbyButton{60, 690};
 class SlotBattleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.http().Get(R"(/Tindarels/.*)", [this](const httplib::Request& req,
-                                                 httplib::Response& res) {
-      if (req.path == "/Tindarels/InsertScore.php") {
-        // A slow server: the answer waits until the test lets it go (or a generous while).
-        for (int i = 0; i < 10'000 && holdOpening; ++i) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (failOpenings > 0) {
-          --failOpenings;
-          res.status = 500;
-          return;
-        }
-      }
-      res.set_content(reply, "application/json");
-    });
+    server.http().Get(R"(/Tindarels/.*)",
+                      [this](const httplib::Request& req, httplib::Response& res) {
+                        if (req.path == "/Tindarels/InsertScore.php") {
+                          // A slow server: the answer waits until the test lets it go (or a
+                          // generous while).
+                          for (int i = 0; i < 10'000 && holdOpening; ++i) {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                          }
+                          if (failOpenings > 0) {
+                            --failOpenings;
+                            res.status = 500;
+                            return;
+                          }
+                        }
+                        res.set_content(reply, "application/json");
+                      });
     game.emplace();
     game->settings().serverUrl = server.base();
     g_IndexCount = 0;
@@ -155,9 +156,7 @@ class SlotBattleTest : public ::testing::Test {
     return me;
   }
 
-  std::vector<records::LedgerEntry> journal() {
-    return records::readLedger(game->ledger().path());
-  }
+  std::vector<records::LedgerEntry> journal() { return records::readLedger(game->ledger().path()); }
 
   std::atomic<bool> holdOpening{false};
   std::atomic<int> failOpenings{0};

@@ -127,12 +127,12 @@ TEST_F(MiniGameBattleTest, AColourWinCountsInTensAndCollectingSettlesTheBattleSc
   EXPECT_EQ(saved.battleCoin, 30);
   EXPECT_EQ(playerFileBytes(), playerBytes) << "the player record is never written";
   // Every step of the count-up and the settlement are in the journal.
-  const Journaled stake = journaled(game(), records::Account::BattleWinGold,
-                                    records::Cause::DoubleUp);
+  const Journaled stake =
+      journaled(game(), records::Account::BattleWinGold, records::Cause::DoubleUp);
   EXPECT_EQ(stake.total, 400 - 200);
   EXPECT_TRUE(stake.allOfCause);
-  const Journaled score = journaled(game(), records::Account::BattleScore,
-                                    records::Cause::DoubleUp);
+  const Journaled score =
+      journaled(game(), records::Account::BattleScore, records::Cause::DoubleUp);
   EXPECT_EQ(score.total, 5200 - 5000);
   EXPECT_TRUE(score.allOfCause);
   EXPECT_EQ(journaled(game(), records::Account::Gold, records::Cause::DoubleUp).total, 0);
@@ -169,8 +169,7 @@ TEST_F(MiniGameBattleTest, ALossTakesTheStartingStakeOffTheScoreAndOffersNoRetry
   EXPECT_FALSE(musicStopped());
   const records::_Battletag saved = savedBattle();
   EXPECT_EQ(saved.gold, 4800);
-  EXPECT_EQ(journaled(game(), records::Account::BattleScore, records::Cause::DoubleUp).total,
-            -200);
+  EXPECT_EQ(journaled(game(), records::Account::BattleScore, records::Cause::DoubleUp).total, -200);
   EXPECT_EQ(saved.Battle, 0) << "the battle machine has taken the hand-back";
   EXPECT_EQ(playerFileBytes(), playerBytes);
 }
