@@ -137,6 +137,9 @@ bool SlotBattle::init() {
   IndexSelect();
 
   endTime = now() + battle::kBattleSeconds;
+  // A battle set up here ends at the second its record names, so the record written at each
+  // hand-over keeps naming the same battle.
+  if (opening.concerns(BattleInfo) && !BattleInfo.Battle) endTime = BattleInfo.userStartTime;
   battleGold = 0;
   lastWin = 0;
   totalBet = 0;
