@@ -129,8 +129,9 @@ class SlotBattleTest : public ::testing::Test {
 
   // Steps frames until the server saw `count` requests and their replies were handled.
   void awaitRequests(std::size_t count) {
-    ASSERT_TRUE(
-        testing_net::pollUntil(game->http(), [&] { return server.received().size() >= count; }));
+    ASSERT_TRUE(testing_net::pollUntil(game->http(), [&] {
+      return server.received().size() >= count && game->http().pending() == 0;
+    }));
     game->step(3);
   }
 
