@@ -24,6 +24,10 @@ class AppDelegate {
   // Timers and actions halt and the music pauses; nothing is saved.
   void applicationDidEnterBackground();
   void applicationWillEnterForeground();
+  // The game ends (quit, window closed, SIGTERM or SIGINT, the end of a scripted run): every
+  // live scene saves what it holds unsaved, so a session that ends normally leaves its figures
+  // in the record files.
+  void applicationWillTerminate();
 
  private:
   engine::Director& director_;

@@ -1,10 +1,13 @@
 #include "app/Game.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
+
+#include <signal.h>
 
 #include "app/AppDelegate.h"
 #include "app/GameLedger.h"
@@ -142,6 +145,23 @@ class ScriptPlayer {
   bool quit_ = false;
 };
 
+// SIGTERM and SIGINT only raise this flag; the frame loop turns it into a normal end, so the
+// scenes save as they do when the player quits.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void onStopSignal(int number) {
+  g_stopSignal.store(number);
+}
+
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
 }  // namespace
 
 int runGame(const Settings& settings) {
@@ -227,6 +247,8 @@ int runGame(const Settings& settings) {
     return 1;
   }
 
+  g_stopSignal.store(0);
+  catchStopSignals();
   ScriptPlayer player(std::move(script.events), director, fixedClock, host);
   const bool scripted = !settings.script.empty();
   const bool realTime = director.backend().realTime();
@@ -236,6 +258,10 @@ int runGame(const Settings& settings) {
       std::chrono::duration<double>(director.animationInterval()));
   auto next = Steady::now();
   for (long frame = 0; !director.isEnding(); ++frame) {
+    if (const int number = g_stopSignal.load()) {
+      engine::log("game: signal %d; ending as the player would", number);
+      break;
+    }
     if (settings.frames && frame >= *settings.frames) break;
     if (scripted) {
       player.beforeFrame(frame);
@@ -262,6 +288,9 @@ int runGame(const Settings& settings) {
     engine::log("game: cannot write the screenshot %s", settings.screenshot.c_str());
     status = 1;
   }
+  // Every way out is a save point: what the scenes hold reaches the files first.
+  delegate.applicationWillTerminate();
+  ledger.ledger().sync();
   // Scenes go while the services they may call on their way out still exist.
   director.replaceScene(std::make_shared<engine::Scene>());
   director.step();

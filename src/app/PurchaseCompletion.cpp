@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "app/MessageQueue.h"
 #include "engine/io/Log.h"
 #include "records/FileOperation.h"
+#include "records/Ledger.h"
 
 namespace app {
 namespace {
@@ -30,21 +32,59 @@ std::mutex pendingMutex;
 std::vector<int> pendingPacks;
 std::atomic<bool> anyPending{false};
 
+// One pack's credit as the file took it.
+struct Credit {
+  int pack;
+  std::int32_t goldBefore, coinsBefore;
+};
+
 // Adds `packs` to the player record file in one read-modify-write under the
 // record-file lock, so a save of the running scene cannot slip in between and
-// undo the credit. True when the file holds them.
+// undo the credit. True when the file holds them; each credit is journaled
+// then, once.
+//
+// There is no player file before the first start's record is written: a
+// pack credited to a cleared record would become the player's whole record
+// (no identifier, no starting totals), so it waits for that record.
 bool creditToFile(const std::vector<int>& packs, const std::string& writableDir) {
-  return records::FileOperation(writableDir).updateFile([&packs](records::_filetag& info) {
+  const records::FileOperation files(writableDir);
+  records::_filetag probe{};
+  if (files.read(probe) == records::ReadResult::Missing) {
+    engine::log("purchase: there is no player record yet; %zu pack(s) wait for it", packs.size());
+    return false;
+  }
+  std::vector<Credit> credits;
+  const bool saved = files.updateFile([&](records::_filetag& info) {
+    credits.clear();
     for (const int value : packs) {
       engine::log("save: valeu=%d", value);
+      credits.push_back({value, info.gold, info.coin});
       if (value >= 0 && value < static_cast<int>(kPacks.size())) {
         const Pack& pack = kPacks[static_cast<std::size_t>(value)];
         info.gold = addSaturated(info.gold, pack.gold);
         info.coin = addSaturated(info.coin, pack.coins);
+      } else {
+        engine::log("purchase: pack %d is none of the packs 0..%zu; nothing credited", value,
+                    kPacks.size() - 1);
       }
       engine::log("MyInfos.gold=%d", info.gold);
     }
   });
+  if (!saved) return false;
+  for (const Credit& credit : credits) {
+    if (credit.pack < 0 || credit.pack >= static_cast<int>(kPacks.size())) continue;
+    const Pack& pack = kPacks[static_cast<std::size_t>(credit.pack)];
+    char detail[32];
+    std::snprintf(detail, sizeof detail, "pack %d", credit.pack);
+    // The file's figures before this pack, moved as the file was.
+    std::int32_t gold = credit.goldBefore;
+    std::int32_t coins = credit.coinsBefore;
+    records::ledger::change(gold, records::Account::Gold, pack.gold, records::Cause::Purchase,
+                            detail);
+    records::ledger::change(coins, records::Account::Coins, pack.coins, records::Cause::Purchase,
+                            detail);
+  }
+  return true;
 }
 
 // With pendingMutex held: credits what waits plus `packs`. What fails waits on.

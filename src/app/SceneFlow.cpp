@@ -53,9 +53,17 @@ void playEffect(bool effectOn, const char* file) {
 }
 
 bool changeScene(const SceneChange& change) {
+  engine::Director* director = engine::Director::current();
+  if (director && director->hasPendingScene()) {
+    // The scene asked for its next one already: a second request in the same frame would
+    // override it (or run its saves over what the next scene has read).
+    engine::log("scene change to %.*s refused: a change of scene is already on its way",
+                static_cast<int>(sceneName(change.target).size()),
+                sceneName(change.target).data());
+    return false;
+  }
   playEffect(change.effectOn, change.sound);
   if (change.saves) change.saves();
-  engine::Director* director = engine::Director::current();
   auto scene = director ? makeScene(change.target) : nullptr;
   if (!scene) return false;
   if (change.fadeSeconds > 0.f) {

@@ -53,6 +53,9 @@ struct SceneChange {
 
 // Sound, saves, build, replace. Returns false (and changes nothing but the
 // sound and the saves) when the target does not exist or no director runs.
+// While a change asked for earlier in the frame is still on its way, the
+// request is refused before any sound or save (logged) and returns false:
+// the first change of a frame holds.
 bool changeScene(const SceneChange& change);
 
 }  // namespace app

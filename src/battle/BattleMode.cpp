@@ -135,6 +135,7 @@ void BattleMode::createSlider() {
   slider->setValueChangedCallback([this](engine::Slider& sender) { sliderChanged(sender); });
   slider->setVisible(false);
   addChild(slider);
+  options.attachSlider(slider.get());
 }
 
 void BattleMode::sliderChanged(engine::Slider& sender) {
@@ -346,6 +347,7 @@ void BattleMode::onTouchBegan(const engine::Touch& touch) {
   } else if (optionPopupOpen) {
     optionPopupOpen = false;
     if (slider) slider->setVisible(false);
+    saveRecord();  // an exchange by the slider is the player's once the popup closes
   } else {
     return;
   }

@@ -62,6 +62,8 @@ class BattleMode : public engine::Layer,
   void onTouchEnded(const engine::Touch& touch) override;
   void onTouchMoved(const engine::Touch&) override {}
   void onTouchCancelled(const engine::Touch&) override {}
+  // The game ends: the record is saved (an exchange by the slider not saved yet).
+  void applicationWillTerminate() override { saveRecord(); }
 
   // --- the menu
   void menuBuyCallback();

@@ -64,22 +64,16 @@ void stopMusic() {
   if (app::hasServices()) app::services().audio.stopMusic();
 }
 
+records::FileOperation recordFiles() {
+  return records::FileOperation(writableDir());
+}
+
 bool readPlayerRecord(records::_filetag& player) {
   return records::FileOperation(writableDir()).readFile(player);
 }
 
 bool readBattleRecord(records::_Battletag& battle) {
   return records::FileOperation(writableDir()).readBattleFile(battle);
-}
-
-void savePlayerRecord(records::_filetag& player, records::_filetag& asRead) {
-  const records::FileOperation files(writableDir());
-  const bool saved = files.updateFile([&](records::_filetag& file) {
-    takeInFileGains(player, asRead, file);
-    file = player;
-  });
-  // A file that exists but cannot be read is not merged: write the screen's record as it is.
-  if (saved || files.saveFile(player)) asRead = player;
 }
 
 void saveBattleRecord(const records::_Battletag& battle) {

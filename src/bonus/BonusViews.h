@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/FileOperation.h"
 #include "records/Records.h"
 
 namespace engine {
@@ -42,11 +43,9 @@ void stopMusic();
 // ---- Records, in the director's writable folder. Reads that fail are logged by the file
 // operation and leave the record as it was.
 
+records::FileOperation recordFiles();
 bool readPlayerRecord(records::_filetag& player);
 bool readBattleRecord(records::_Battletag& battle);
-// Saves `player`, first taking in what a purchase credited to the file since the screen read
-// it (`asRead`); `asRead` then holds what was saved.
-void savePlayerRecord(records::_filetag& player, records::_filetag& asRead);
 void saveBattleRecord(const records::_Battletag& battle);
 
 }  // namespace bonus

@@ -342,14 +342,28 @@ void CardGameScene::tryAgain() {
   }
 }
 
-void CardGameScene::leave(CardExit exit) {
+void CardGameScene::settle(CardExit exit) {
+  if (settled) return;
   const Accounts accounts = this->accounts();
+  records::ledger::change(accounts.balance, form().balanceAccount, game->settlement(exit),
+                          records::Cause::DoubleUp,
+                          exit == CardExit::BackToGame ? "collected" : "lost");
+  if (accounts.leftBonus) *accounts.leftBonus = 1;
+  settled = true;
+}
+
+void CardGameScene::applicationWillTerminate() {
+  // The game ends as the player would have ended it: a win is kept with what it has counted in
+  // (and what it still had to), a loss is taken off; then the records are saved.
   if (!settled) {
-    records::ledger::change(accounts.balance, form().balanceAccount, game->settlement(exit),
-                            records::Cause::DoubleUp);
-    if (accounts.leftBonus) *accounts.leftBonus = 1;
-    settled = true;
+    game->countRestIn();
+    settle(gameStatus() == GameStatus::Lost ? CardExit::NextTime : CardExit::BackToGame);
   }
+  saveRecords();
+}
+
+void CardGameScene::leave(CardExit exit) {
+  settle(exit);
   const char* sound = exit == CardExit::NextTime ? form().nextTimeSound : "btnone.mp3";
   app::changeScene({form().returnScene, exitFade(*form().rules, exit, MyInfo.treasureVisited != 0),
                     sound, MyInfo.effectOn != 0, [this] { saveRecords(); }});

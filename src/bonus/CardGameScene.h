@@ -8,7 +8,7 @@
 // forms is data (CardForm) plus the records each form reads, shows and saves.
 //
 // Leaving: the balance is corrected by the game's settlement once, the records are saved, and the
-// scene changes to the form's machine. Should that change fail (the machine is not part of the
+// scene changes to the form's machine. The end of the game settles and saves the same way. Should that change fail (the machine is not part of the
 // build), the screen stays with the settlement already made, and touching the button again only
 // tries the change again.
 
@@ -72,6 +72,9 @@ class CardGameScene : public engine::Layer {
   void onTouchBegan(const engine::Touch& touch) override;
   void onTouchMoved(const engine::Touch& touch) override;
   void onTouchEnded(const engine::Touch& touch) override;
+  // The game ends: settled as the state stands (a win kept, counted in whole; a loss taken off)
+  // and saved.
+  void applicationWillTerminate() override;
 
   // ---- Creation steps
   void MixCard();
@@ -148,6 +151,8 @@ class CardGameScene : public engine::Layer {
   void guess(Guess guess);
   void collect();
   void tryAgain();
+  // Corrects the balance by the game's result, once.
+  void settle(CardExit exit);
   void leave(CardExit exit);
 
   void drawSea(engine::Canvas& canvas);

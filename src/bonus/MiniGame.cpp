@@ -11,8 +11,7 @@ std::shared_ptr<MiniGame> MiniGame::create() {
 }
 
 void MiniGame::readRecords() {
-  bonus::readPlayerRecord(MyInfo);
-  asRead = MyInfo;
+  recordSync.readAtCreation(bonus::recordFiles(), MyInfo);
 }
 
 MiniGame::Accounts MiniGame::accounts() {
@@ -20,5 +19,5 @@ MiniGame::Accounts MiniGame::accounts() {
 }
 
 void MiniGame::saveRecords() {
-  bonus::savePlayerRecord(MyInfo, asRead);
+  recordSync.save(bonus::recordFiles(), MyInfo);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "bonus/CardGameScene.h"
+#include "lobby/logic/RecordSync.h"
 #include "records/Records.h"
 
 class MiniGame final : public bonus::CardGameScene {
@@ -23,5 +24,7 @@ class MiniGame final : public bonus::CardGameScene {
   void saveRecords() override;
 
  private:
-  records::_filetag asRead{};  // the player file as this screen last read or saved it
+  // The record against the file: a purchase credited meanwhile is taken in before a save, and a
+  // file that could not be read is never saved over.
+  lobby::RecordSync recordSync;
 };

@@ -19,8 +19,7 @@ std::shared_ptr<MiniGameTreasure> MiniGameTreasure::create() {
 }
 
 void MiniGameTreasure::readRecords() {
-  bonus::readPlayerRecord(MyInfo);
-  asRead = MyInfo;
+  recordSync.readAtCreation(bonus::recordFiles(), MyInfo);
 }
 
 MiniGameTreasure::Accounts MiniGameTreasure::accounts() {
@@ -29,7 +28,7 @@ MiniGameTreasure::Accounts MiniGameTreasure::accounts() {
 }
 
 void MiniGameTreasure::saveRecords() {
-  bonus::savePlayerRecord(MyInfo, asRead);
+  recordSync.save(bonus::recordFiles(), MyInfo);
 }
 
 int& MiniGameTreasure::explosionFrame() {

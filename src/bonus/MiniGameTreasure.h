@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "bonus/TreasureScene.h"
+#include "lobby/logic/RecordSync.h"
 #include "records/Records.h"
 
 class MiniGameTreasure final : public bonus::TreasureScene {
@@ -23,5 +24,7 @@ class MiniGameTreasure final : public bonus::TreasureScene {
   int& explosionFrame() override;
 
  private:
-  records::_filetag asRead{};  // the player file as this screen last read or saved it
+  // The record against the file: a purchase credited meanwhile is taken in before a save, and a
+  // file that could not be read is never saved over.
+  lobby::RecordSync recordSync;
 };

@@ -158,14 +158,22 @@ void TreasureScene::openBox(BoxPick pick) {
   playEffect(MyInfo, "treasureopen.mp3");
 }
 
-void TreasureScene::collect() {
+void TreasureScene::payPrize() {
+  if (settled) return;
   const Accounts accounts = this->accounts();
-  if (!settled) {
-    records::ledger::change(accounts.balance, form().balanceAccount, treasureWin(),
-                            records::Cause::Treasure);
-    accounts.leftBonus = 1;
-    settled = true;
-  }
+  records::ledger::change(accounts.balance, form().balanceAccount, treasureWin(),
+                          records::Cause::Treasure);
+  accounts.leftBonus = 1;
+  settled = true;
+}
+
+void TreasureScene::applicationWillTerminate() {
+  if (gameStatus() == TreasureStatus::Won) payPrize();
+  if (settled) saveRecords();
+}
+
+void TreasureScene::collect() {
+  payPrize();
   engine::log(" WinGold=%d", treasureWin());
   app::changeScene({form().returnScene, kLeaveFade, "btndouble.mp3", MyInfo.effectOn != 0,
                     [this] { saveRecords(); }});

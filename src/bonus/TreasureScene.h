@@ -54,6 +54,9 @@ class TreasureScene : public engine::Layer {
   void onTouchBegan(const engine::Touch& touch) override;
   void onTouchMoved(const engine::Touch& touch) override;
   void onTouchEnded(const engine::Touch& touch) override;
+  // The game ends: a prize already won is paid and saved; a board still being picked keeps the
+  // record as it is.
+  void applicationWillTerminate() override;
 
   void boardInit(int level);
   void BonusSymbolInit();
@@ -100,6 +103,8 @@ class TreasureScene : public engine::Layer {
 
  private:
   void openBox(BoxPick pick);
+  // Pays the prize into the balance, once.
+  void payPrize();
   void collect();
 
   void drawSea(engine::Canvas& canvas);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "records/Ledger.h"
+
 std::uint8_t layerok2 = 0;
 
 namespace {
@@ -185,6 +187,15 @@ void CoinBox::Init() {
   }
 }
 
+void CoinBox::setCounter(int& counter, records::Account CoinBoxAccounts::*account, int value,
+                         records::Cause cause) const {
+  if (journal) {
+    records::ledger::set(counter, journal->*account, value, cause);
+  } else {
+    counter = value;
+  }
+}
+
 void CoinBox::CoinTimer() {
   // Launcher: it may overshoot the range by one move and turns on the spot.
   launcherX += 4 * launcherDir;
@@ -215,7 +226,7 @@ void CoinBox::CoinTimer() {
     if (coin.active == 0 || coin.y <= kLandingY) continue;
     coin.active = 0;
     const int award = awardAt(coin.x, stripScroll);
-    spins = addSaturated(spins, award);
+    setCounter(spins, &CoinBoxAccounts::spins, addSaturated(spins, award), records::Cause::CoinBox);
     nextLabel = ringSlot(nextLabel, kLabelSlotLast);
     Label& label = awardLabels[static_cast<std::size_t>(nextLabel)];
     label.x = coin.x;
@@ -242,8 +253,10 @@ void CoinBox::CoinTimer() {
     nextCoin = nextRingSlot(nextCoin, kCoinSlotLast);
     launchTick = 0;
     // Unsigned like the comparison: a negative stock goes on down and wraps.
-    coinStock =
-        static_cast<int>(static_cast<unsigned>(coinStock) - static_cast<unsigned>(kCoinsPerLaunch));
+    setCounter(coinStock, &CoinBoxAccounts::coins,
+               static_cast<int>(static_cast<unsigned>(coinStock) -
+                                static_cast<unsigned>(kCoinsPerLaunch)),
+               records::Cause::CoinDrop);
   }
 
   // Strip: same as "+4, back to 0 past 800", without overflowing a scroll a

@@ -11,16 +11,29 @@
 // (one step per 0.03 s) and draws straight from the public fields. Box
 // coordinates: x to the right, y downwards from the top of the box.
 //
-// Nothing here allocates, logs or touches the engine; a step costs at most
-// 15 coins x 39 pegs distance checks.
+// Nothing here allocates or touches the engine; a step costs at most
+// 15 coins x 39 pegs distance checks. A box given a `journal` journals each
+// launch (coins) and each award (spin credits) in the ledger.
 
 #include <array>
 #include <cstdint>
+
+#include "records/Ledger.h"
 
 // Set at the first middle-row peg contact in the life of the process and never
 // cleared: only that one contact gets the middle row's special kick. Tests set
 // it themselves to the state they need.
 extern std::uint8_t layerok2;
+
+// The ledger accounts a box's coins and spin credits belong to.
+struct CoinBoxAccounts {
+  records::Account coins;
+  records::Account spins;
+};
+inline constexpr CoinBoxAccounts PlayerCoinBoxAccounts{records::Account::Coins,
+                                                      records::Account::SpinCredits};
+inline constexpr CoinBoxAccounts BattleCoinBoxAccounts{records::Account::BattleCoins,
+                                                      records::Account::BattleSpinCredits};
 
 class CoinBox {
  public:
@@ -103,6 +116,13 @@ class CoinBox {
   int launchTick = 0;  // steps since the last launch
   int pegSpacing = 50;
   int rowSpacing = 50;
+  // Where launches and awards are journaled; null: they are not (a box whose figures are no
+  // one's, as in the bonus games, or a battle box not journaled yet).
+  const CoinBoxAccounts* journal = nullptr;
+
+ private:
+  void setCounter(int& counter, records::Account CoinBoxAccounts::*account, int value,
+                  records::Cause cause) const;
 };
 
 // Award of each landing cell, left to right.

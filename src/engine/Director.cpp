@@ -15,6 +15,19 @@
 namespace engine {
 namespace {
 
+bool isPlayerInput(InputEvent::Type type) {
+  switch (type) {
+    case InputEvent::Type::TouchBegan:
+    case InputEvent::Type::TouchMoved:
+    case InputEvent::Type::TouchEnded:
+    case InputEvent::Type::TouchCancelled:
+    case InputEvent::Type::BackKey:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The one director alive in the process (see Director::current()).
 Director* currentDirector = nullptr;
 
@@ -131,6 +144,14 @@ void Director::replaceScene(std::shared_ptr<Scene> scene, float fadeSeconds) {
 
 Scene* Director::runningScene() const {
   return activeScene().get();
+}
+
+std::vector<Scene*> Director::liveScenes() const {
+  std::vector<Scene*> scenes;
+  if (running_) scenes.push_back(running_.get());
+  if (fade_ && fade_->incoming) scenes.push_back(fade_->incoming.get());
+  if (pending_ && pending_->scene) scenes.push_back(pending_->scene.get());
+  return scenes;
 }
 
 std::shared_ptr<Scene> Director::activeScene() const {
@@ -318,6 +339,9 @@ void Director::deliverInput() {
   focusedTarget();
   delivering_.swap(input_);  // handlers may post more: those wait for the next frame
   for (const InputEvent& e : delivering_) {
+    // A scene that asked for the next one takes no second touch or back key in
+    // the same frame: a second tap must not override or add a change.
+    if (pending_ && isPlayerInput(e.type)) continue;
     switch (e.type) {
       case InputEvent::Type::Quit:
         end();

@@ -96,9 +96,16 @@ class Director {
   // --- scenes
   void runWithScene(std::shared_ptr<Scene> scene);
   // Takes effect at the start of the next frame; the last request of a frame
-  // wins. The scene on screen cannot replace itself (ignored, logged).
+  // wins. The scene on screen cannot replace itself (ignored, logged). Once a
+  // replacement is asked for, the touches and back keys still queued for this
+  // frame go to no one: a scene that asked for the next one hears no more.
   void replaceScene(std::shared_ptr<Scene> scene);
   void replaceScene(std::shared_ptr<Scene> scene, float fadeSeconds);
+  // A replacement was asked for and takes effect at the next frame.
+  bool hasPendingScene() const { return pending_.has_value(); }
+  // Every scene alive: the one on screen, the other one of a running fade and
+  // the one asked for next, in that order.
+  std::vector<Scene*> liveScenes() const;
   // The scene on screen (during a fade: the old one for the first half).
   Scene* runningScene() const;
   bool isFading() const { return fade_.has_value(); }

@@ -201,6 +201,10 @@ class Layer : public Node {
   virtual void onTouchEnded(const Touch&) {}
   virtual void onTouchCancelled(const Touch&) {}
   virtual void onBackKey() {}
+  // The application ends after this frame (the player quit, the window was
+  // closed, the process was asked to stop): whatever must outlive the process
+  // is kept now. Told to the layers of every scene alive, once.
+  virtual void applicationWillTerminate() {}
 
  private:
   bool touchEnabled_ = false;

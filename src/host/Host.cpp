@@ -27,9 +27,11 @@ void Host::setPurchaseListener(PurchaseListener listener) {
 }
 
 void Host::reportPurchase(int productIndex) {
+  // A purchase the store says is complete was paid for: it reaches the game, which saves the
+  // record and tells the player even when the index names none of the packs.
   if (productIndex < 0 || productIndex >= kProductCount) {
-    engine::log("host: completed purchase of unknown product %d dropped", productIndex);
-    return;
+    engine::log("host: completed purchase of unknown product %d reported to the game",
+                productIndex);
   }
   PurchaseListener listener;
   {

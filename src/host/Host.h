@@ -24,9 +24,10 @@ enum class BannerAlignment { Top, Bottom, TopLeft, TopRight, BottomLeft, BottomR
 
 inline constexpr int kProductCount = 6;
 
-// Called with the index (0..5) of a completed purchase, on the thread the
-// store completes on: keep it short and hand over to the main thread (the
-// game writes the record and raises its flag).
+// Called with the index of a completed purchase (0..5 from a sound store;
+// anything else is passed on too, logged), on the thread the store completes
+// on: keep it short and hand over to the main thread (the game writes the
+// record and raises its flag).
 using PurchaseListener = std::function<void(int productIndex)>;
 
 class Host {
@@ -50,7 +51,7 @@ class Host {
   virtual HostCall doStartPurchase(int productIndex) = 0;
   virtual HostCall doOpenUrl(std::string_view url) = 0;
   // For implementations: reports a completed purchase to the listener, from
-  // any thread. An index outside 0..5 is logged and dropped.
+  // any thread. An index outside 0..5 is logged and reported all the same.
   void reportPurchase(int productIndex);
 
  private:

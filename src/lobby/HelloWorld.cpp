@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Globals.h"
+#include "app/PurchaseCompletion.h"
 #include "app/SceneFlow.h"
 #include "app/Services.h"
 #include "battle/logic/GameReplies.h"
@@ -122,12 +123,19 @@ bool HelloWorld::init() {
       const long secondDraw = lrand48();
       lobby::setUpFirstStart(MyInfo, static_cast<long>(now()), firstDraw, secondDraw);
       bonus.bonusStar = 1.0f;
+      // On disk at once: the identifier and the starting totals are the player's from now on.
+      // A pack bought before there was a record waited for this one; it is credited now and
+      // read back at the next frame.
+      saveRecord();
+      app::creditPendingPurchases(writableDirectory());
       getClicked(1, 0);
       break;
     }
     case records::ReadResult::Failed:
       // The file is there but unreadable. Writing a blank record over it would lose the
-      // player's totals for good, so this visit plays on a blank record and saves nothing.
+      // player's totals for good, so this visit saves nothing and plays nothing that would be
+      // saved; the player is told why.
+      showUnreadableRecord();
       break;
   }
 
@@ -175,10 +183,11 @@ void HelloWorld::createSlider() {
   slider->setValueChangedCallback([this](engine::Slider& sender) { sliderChanged(sender); });
   slider->setVisible(false);
   addChild(slider);
+  options.attachSlider(slider.get());
 }
 
 void HelloWorld::sliderChanged(engine::Slider& sender) {
-  if (sender.tag() != lobby::kSliderTag) return;
+  if (sender.tag() != lobby::kSliderTag || leaving_ || !playable()) return;
   options.sliderChanged(sender.value(), MyInfo);
 }
 
@@ -316,7 +325,10 @@ void HelloWorld::drawCollectBonusStar(engine::Canvas& canvas) {
 }
 
 void HelloWorld::drawCollectBonus(engine::Canvas& canvas) {
+  const bool countingIn = bonus.bonusPayout > 0;
   const float scale = bonus.stepCollect(MyInfo.gold);
+  // The whole bonus is in: it is the player's, whatever happens to the game now.
+  if (countingIn && bonus.bonusPayout <= 0) saveRecord();
   engine::DrawOptions text;
   text.scale = {scale, scale};
   canvas.label("Arial", 30, "Gold +1000", {600, 195}, kAnchorCenter, kYellow, text);
@@ -350,7 +362,7 @@ void HelloWorld::drawBuy(engine::Canvas& canvas) {
 
 void HelloWorld::onTouchBegan(const engine::Touch& touch) {
   const engine::Vec2 p = touch.location;
-  if (!lobby::kPopupCloseBox.contains(p.x, p.y)) return;
+  if (leaving_ || !lobby::kPopupCloseBox.contains(p.x, p.y)) return;
   if (buyPopupOpen) {
     buyPopupOpen = false;
   } else if (giftPopupOpen) {
@@ -359,6 +371,8 @@ void HelloWorld::onTouchBegan(const engine::Touch& touch) {
   } else if (optionPopupOpen) {
     optionPopupOpen = false;
     showSlider(false);
+    // An exchange is the player's as soon as the popup closes, by either way.
+    saveRecord();
   } else {
     return;
   }
@@ -372,8 +386,10 @@ void HelloWorld::onTouchMoved(const engine::Touch& touch) {
 
 void HelloWorld::onTouchEnded(const engine::Touch& touch) {
   const engine::Vec2 p = touch.location;
+  if (leaving_) return;
 
   if (bonus.CollectBonusFlag && lobby::kCollectBonusArea.contains(p.x, p.y)) {
+    if (!playable()) return showUnreadableRecord();
     bonus.collect();
     BonusTimeStart();
     app::playEffect(MyInfo.effectOn, "battleMode.mp3");
@@ -382,6 +398,8 @@ void HelloWorld::onTouchEnded(const engine::Touch& touch) {
 
   if (buyPopupOpen) {
     if (const std::optional<int> row = lobby::shopRowAt(p.x, p.y)) {
+      // A pack bought now could not be credited to a file that cannot be read.
+      if (!playable()) return showUnreadableRecord();
       // The file holds the latest totals before the store runs: the purchase credits the file.
       saveRecord();
       engine::log("tempPosY=%d", *row);
@@ -391,6 +409,9 @@ void HelloWorld::onTouchEnded(const engine::Touch& touch) {
   }
 
   if (optionPopupOpen) {
+    if (!playable() && lobby::optionsControlAt(p.x, p.y) != lobby::OptionsControl::None) {
+      return showUnreadableRecord();
+    }
     if (options.touchEnded(p, MyInfo).control != lobby::OptionsControl::None) return;
   }
 
@@ -416,6 +437,7 @@ void HelloWorld::profileTouchEnded(engine::Vec2 p) {
       pendingSex = 0;
       break;
     case lobby::ProfileControl::Confirm:
+      if (!playable()) return showUnreadableRecord();
       confirmProfile();
       break;
     case lobby::ProfileControl::None:
@@ -433,7 +455,7 @@ void HelloWorld::confirmProfile() {
 
 void HelloWorld::onBackKey() {
   engine::log("BACK clicked!");
-  if (anyPopupOpen() || bonus.CollectBonusFlag || bonus.collectingBonus) return;
+  if (leaving_ || anyPopupOpen() || bonus.CollectBonusFlag || bonus.collectingBonus) return;
   exitPopupOpen = true;
   updateList();
 }
@@ -445,19 +467,21 @@ bool HelloWorld::anyPopupOpen() const {
 // ---- menu handlers ----------------------------------------------------------------------------
 
 void HelloWorld::menuBattleCallback() {
-  if (exitPopupOpen) return;
+  if (exitPopupOpen || leaving_) return;
+  if (!playable()) return showUnreadableRecord();
   const bool changed = leave({app::SceneId::BattleMode, lobby::kLobbyFadeSeconds, "btnone.mp3",
                               MyInfo.effectOn != 0, [this] { saveRecord(); }});
   if (changed) hideAndRemoveBanner();
 }
 
 void HelloWorld::menuMoreGameCallback() {
-  if (exitPopupOpen) return;
+  if (exitPopupOpen || leaving_) return;
   leave({app::SceneId::MoreGame, lobby::kLobbyFadeSeconds, "btnone.mp3", MyInfo.effectOn != 0,
          [this] { saveRecord(); }});
 }
 
 void HelloWorld::menuBuyCallback() {
+  if (leaving_) return;
   buyPopupOpen = !buyPopupOpen;
   if (buyPopupOpen) {
     optionPopupOpen = false;
@@ -470,6 +494,7 @@ void HelloWorld::menuBuyCallback() {
 }
 
 void HelloWorld::menuGiftCallback() {
+  if (leaving_) return;
   giftPopupOpen = !giftPopupOpen;
   if (giftPopupOpen) {
     optionPopupOpen = false;
@@ -485,6 +510,7 @@ void HelloWorld::menuGiftCallback() {
 }
 
 void HelloWorld::menuOptionCallback() {
+  if (leaving_) return;
   optionPopupOpen = !optionPopupOpen;
   if (optionPopupOpen) {
     showSlider(true);
@@ -492,7 +518,7 @@ void HelloWorld::menuOptionCallback() {
     if (slider) {
       slider->setValue(value);
       // With nothing to spread the slider stands still in the middle.
-      slider->setEnabled(options.exchange().usable);
+      slider->setEnabled(options.exchange().usable && playable());
     }
     giftPopupOpen = false;
     buyPopupOpen = false;
@@ -522,9 +548,12 @@ void HelloWorld::CasinoSlotsCallback() {
 
 void HelloWorld::machineCellTouched(int index) {
   engine::log("cell touched at index: %i", index);
-  if (index < 0 || index >= lobby::kMachineCellCount) return;
+  // One machine per visit: a second cell touched after the first asked for its machine would
+  // leave its pick in g_Index for the next machine to find.
+  if (leaving_ || index < 0 || index >= lobby::kMachineCellCount) return;
   const int machine = lobby::kMachineCells[index].machine;
   if (machine == 0) return;
+  if (!playable()) return showUnreadableRecord();
   g_Index = machine;
   engine::log("oK");
   CasinoSlotsCallback();
@@ -541,6 +570,19 @@ void HelloWorld::BonusTimeStart() {
 
 void HelloWorld::saveRecord() {
   recordSync_.save(operation, MyInfo);
+}
+
+void HelloWorld::applicationWillTerminate() {
+  saveRecord();
+}
+
+bool HelloWorld::playable() const {
+  return recordSync_.mayWrite();
+}
+
+void HelloWorld::showUnreadableRecord() {
+  engine::log("HelloWorld: the player record cannot be read; nothing is played or saved");
+  engine::showMessageBox(lobby::kRecordUnreadable, lobby::kRecordUnreadableTitle);
 }
 
 void HelloWorld::getClicked(int status, int value) {

@@ -12,8 +12,10 @@
 // hidden while a popup is open, the slider shows on top of the options popup and the name entry
 // on top of the profile popup. At most one of the three popups is open at a time.
 //
-// Record in memory, file at save points: leaving the lobby, closing the options popup by its
-// button, collecting the bonus (the timer restart saves), buying, registering. A purchase the
+// Record in memory, file at save points: a first start's record at once, leaving the lobby,
+// closing the options popup (by its button or its close box), collecting the bonus (the timer
+// restart saves, and again once the gold is counted in), buying, registering, and the end of the
+// game. Once the lobby has asked for the next scene it takes no further touch. A purchase the
 // store credits to the file meanwhile is taken in at the next frame or save, whichever comes
 // first, and never written over; what the lobby had not saved yet stays (lobby::RecordSync).
 
@@ -64,6 +66,13 @@ inline constexpr int kCellNumberTag = 123;
 inline constexpr int kCellPictureTag = 122;
 
 inline constexpr const char* kLobbyMusic = "mainlobby.mp3";
+
+// Shown when the player record is there but cannot be read: the lobby then neither plays nor
+// saves, so the file stays as it is for a later start to read.
+inline constexpr std::string_view kRecordUnreadableTitle = "Saved game";
+inline constexpr std::string_view kRecordUnreadable =
+    "Your saved game cannot be read. Nothing can be played or saved until it can; please close "
+    "the game and start it again.";
 inline constexpr float kLobbyFadeSeconds = 0.8f;
 
 }  // namespace lobby
@@ -88,6 +97,8 @@ class HelloWorld : public engine::Layer,
   void onTouchCancelled(const engine::Touch&) override {}
   // Opens the exit question, unless a popup, the bonus star or the collect animation is shown.
   void onBackKey() override;
+  // The game ends: the record is saved.
+  void applicationWillTerminate() override;
 
   // --- bottom menu
   void menuBattleCallback();  // to the battle lobby (ignored while the exit question shows)
@@ -164,6 +175,10 @@ class HelloWorld : public engine::Layer,
   static std::string writableDirectory();
 
   void saveRecord();
+  // False while the player file could not be read: nothing that would be saved is played.
+  bool playable() const;
+  // Tells the player that the saved game cannot be read (a message box, logged).
+  void showUnreadableRecord();
   // After every read of the record: a next-bonus time that is no time at all is due now.
   void distrustRecord();
   void createBottomMenu();

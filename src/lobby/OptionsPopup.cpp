@@ -5,6 +5,7 @@
 
 #include "app/Services.h"
 #include "engine/Canvas.h"
+#include "engine/Slider.h"
 #include "engine/io/Audio.h"
 #include "engine/io/Log.h"
 #include "records/FieldText.h"
@@ -70,16 +71,39 @@ float OptionsPopup::open(const records::_filetag& info) {
   }
   const float value = sliderValueFor(exchange_, info.gold);
   engine::log("slider->setValue(SumMax)=%f", static_cast<double>(value));
+  sawFigures(info);
   return value;
 }
 
-void OptionsPopup::sliderChanged(float v, records::_filetag& info) const {
+void OptionsPopup::sawFigures(const records::_filetag& info) {
+  seenCoin_ = info.coin;
+  seenGold_ = info.gold;
+}
+
+bool OptionsPopup::follow(const records::_filetag& info) {
+  if (info.coin == seenCoin_ && info.gold == seenGold_) return false;
+  const ExchangeTotal before = exchange_;
+  exchange_ = exchangeTotal(info.coin, info.gold);
+  sawFigures(info);
+  engine::log("options: coin %d and gold %d changed meanwhile; the slider spreads %d (was %d)",
+              info.coin, info.gold, exchange_.SumMax, before.SumMax);
+  if (slider_) {
+    slider_->setValue(sliderValueFor(exchange_, info.gold));
+    slider_->setEnabled(exchange_.usable);
+  }
+  return true;
+}
+
+void OptionsPopup::sliderChanged(float v, records::_filetag& info) {
+  // A figure changed since the last frame (a purchase taken in by a save) is part of the total.
+  follow(info);
   if (style_.logValueAlone) engine::log("pSlider->getValue()=%f", static_cast<double>(v));
   engine::log("pSlider->getValue()=%f %d", static_cast<double>(v), exchange_.SumMax);
   spreadBySlider(v, exchange_, info.coin, info.gold);
+  sawFigures(info);
 }
 
-OptionsTouch OptionsPopup::touchEnded(engine::Vec2 p, records::_filetag& info) const {
+OptionsTouch OptionsPopup::touchEnded(engine::Vec2 p, records::_filetag& info) {
   OptionsTouch touch{optionsControlAt(p.x, p.y), false};
   switch (touch.control) {
     case OptionsControl::None:
@@ -103,16 +127,21 @@ OptionsTouch OptionsPopup::touchEnded(engine::Vec2 p, records::_filetag& info) c
       touch.recordChanged = true;
       break;
     case OptionsControl::GoldToCoins:
-      touch.recordChanged = goldToCoins(info.coin, info.gold);
+    case OptionsControl::CoinsToGold: {
+      // A step keeps the total; it is the total of the figures as they now are.
+      follow(info);
+      touch.recordChanged = touch.control == OptionsControl::GoldToCoins
+                                ? goldToCoins(info.coin, info.gold)
+                                : coinsToGold(info.coin, info.gold);
+      sawFigures(info);
       break;
-    case OptionsControl::CoinsToGold:
-      touch.recordChanged = coinsToGold(info.coin, info.gold);
-      break;
+    }
   }
   return touch;
 }
 
-void OptionsPopup::draw(engine::Canvas& canvas, const records::_filetag& info) const {
+void OptionsPopup::draw(engine::Canvas& canvas, const records::_filetag& info) {
+  follow(info);
   for (const PopupPicture& picture : kPictures) {
     if (!shown(picture.when, info)) continue;
     engine::DrawOptions options;

@@ -122,6 +122,8 @@ void CasinoSlot::loadCoinBox() {
   box.launchTick = static_cast<int>(lrand48() % 90);
   box.boxFreeSpins = MyInfo.freeSpins;
   box.spins = MyInfo.spinCount;
+  // The box holds the player's own coins and credits from now on: its changes are the player's.
+  box.journal = &PlayerCoinBoxAccounts;
   boxLoaded = true;
 }
 
@@ -195,7 +197,9 @@ void CasinoSlot::menuLobbyCallback() {
     saveRecord();
     return;
   }
-  leaveForLobby(false, nullptr);
+  // Straight out past the open popup, saved like every other way out: the last spin's win and
+  // the coin box's credits since are the player's.
+  leaveForLobby(true, nullptr);
 }
 
 void CasinoSlot::menuBonusCallback() {
@@ -223,6 +227,10 @@ void CasinoSlot::saveRecord() {
   // A purchase credited to the file since this screen last saw it is taken in first, so this
   // save never writes over it.
   takeInCoins(recordSync.save(records::FileOperation(dataDir()), MyInfo));
+}
+
+void CasinoSlot::applicationWillTerminate() {
+  saveRecord();
 }
 
 void CasinoSlot::copyBoxIntoRecord() {

@@ -57,6 +57,8 @@ class CasinoSlot : public engine::Layer, public machine::MachineListener {
   void onTouchBegan(const engine::Touch& touch) override;
   void onTouchMoved(const engine::Touch& touch) override;
   void onTouchEnded(const engine::Touch& touch) override;
+  // The game ends: the record is saved with the box's figures.
+  void applicationWillTerminate() override;
 
   // ---- Buttons
   void menuSpinCallback() { slot.menuSpinCallback(); }
@@ -68,7 +70,7 @@ class CasinoSlot : public engine::Layer, public machine::MachineListener {
   // Closes the shop; toggles the pay table unless the leave question is open.
   void menuPayTableCallback();
   // With no shop, not-enough popup or pay table open: the leave question (auto-spin off, saved).
-  // With one of them open: straight to the lobby, without saving.
+  // With one of them open: straight to the lobby, saved as every way out is.
   void menuLobbyCallback();
   // The treasure game: the box into the record, `treasureVisited`, saved, and off.
   void menuBonusCallback();

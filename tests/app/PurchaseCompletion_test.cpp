@@ -31,6 +31,7 @@ class PurchaseCompletionTest : public ::testing::Test {
     // A credit a failed test left pending goes into a scratch record, not into the next test.
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    records::FileOperation(dir_).saveFile(records::_filetag{});
     app::creditPendingPurchases(dir_);
     fs::remove_all(dir_);
   }
@@ -118,11 +119,35 @@ TEST_F(PurchaseCompletionTest, ACreditThatCannotBeSavedIsKeptAndCreditedLater) {
   EXPECT_EQ(saved().gold, 1000 + 52500);
 }
 
+// Before a first start's record exists there is nothing to credit onto: a blank record holding
+// only the pack would lose the starting totals and the identifier. The pack waits, silent, and
+// goes onto the record once it is there.
+TEST_F(PurchaseCompletionTest, APackWaitsForTheFirstStartsRecord) {
+  engine::LogCapture log;
+  EXPECT_FALSE(app::Save(0, dir_));
+  EXPECT_FALSE(fs::exists(dir_ + "Tindarels.dat")) << "no record is made from nothing";
+  EXPECT_TRUE(app::purchasesPending());
+  EXPECT_EQ(g_iInAppPurchasesDone.load(), 0);
+
+  records::_filetag start{};
+  start.gold = 5000;
+  start.coin = 500;
+  start.userID[0] = '7';
+  records::FileOperation(dir_).saveFile(start);
+  app::creditPendingPurchases(dir_);
+  EXPECT_FALSE(app::purchasesPending());
+  EXPECT_EQ(saved().gold, 5000 + 20000);
+  EXPECT_EQ(saved().coin, 500 + 2000);
+  EXPECT_EQ(saved().userID[0], '7');
+  EXPECT_EQ(g_iInAppPurchasesDone.load(), 1);
+}
+
 // The next purchase also takes along one that is still pending.
 TEST_F(PurchaseCompletionTest, AWorkingSaveAlsoCreditsWhatWasPending) {
   fs::create_directory(dir_ + "Tindarels.dat");
   EXPECT_FALSE(app::Save(0, dir_));
   fs::remove(dir_ + "Tindarels.dat");
+  records::FileOperation(dir_).saveFile(records::_filetag{});
   EXPECT_TRUE(app::Save(2, dir_));
   EXPECT_FALSE(app::purchasesPending());
   EXPECT_EQ(saved().gold, 20000 + 110000);
@@ -136,7 +161,7 @@ TEST_F(PurchaseCompletionTest, EveryPackOfTheTableAndNoBalanceWrapsRound) {
   } table[] = {{0, 20000, 2000},   {1, 52500, 5250},   {2, 110000, 11000},
                {3, 360000, 36000}, {4, 650000, 65000}, {5, 1500000, 150000}};
   for (const auto& row : table) {
-    fs::remove(dir_ + "Tindarels.dat");
+    records::FileOperation(dir_).saveFile(records::_filetag{});
     app::Save(row.pack, dir_);
     EXPECT_EQ(saved().gold, row.gold) << row.pack;
     EXPECT_EQ(saved().coin, row.coins) << row.pack;

@@ -180,6 +180,42 @@ struct HandlerLayer : Layer {
   }
 };
 
+// Two taps (or a tap and the back key) in one frame: once the first has asked for the next
+// scene, the rest of the frame's touches and keys reach no one, so they cannot override the
+// change or add one. Input of the next frame goes to the new scene.
+TEST(Director, AfterASceneChangeIsAskedForTheFramesFurtherTouchesAndKeysGoToNoOne) {
+  Journal journal;
+  testkit::Harness h;
+  auto scene = createScene<HandlerLayer>();
+  auto* layer = static_cast<HandlerLayer*>(scene->children()[0].get());
+  int ended = 0;
+  int backs = 0;
+  layer->ended = [&](HandlerLayer&) {
+    ++ended;
+    h.director().replaceScene(journalScene(journal, "next"));
+  };
+  layer->back = [&](HandlerLayer&) { ++backs; };
+  h.run(scene);
+  h.step();
+  EXPECT_FALSE(h.director().hasPendingScene());
+
+  h.touchDown({100, 100});
+  h.touchUp({100, 100});
+  h.touchDown({300, 300});
+  h.touchUp({300, 300});
+  h.backKey();
+  h.step();
+  EXPECT_EQ(ended, 1) << "the second tap of the frame reached the scene";
+  EXPECT_EQ(backs, 0);
+  EXPECT_EQ(journal.events, (std::vector<std::string>{"next built"}));
+  h.step();
+  EXPECT_FALSE(h.director().hasPendingScene());
+  h.touchDown({100, 100});
+  h.touchUp({100, 100});
+  h.step();
+  EXPECT_EQ(journal.events, (std::vector<std::string>{"next built", "next began", "next ended"}));
+}
+
 TEST(Director, TheSceneMayBeReplacedFromAnyCallbackThatAlsoRemovesItsOwnNodes) {
   using Next = std::function<void()>;
   struct Case {

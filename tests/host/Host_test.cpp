@@ -64,8 +64,10 @@ TEST(Host, CompletedPurchasesReachTheListenerFromTheStoresThread) {
   EXPECT_EQ(got, 3);
   EXPECT_TRUE(otherThread);
   got = -1;
-  store.completeBogus(9);  // a store reporting a product that does not exist
-  EXPECT_EQ(got, -1);
+  // A store reporting a product that does not exist: the game still hears of it (it saves the
+  // record and tells the player; nothing is credited).
+  store.completeBogus(9);
+  EXPECT_EQ(got, 9);
 }
 
 }  // namespace

@@ -54,7 +54,12 @@ TEST_F(LobbyTest, AFirstStartMakesANewPlayerAndReportsItOnce) {
   EXPECT_EQ(param("BuyMoney"), "0");
   EXPECT_EQ(param("status"), "1");
 
-  EXPECT_FALSE(savedRecord()) << "the new record waits for the next save point";
+  // On disk at once, before anything else could write the file.
+  const auto saved = savedRecord();
+  ASSERT_TRUE(saved) << "a first start's record is saved at once";
+  EXPECT_EQ(records::fieldText(saved->userID), id);
+  EXPECT_EQ(saved->gold, 5000);
+  EXPECT_EQ(saved->coin, 500);
 }
 
 // A next-bonus time that has passed, or that is no time at all, makes the bonus ready at once
@@ -296,7 +301,7 @@ TEST_F(LobbyTest, TheMusicSwitchStopsAndRestartsTheLobbyTrack) {
   EXPECT_EQ(lobby.MyInfo.musicOn, 1);
 }
 
-TEST_F(LobbyTest, TheOptionsPopupSavesWhenClosedByItsButtonButNotByTheCloseBox) {
+TEST_F(LobbyTest, TheOptionsPopupSavesWhenClosedByItsButtonOrItsCloseBox) {
   writeRecord(player(kStart + 1000.0));
   HelloWorld& lobby = start();
 
@@ -308,7 +313,7 @@ TEST_F(LobbyTest, TheOptionsPopupSavesWhenClosedByItsButtonButNotByTheCloseBox) 
   EXPECT_EQ(lobby.options.SumMax(), 10000) << "a step keeps the total";
   game_->tap(kCloseBox);
   EXPECT_FALSE(lobby.optionPopupOpen);
-  EXPECT_EQ(savedRecord()->gold, 5000) << "the close box does not save";
+  EXPECT_EQ(savedRecord()->gold, 4900) << "the close box saves the exchange too";
 
   game_->tap(kOptionsButton);
   game_->tap(kGoldToCoins);

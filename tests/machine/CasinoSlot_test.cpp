@@ -600,7 +600,7 @@ TEST_F(SlotSceneTest, ThreeBonusSymbolsWithoutAWinHandOverToTheTreasureGame) {
   EXPECT_TRUE(askedForScene(game(), "MiniGameTreasure"));
 }
 
-TEST_F(SlotSceneTest, TheLobbyButtonAsksFirstButLeavesAtOnceOverAPopup) {
+TEST_F(SlotSceneTest, TheLobbyButtonAsksFirstButLeavesAtOnceAndSavedOverAPopup) {
   enum class Open { Nothing, PayTable, Shop, NotEnough };
   for (Open open : {Open::Nothing, Open::PayTable, Open::Shop, Open::NotEnough}) {
     restart();
@@ -636,10 +636,9 @@ TEST_F(SlotSceneTest, TheLobbyButtonAsksFirstButLeavesAtOnceOverAPopup) {
       EXPECT_FALSE(harness.director().isFading());
     } else {
       EXPECT_FALSE(s.lobbyPopupOpen) << kind;
-      // Nothing saved: the change of lines never reached the file (the lobby, being built,
-      // may write the record it read).
-      EXPECT_EQ(after.lineCount, before.lineCount) << kind;
-      EXPECT_NE(after.lineCount, s.MyInfo.lineCount) << kind;
+      // Saved like every way out: the change of lines reached the file.
+      EXPECT_NE(after.lineCount, before.lineCount) << kind;
+      EXPECT_EQ(after.lineCount, s.MyInfo.lineCount) << kind;
       harness.step();
       EXPECT_TRUE(harness.director().isFading()) << kind;
     }

@@ -1,5 +1,7 @@
 #include "app/testing/GameHarness.h"
 
+#include "app/AppDelegate.h"
+
 namespace app::testing {
 
 host::HostCall RecordingHost::createBanner(int sizeCode, std::string_view adUnitId) {
@@ -83,6 +85,11 @@ GameHarness::~GameHarness() {
   engine_.director().replaceScene(std::make_shared<engine::Scene>());
   engine_.step(1);
   engine_.director().removeFrameHook(pollHook_);
+}
+
+void GameHarness::endSession() {
+  AppDelegate(engine_.director(), audio_).applicationWillTerminate();
+  ledger_.ledger().sync();
 }
 
 bool GameHarness::run(SceneId id) {

@@ -67,6 +67,9 @@ class GameHarness {
   // Builds the scene as a scene change would and runs it; false when the
   // scene class does not exist or its layer failed.
   bool run(SceneId id);
+  // Ends the session as the game ends one (quit, window closed, a stop
+  // signal): every live scene keeps what it holds, the journal is synced.
+  void endSession();
 
   void step(int frames = 1) { engine_.step(frames); }
   void tap(engine::Vec2 p) { engine_.tap(p); }

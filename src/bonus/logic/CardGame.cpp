@@ -115,6 +115,10 @@ CountUpStep CardGame::countUp() {
   return result;
 }
 
+void CardGame::countRestIn() {
+  while (status_ == GameStatus::CountingUp) countUp();
+}
+
 bool CardGame::collect() {
   if (status_ != GameStatus::Choosing && status_ != GameStatus::CountingUp) return false;
   status_ = GameStatus::Collected;
@@ -125,7 +129,7 @@ RetryOutcome CardGame::tryAgain(int& coins) {
   if (status_ != GameStatus::Lost || !rules_.retryForCoins) return RetryOutcome::Ignored;
   const int cost = retryCost();
   if (coins <= cost) return RetryOutcome::Refused;
-  coins -= cost;
+  records::ledger::change(coins, records::Account::Coins, -cost, records::Cause::DoubleUp, "retry");
   status_ = GameStatus::Choosing;
   return RetryOutcome::Retried;
 }

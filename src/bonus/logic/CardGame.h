@@ -110,7 +110,11 @@ class CardGame {
   // While choosing or counting up: the stake keeps what has been counted so far.
   bool collect();
 
-  // After a loss: `coins` pays stake / 10 when it holds more than that.
+  // Counts what is still pending into the stake at once (the game ending meanwhile).
+  void countRestIn();
+
+  // After a loss: `coins` pays stake / 10 when it holds more than that (journaled as the
+  // player's coins: only the free-play game sells a retry).
   RetryOutcome tryAgain(int& coins);
   int retryCost() const { return stake_ / 10; }
 

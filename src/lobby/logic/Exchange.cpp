@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "records/Ledger.h"
+
 namespace lobby {
 namespace {
 
@@ -24,21 +26,28 @@ float sliderValueFor(const ExchangeTotal& total, std::int32_t gold) {
 void spreadBySlider(float v, const ExchangeTotal& total, std::int32_t& coin, std::int32_t& gold) {
   if (!total.usable) return;
   const double share = 1.0 - static_cast<double>(std::clamp(v, 0.f, 1.f));
-  coin = static_cast<std::int32_t>(share * total.SumMax / kGoldPerCoin);
-  gold = total.SumMax - coin * kGoldPerCoin;
+  const auto coinAfter = static_cast<std::int32_t>(share * total.SumMax / kGoldPerCoin);
+  records::ledger::set(coin, records::Account::Coins, coinAfter, records::Cause::Exchange,
+                       "slider");
+  records::ledger::set(gold, records::Account::Gold, total.SumMax - coinAfter * kGoldPerCoin,
+                       records::Cause::Exchange, "slider");
 }
 
 bool goldToCoins(std::int32_t& coin, std::int32_t& gold) {
   if (gold < kStepGold || coin > kMost - kStepCoins) return false;
-  gold -= kStepGold;
-  coin += kStepCoins;
+  records::ledger::change(gold, records::Account::Gold, -kStepGold, records::Cause::Exchange,
+                          "to coins");
+  records::ledger::change(coin, records::Account::Coins, kStepCoins, records::Cause::Exchange,
+                          "to coins");
   return true;
 }
 
 bool coinsToGold(std::int32_t& coin, std::int32_t& gold) {
   if (coin < kStepCoins || gold > kMost - kStepGold) return false;
-  coin -= kStepCoins;
-  gold += kStepGold;
+  records::ledger::change(coin, records::Account::Coins, -kStepCoins, records::Cause::Exchange,
+                          "to gold");
+  records::ledger::change(gold, records::Account::Gold, kStepGold, records::Cause::Exchange,
+                          "to gold");
   return true;
 }
 

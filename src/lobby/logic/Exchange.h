@@ -4,6 +4,7 @@
 // Two step buttons trade a fixed 100 gold for 10 coins or back; the slider spreads the whole
 // wealth, counted in gold (coin x 10 + gold, taken when the popup opens), between the two at
 // once. Every operation keeps that total: no step and no slider position makes or loses gold.
+// Each change of gold and coins is journaled in the ledger as an exchange.
 
 #include <cstdint>
 

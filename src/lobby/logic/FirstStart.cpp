@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "records/FieldText.h"
+#include "records/Ledger.h"
 
 namespace lobby {
 namespace {
@@ -23,8 +24,8 @@ std::string userIdText(long secondsSince1970, long firstDraw, long secondDraw) {
 
 void setUpFirstStart(records::_filetag& info, long secondsSince1970, long firstDraw,
                      long secondDraw) {
-  info.gold = kStartGold;
-  info.coin = kStartCoin;
+  records::ledger::set(info.gold, records::Account::Gold, kStartGold, records::Cause::Start);
+  records::ledger::set(info.coin, records::Account::Coins, kStartCoin, records::Cause::Start);
   info.musicOn = 1;
   info.notifyOn = 1;
   info.effectOn = 1;

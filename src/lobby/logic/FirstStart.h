@@ -1,8 +1,8 @@
 #pragma once
 // The player record of a first start, made in memory when the lobby finds no record file.
 //
-// It reaches the file only at the lobby's next save point; until then a crash simply makes the
-// next start a first start again.
+// The lobby saves it at once, before anything else can write the player file (a purchase waits
+// for the file to exist), so the identifier and the starting totals are never lost.
 
 #include <string>
 
@@ -20,7 +20,8 @@ inline constexpr long kUserIdEpoch = 1000000000L;
 std::string userIdText(long secondsSince1970, long firstDraw, long secondDraw);
 
 // Starting totals (5,000 gold, 500 coins), every switch on (effects, music, notifications)
-// and a new identifier, over a cleared record. The draws are taken in the order given.
+// and a new identifier, over a cleared record. The draws are taken in the order given. The
+// starting totals are journaled in the ledger as the start.
 void setUpFirstStart(records::_filetag& info, long secondsSince1970, long firstDraw,
                      long secondDraw);
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "records/Ledger.h"
+
 namespace lobby {
 
 SecondsLeft secondsUntil(double nextBonusTime, double now) {
@@ -65,8 +67,8 @@ bool TimedBonus::collect() {
 float TimedBonus::stepCollect(std::int32_t& gold) {
   collectProgress += kCollectStep;
   if (bonusPayout > 0) {
-    constexpr std::int32_t kMost = std::numeric_limits<std::int32_t>::max();
-    gold = gold > kMost - kBonusGoldPerFrame ? kMost : gold + kBonusGoldPerFrame;
+    records::ledger::change(gold, records::Account::Gold, kBonusGoldPerFrame,
+                            records::Cause::Bonus);
     bonusPayout -= kBonusGoldPerFrame;
   }
   const float scale = collectProgress + 0.5f;

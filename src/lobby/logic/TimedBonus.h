@@ -81,7 +81,8 @@ struct TimedBonus {
 
   // One frame of the collect animation (only while collectingBonus is set): counts
   // kBonusGoldPerFrame into `gold` while payout is left, and ends the animation once its
-  // progress passes kCollectEnd. Gold stops at the largest int32 rather than wrapping.
+  // progress passes kCollectEnd. Gold stops at the largest int32 rather than wrapping. Each step
+  // is journaled in the ledger as a bonus.
   // Returns the scale of the "Gold +1000" text for this frame.
   float stepCollect(std::int32_t& gold);
 };

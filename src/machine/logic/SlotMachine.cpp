@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -90,7 +91,7 @@ void SlotMachine::menuSpinCallback() {
   if (wallet_.spins <= 0 && wallet_.freeSpins <= 0) return;
 
   if (wallet_.freeSpins > 0) {
-    --wallet_.freeSpins;
+    change(wallet_.freeSpins, &WalletAccounts::freeSpins, -1, records::Cause::FreeSpin, "played");
   } else {
     if (rules_.stakeInGold) {
       const std::int64_t rest = static_cast<std::int64_t>(wallet_.gold) - totalBet();
@@ -98,9 +99,11 @@ void SlotMachine::menuSpinCallback() {
         notEnoughPopupOpen_ = true;
         return;
       }
-      wallet_.gold = static_cast<int>(rest);
+      char detail[48];
+      std::snprintf(detail, sizeof detail, "lines %d bet %d", playedLines(), betPerLine());
+      set(wallet_.gold, &WalletAccounts::gold, rest, records::Cause::Stake, detail);
     }
-    --wallet_.spins;
+    change(wallet_.spins, &WalletAccounts::spins, -1, records::Cause::Stake);
   }
 
   if (switches_.effectOn) {
@@ -230,7 +233,7 @@ void SlotMachine::ReelCountInit() {
   bigWinScale_ = 0;
   superWinScale_ = 0;
   refillCoinShower(*rules_.coinShower, draw_);
-  wallet_.winGold = 0;
+  set(wallet_.winGold, &WalletAccounts::winGold, 0, records::Cause::Win, "a new spin");
 }
 
 void SlotMachine::settleSpin() {
@@ -240,12 +243,13 @@ void SlotMachine::settleSpin() {
   engine::log("BonusCount=%d scatterSpin=%d", result.bonus, result.scatter);
 
   const int win = result.total;
-  wallet_.winGold = win;
-  wallet_.gold = addSaturated(wallet_.gold, win);
+  set(wallet_.winGold, &WalletAccounts::winGold, win, records::Cause::Win);
+  change(wallet_.gold, &WalletAccounts::gold, win, records::Cause::Win);
 
   // Free spins are credited before a hand-over, so that the treasure game's record keeps them.
   if (result.scatter >= kFeatureSymbols) {
-    wallet_.freeSpins = addSaturated(wallet_.freeSpins, kFreeSpinsPerScatter);
+    change(wallet_.freeSpins, &WalletAccounts::freeSpins, kFreeSpinsPerScatter,
+           records::Cause::FreeSpin, "three scatters");
     showFreeGame_ = true;
   }
   bool leaving = false;
@@ -268,6 +272,27 @@ void SlotMachine::settleSpin() {
 
 bool SlotMachine::outOfMeans() const {
   return wallet_.spins < 1 && wallet_.coinStock == 0 && wallet_.winGold < 1;
+}
+
+void SlotMachine::change(int& field, records::Account WalletAccounts::*account,
+                         std::int64_t amount, records::Cause cause, std::string_view detail) {
+  if (rules_.journal) {
+    records::ledger::change(field, rules_.journal->*account, amount, cause, detail);
+  } else {
+    field = addSaturated(field, static_cast<int>(std::clamp<std::int64_t>(
+                                    amount, std::numeric_limits<int>::min(),
+                                    std::numeric_limits<int>::max())));
+  }
+}
+
+void SlotMachine::set(int& field, records::Account WalletAccounts::*account, std::int64_t value,
+                      records::Cause cause, std::string_view detail) {
+  if (rules_.journal) {
+    records::ledger::set(field, rules_.journal->*account, value, cause, detail);
+  } else {
+    field = static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max()));
+  }
 }
 
 void SlotMachine::play(Effect effect) {

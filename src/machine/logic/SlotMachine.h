@@ -31,6 +31,7 @@
 #include "machine/logic/Reels.h"
 #include "machine/logic/SlotTables.h"
 #include "machine/logic/WinPresentation.h"
+#include "records/Ledger.h"
 
 namespace machine {
 
@@ -89,6 +90,20 @@ class MachineListener {
   virtual void handOverToTreasure() = 0;
 };
 
+// The ledger accounts of the figures a machine moves (see Wallet).
+struct WalletAccounts {
+  records::Account gold;
+  records::Account spins;
+  records::Account freeSpins;
+  records::Account winGold;
+};
+inline constexpr WalletAccounts PlayerWalletAccounts{
+    records::Account::Gold, records::Account::SpinCredits, records::Account::FreeSpins,
+    records::Account::WinGold};
+inline constexpr WalletAccounts BattleWalletAccounts{
+    records::Account::BattleScore, records::Account::BattleSpinCredits,
+    records::Account::BattleFreeSpins, records::Account::BattleWinGold};
+
 struct MachineRules {
   bool stakeInGold;          // a paid spin also costs lines x bet in gold
   bool savesRecord;          // a spin start and the auto-spin switch save the record
@@ -96,15 +111,20 @@ struct MachineRules {
   bool popupBlocksSpin;      // no spin while the not-enough popup is open
   const BetTable* betPerLine;
   CoinShower* coinShower;
+  // Where every change of the wallet's figures is journaled (stake, win, free spins); null: not
+  // journaled.
+  const WalletAccounts* journal;
 };
 
-// The free-play machine: stakes in gold, saves as it goes.
-inline constexpr MachineRules FreePlayRules{true,          true, true, false, &BetPerLineGold,
-                                            &CoinAnimation};
+// The free-play machine: stakes in gold, saves as it goes, journals the player's figures.
+inline constexpr MachineRules FreePlayRules{
+    true, true, true, false, &BetPerLineGold, &CoinAnimation, &PlayerWalletAccounts};
 // The battle machine: spins cost only credits, nothing is saved, max bet is nine lines; while
-// the buy-in is unpaid (not-enough popup) nothing spins.
+// the buy-in is unpaid (not-enough popup) nothing spins. Its figures are the scene's own until
+// it writes them into the battle record; it journals none here (BattleWalletAccounts names the
+// accounts for when it does).
 inline constexpr MachineRules BattleRules{
-    false, false, false, true, &BattleBetPerLineArray, &CoinAnimationBattle};
+    false, false, false, true, &BattleBetPerLineArray, &CoinAnimationBattle, nullptr};
 
 // The figures a spin moves. Free play: the record's gold and WinGold, the coin box's counters.
 // Battle: the battle score and the last win instead of gold and WinGold.
@@ -233,6 +253,11 @@ class SlotMachine {
   void settleSpin();
   bool outOfMeans() const;
   void play(Effect effect);
+  // Moves (sets) one wallet figure, journaled when the rules name its account.
+  void change(int& field, records::Account WalletAccounts::*account, std::int64_t amount,
+              records::Cause cause, std::string_view detail = {});
+  void set(int& field, records::Account WalletAccounts::*account, std::int64_t value,
+           records::Cause cause, std::string_view detail = {});
 
   const MachineRules& rules_;
   Wallet wallet_;
