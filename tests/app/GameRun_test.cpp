@@ -15,7 +15,14 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
 #include "app/SceneFlow.h"
+#include "records/FileOperation.h"
+#include "records/Ledger.h"
 
 extern char** environ;
 
@@ -196,6 +203,70 @@ TEST_F(GameRunTest, TheSameScriptOnAFixedClockGivesTheSameLog) {
     }
   }
   EXPECT_EQ(a, b);
+}
+
+// A session that ends by the script's quit or by SIGTERM (as a desktop's log-out would) saves
+// what the lobby held: the exchange that no save point had written yet is in the file, and the
+// file is the start plus the ledger.
+TEST_F(GameRunTest, QuitAndSigtermEndTheSessionWithItsFiguresSaved) {
+  for (const bool signalled : {false, true}) {
+    SCOPED_TRACE(signalled ? "SIGTERM" : "quit");
+    const std::string data = signalled ? "signalled" : "quit";
+    fs::create_directories(path(data));
+    records::_filetag start{};
+    start.gold = 5000;
+    start.coin = 500;
+    start.userID[0] = '7';
+    start.nextBonusTime = 1700000000.0 + 1000.0;  // no bonus due
+    ASSERT_TRUE(records::FileOperation(path(data)).saveFile(start));
+    // The options popup, one step of gold into coins, left open.
+    writeFile(data + ".txt", signalled ? "3 tap 600 48\n6 tap 310 585\n"
+                                       : "3 tap 600 48\n6 tap 310 585\n12 quit\n");
+
+    std::vector<std::string> args = {TINDARELS_BINARY, "--headless",        "--data-dir",
+                                     path(data),       "--server",          "http://",
+                                     "--ad-server",    "http://",           "--clock",
+                                     "1700000000",     "--script",          path(data + ".txt")};
+    if (signalled) {
+      args.push_back("--frames");
+      args.push_back("1000000000");
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const std::string journal = path(data + "/ledger.log");
+    if (signalled) {
+      // Once the exchange is journaled (made, not saved), the process is asked to stop.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (records::readLedger(journal).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      ::kill(pid, SIGTERM);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    records::_filetag end{};
+    ASSERT_TRUE(records::FileOperation(path(data)).readFile(end));
+    EXPECT_EQ(end.gold, 4900);
+    EXPECT_EQ(end.coin, 510);
+    const auto totals = records::ledgerTotals(records::readLedger(journal));
+    const auto journaled = [&](records::Account a) {
+      const auto it = totals.find(a);
+      return it == totals.end() ? std::int64_t{0} : it->second;
+    };
+    EXPECT_EQ(start.gold + journaled(records::Account::Gold), end.gold);
+    EXPECT_EQ(start.coin + journaled(records::Account::Coins), end.coin);
+  }
 }
 
 }  // namespace
