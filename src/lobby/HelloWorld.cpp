@@ -309,7 +309,8 @@ void HelloWorld::draw(engine::Canvas& canvas) {
   canvas.label("Arial", 27, countdown_.seconds, {629, 130}, kAnchorCenter, engine::kBlack);
 
   if (bonus.CollectBonusFlag) drawCollectBonusStar(canvas);
-  if (bonus.collectingBonus) drawCollectBonus(canvas);
+  // A lobby that has handed over counts no more gold in: what it had counted is what it saved.
+  if (bonus.collectingBonus && !leaving_) drawCollectBonus(canvas);
   if (optionPopupOpen) drawOption(canvas);
   if (exitPopupOpen) drawGameExit(canvas);
   if (giftPopupOpen) drawGift(canvas);

@@ -443,6 +443,7 @@ void CasinoSlot::onTouchMoved(const engine::Touch& touch) {
 void CasinoSlot::onTouchEnded(const engine::Touch& touch) {
   const Vec2 p = touch.location;
   engine::log("%f,%f", static_cast<double>(p.x), static_cast<double>(p.y));
+  if (leaving) return;
 
   if (slot.canDouble() && kDoubleArea.containsStrict(p)) return leaveForDouble();
   if (kAutoSpinArea.containsStrict(p)) return toggleAutoSpin();

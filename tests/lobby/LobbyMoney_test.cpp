@@ -262,3 +262,28 @@ TEST_F(LobbyMoneyTest, TheBooksOfALobbySessionBalance) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaving the lobby in the middle of the bonus count-in keeps what was counted in so far, and the
+// lobby fading out counts no more in: the books balance.
+TEST_F(LobbyMoneyTest, LeavingDuringTheBonusCountInKeepsWhatWasCountedAndTheBooksBalance) {
+  const records::_filetag before = player(kStart - 1.0);
+  writeRecord(before);
+  HelloWorld& lobby = start();
+  game_->tap(kBonusBar);
+  game_->step(30);
+  const std::int32_t counted = lobby.MyInfo.gold;
+  ASSERT_GT(counted, 5000);
+  ASSERT_LT(counted, 6000);
+  lobby.menuMoreGameCallback();  // a fade of 0.8 s
+  game_->step(60);
+  EXPECT_EQ(game_->layer<HelloWorld>(), nullptr);
+  game_->endSession();
+  const auto saved = savedRecord();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->gold, counted);
+  EXPECT_EQ(app::testing::unbalancedBooks(before, *saved, game_->ledger()), "");
+}
+
+}  // namespace

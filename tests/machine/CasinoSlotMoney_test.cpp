@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <thread>
 
 #include "SlotSceneTest.h"
@@ -157,6 +159,21 @@ TEST_F(CasinoSlotMoneyTest, TheBooksOfAPlayedMachineSessionBalance) {
   const records::_filetag end = savedRecord();
   EXPECT_GT(end.gold, start.gold) << "the purchase and the doubled win are in";
   EXPECT_EQ(app::testing::unbalancedBooks(start, end, game().ledger()), "");
+
+  // Each change under its cause, in the scene that made it.
+  std::set<std::string> seen;
+  for (const records::LedgerEntry& e : records::readLedgerWithRotated(game().ledger())) {
+    seen.insert(e.scene + " " + std::string(records::nameOf(e.cause)) + " " +
+                std::string(records::nameOf(e.account)));
+  }
+  for (const char* expected :
+       {"CasinoSlot stake player.gold", "CasinoSlot stake player.spins",
+        "CasinoSlot win player.gold", "CasinoSlot win player.winGold",
+        "CasinoSlot free-spin player.freeSpins", "CasinoSlot coin-drop player.coins",
+        "CasinoSlot purchase player.gold", "CasinoSlot purchase player.coins",
+        "MiniGame double-up player.winGold", "MiniGame double-up player.gold"}) {
+    EXPECT_EQ(seen.count(expected), 1u) << expected;
+  }
 }
 
 }  // namespace
