@@ -199,7 +199,7 @@ void CasinoSlot::menuLobbyCallback() {
   }
   // Straight out past the open popup, saved like every other way out: the last spin's win and
   // the coin box's credits since are the player's.
-  leaveForLobby(true, nullptr);
+  leaveForLobby(nullptr);
 }
 
 void CasinoSlot::menuBonusCallback() {
@@ -448,11 +448,11 @@ void CasinoSlot::onTouchEnded(const engine::Touch& touch) {
   if (slot.canDouble() && kDoubleArea.containsStrict(p)) return leaveForDouble();
   if (kAutoSpinArea.containsStrict(p)) return toggleAutoSpin();
   if (slotState() == SlotState::OutOfPlay && kReturnArea.containsStrict(p)) {
-    return leaveForLobby(true, "btndouble.mp3");
+    return leaveForLobby("btndouble.mp3");
   }
   if (lobbyPopupOpen && kLeaveYesArea.containsStrict(p)) {
     lobbyPopupOpen = false;
-    return leaveForLobby(true, "btnone.mp3");
+    return leaveForLobby("btnone.mp3");
   }
   if (lobbyPopupOpen && kLeaveCloseArea.containsStrict(p)) {
     lobbyPopupOpen = false;
@@ -477,10 +477,9 @@ void CasinoSlot::leaveForDouble() {
          [this] { saveRecord(); }});
 }
 
-void CasinoSlot::leaveForLobby(bool save, const char* sound) {
-  app::SceneChange change{app::SceneId::HelloWorld, kLeaveFade, sound, MyInfo.effectOn != 0, {}};
-  if (save) change.saves = [this] { saveRecord(); };
-  leave(change);
+void CasinoSlot::leaveForLobby(const char* sound) {
+  leave({app::SceneId::HelloWorld, kLeaveFade, sound, MyInfo.effectOn != 0,
+         [this] { saveRecord(); }});
 }
 
 void CasinoSlot::leave(const app::SceneChange& change) {

@@ -134,7 +134,8 @@ class CasinoSlot : public engine::Layer, public machine::MachineListener {
   // ---- Touch actions
   void toggleAutoSpin();
   void leaveForDouble();
-  void leaveForLobby(bool save, const char* sound);
+  // Saved, whichever way out it is.
+  void leaveForLobby(const char* sound);
   // Every way out: once the change is asked for, the next scene has read the records, and this
   // one only fades out. Its timer stands, it saves nothing, plays nothing and leaves a purchase
   // flag to the next scene; a second hand-over (a spin ending in the fade) cannot happen.

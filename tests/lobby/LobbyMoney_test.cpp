@@ -11,6 +11,7 @@
 #include "app/MessageQueue.h"
 #include "app/PurchaseCompletion.h"
 #include "app/testing/Books.h"
+#include "battle/BattleMode.h"
 #include "machine/CasinoSlot.h"
 
 namespace {
@@ -284,6 +285,38 @@ TEST_F(LobbyMoneyTest, LeavingDuringTheBonusCountInKeepsWhatWasCountedAndTheBook
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->gold, counted);
   EXPECT_EQ(app::testing::unbalancedBooks(before, *saved, game_->ledger()), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The battle lobby shares the options popup: its slider spreads a purchase read back while the
+// popup is open, and closing the popup by its close box saves the exchange.
+TEST_F(LobbyMoneyTest, TheBattleLobbysExchangeKeepsAPurchaseAndItsCloseBoxSaves) {
+  listenForPurchases();
+  writeRecord(waitingPlayer());
+  ASSERT_TRUE(game_->run(app::SceneId::BattleMode));
+  game_->step(1);
+  BattleMode* battleLobby = game_->layer<BattleMode>();
+  ASSERT_NE(battleLobby, nullptr);
+  battleLobby->menuOptionCallback();
+  game_->step(1);
+  ASSERT_TRUE(battleLobby->optionPopupOpen);
+  completePurchaseOnStoreThread(3);  // 360,000 gold and 36,000 coins
+  game_->step(1);
+  const std::int64_t total = 10000 + 360000 + std::int64_t{36000} * 10;
+  EXPECT_EQ(battleLobby->options.SumMax(), total);
+  drag(kPastRight);
+  EXPECT_EQ(battleLobby->MyInfo.gold, total);
+  EXPECT_EQ(battleLobby->MyInfo.coin, 0);
+  game_->touchDown(kCloseBox);
+  game_->step(1);
+  game_->touchUp(kCloseBox);
+  game_->step(1);
+  EXPECT_FALSE(battleLobby->optionPopupOpen);
+  EXPECT_EQ(savedRecord()->gold, total);
+  EXPECT_EQ(savedRecord()->coin, 0);
 }
 
 }  // namespace
