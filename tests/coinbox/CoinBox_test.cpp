@@ -10,6 +10,9 @@
 #include <ostream>
 #include <string>
 
+#include "records/Ledger.h"
+#include "records/TestFiles.h"
+
 namespace {
 
 // Read during static initialisation, before any test can have bounced a coin
@@ -511,6 +514,40 @@ TEST_F(CoinBoxTest, OneCoinFromLauncherToStrip) {
   EXPECT_EQ(box.awardLabels[0].x, 190);
   EXPECT_EQ(box.awardLabels[0].value, 5);
   EXPECT_EQ(box.spins, 5);
+}
+
+// A box that holds someone's figures journals every launch and every award under their accounts;
+// a box without a journal (the bonus games') journals nothing.
+TEST_F(CoinBoxTest, AJournaledBoxJournalsEachLaunchAndAward) {
+  for (const CoinBoxAccounts* journal : {&PlayerCoinBoxAccounts,
+                                         static_cast<const CoinBoxAccounts*>(nullptr)}) {
+    SCOPED_TRACE(journal ? "journaled" : "not journaled");
+    records::testing::ScratchDirectory dir;
+    records::LedgerScope scope({dir.file("ledger.log").string(), 1u << 20, [] { return 0.0; }});
+    layerok2 = 0;  // the path of OneCoinFromLauncherToStrip, which lands on a 5
+    CoinBox b;
+    b.Init();
+    b.journal = journal;
+    b.coinStock = 25;
+    b.launchTick = 99;
+    b.stripScroll = 320;
+    for (int step = 0; step < 56; ++step) b.CoinTimer();  // one coin out and down (see above)
+    ASSERT_EQ(b.coinStock, 15);
+    ASSERT_EQ(b.spins, 5);
+    const auto entries = records::readLedger(scope.ledger().path());
+    if (!journal) {
+      EXPECT_TRUE(entries.empty());
+      continue;
+    }
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].cause, records::Cause::CoinDrop);
+    EXPECT_EQ(entries[0].account, records::Account::Coins);
+    EXPECT_EQ(entries[0].before, 25);
+    EXPECT_EQ(entries[0].after, 15);
+    EXPECT_EQ(entries[1].cause, records::Cause::CoinBox);
+    EXPECT_EQ(entries[1].account, records::Account::SpinCredits);
+    EXPECT_EQ(entries[1].after - entries[1].before, b.spins);
+  }
 }
 
 TEST_F(CoinBoxTest, DegenerateCoinsAndCountersStayInRange) {
