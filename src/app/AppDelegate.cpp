@@ -27,7 +27,8 @@ void AppDelegate::applicationWillTerminate() {
     // A layer's hook may change the scene's children: walk a copy.
     const std::vector<engine::NodePtr> children = scene->children();
     for (const engine::NodePtr& child : children) {
-      if (auto* layer = dynamic_cast<engine::Layer*>(child.get())) layer->applicationWillTerminate();
+      if (auto* layer = dynamic_cast<engine::Layer*>(child.get()))
+        layer->applicationWillTerminate();
     }
   }
 }

@@ -1,13 +1,13 @@
 #include "app/Game.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
-
-#include <signal.h>
 
 #include "app/AppDelegate.h"
 #include "app/GameLedger.h"

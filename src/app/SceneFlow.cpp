@@ -58,8 +58,7 @@ bool changeScene(const SceneChange& change) {
     // The scene asked for its next one already: a second request in the same frame would
     // override it (or run its saves over what the next scene has read).
     engine::log("scene change to %.*s refused: a change of scene is already on its way",
-                static_cast<int>(sceneName(change.target).size()),
-                sceneName(change.target).data());
+                static_cast<int>(sceneName(change.target).size()), sceneName(change.target).data());
     return false;
   }
   playEffect(change.effectOn, change.sound);

@@ -8,9 +8,9 @@
 // forms is data (CardForm) plus the records each form reads, shows and saves.
 //
 // Leaving: the balance is corrected by the game's settlement once, the records are saved, and the
-// scene changes to the form's machine. The end of the game settles and saves the same way. Should that change fail (the machine is not part of the
+// scene changes to the form's machine. Should that change fail (the machine is not part of the
 // build), the screen stays with the settlement already made, and touching the button again only
-// tries the change again.
+// tries the change again. The end of the game settles and saves the same way.
 
 #include <cstdint>
 #include <memory>

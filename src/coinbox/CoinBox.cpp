@@ -253,10 +253,10 @@ void CoinBox::CoinTimer() {
     nextCoin = nextRingSlot(nextCoin, kCoinSlotLast);
     launchTick = 0;
     // Unsigned like the comparison: a negative stock goes on down and wraps.
-    setCounter(coinStock, &CoinBoxAccounts::coins,
-               static_cast<int>(static_cast<unsigned>(coinStock) -
-                                static_cast<unsigned>(kCoinsPerLaunch)),
-               records::Cause::CoinDrop);
+    setCounter(
+        coinStock, &CoinBoxAccounts::coins,
+        static_cast<int>(static_cast<unsigned>(coinStock) - static_cast<unsigned>(kCoinsPerLaunch)),
+        records::Cause::CoinDrop);
   }
 
   // Strip: same as "+4, back to 0 past 800", without overflowing a scroll a

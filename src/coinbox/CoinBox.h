@@ -31,9 +31,9 @@ struct CoinBoxAccounts {
   records::Account spins;
 };
 inline constexpr CoinBoxAccounts PlayerCoinBoxAccounts{records::Account::Coins,
-                                                      records::Account::SpinCredits};
+                                                       records::Account::SpinCredits};
 inline constexpr CoinBoxAccounts BattleCoinBoxAccounts{records::Account::BattleCoins,
-                                                      records::Account::BattleSpinCredits};
+                                                       records::Account::BattleSpinCredits};
 
 class CoinBox {
  public:

@@ -23,7 +23,7 @@
 namespace engine {
 class Canvas;
 class Slider;
-}
+}  // namespace engine
 
 namespace lobby {
 

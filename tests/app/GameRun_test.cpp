@@ -5,20 +5,18 @@
 #include <SDL_image.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
-#include <vector>
-
-#include <signal.h>
-
-#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "app/SceneFlow.h"
 #include "records/FileOperation.h"
@@ -223,10 +221,10 @@ TEST_F(GameRunTest, QuitAndSigtermEndTheSessionWithItsFiguresSaved) {
     writeFile(data + ".txt", signalled ? "3 tap 600 48\n6 tap 310 585\n"
                                        : "3 tap 600 48\n6 tap 310 585\n12 quit\n");
 
-    std::vector<std::string> args = {TINDARELS_BINARY, "--headless",        "--data-dir",
-                                     path(data),       "--server",          "http://",
-                                     "--ad-server",    "http://",           "--clock",
-                                     "1700000000",     "--script",          path(data + ".txt")};
+    std::vector<std::string> args = {TINDARELS_BINARY, "--headless", "--data-dir",
+                                     path(data),       "--server",   "http://",
+                                     "--ad-server",    "http://",    "--clock",
+                                     "1700000000",     "--script",   path(data + ".txt")};
     if (signalled) {
       args.push_back("--frames");
       args.push_back("1000000000");

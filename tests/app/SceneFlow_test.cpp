@@ -20,15 +20,15 @@ TEST(SceneFlow, ASecondChangeInTheSameFrameIsRefusedBeforeItsSoundAndSaves) {
   game.step();
   int firstSaves = 0;
   int secondSaves = 0;
-  EXPECT_TRUE(app::changeScene({app::SceneId::CasinoSlot, 0.f, "btndouble.mp3", true,
-                                [&] { ++firstSaves; }}));
+  EXPECT_TRUE(app::changeScene(
+      {app::SceneId::CasinoSlot, 0.f, "btndouble.mp3", true, [&] { ++firstSaves; }}));
   engine::LogCapture log;
   EXPECT_FALSE(app::changeScene(
       {app::SceneId::HelloWorld, 0.8f, "btnone.mp3", true, [&] { ++secondSaves; }}));
   EXPECT_EQ(firstSaves, 1);
   EXPECT_EQ(secondSaves, 0);
-  EXPECT_TRUE(log.contains(
-      "scene change to HelloWorld refused: a change of scene is already on its way"));
+  EXPECT_TRUE(
+      log.contains("scene change to HelloWorld refused: a change of scene is already on its way"));
   game.step();
   EXPECT_NE(game.layer<CasinoSlot>(), nullptr) << "the first change took effect";
   for (const auto& sound : game.frame().sounds) EXPECT_NE(sound.file, "btnone.mp3");

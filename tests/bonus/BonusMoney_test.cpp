@@ -60,8 +60,8 @@ class BonusMoneyTest : public BonusSceneTest {
       if (s.gameStatus() == GameStatus::CountingUp && countFrames >= 0) break;
       game().step();
     }
-    for (int i = 0; s.gameStatus() == GameStatus::CountingUp && (countFrames < 0 || i < countFrames);
-         ++i) {
+    for (int i = 0;
+         s.gameStatus() == GameStatus::CountingUp && (countFrames < 0 || i < countFrames); ++i) {
       game().step();
     }
   }

@@ -519,8 +519,8 @@ TEST_F(CoinBoxTest, OneCoinFromLauncherToStrip) {
 // A box that holds someone's figures journals every launch and every award under their accounts;
 // a box without a journal (the bonus games') journals nothing.
 TEST_F(CoinBoxTest, AJournaledBoxJournalsEachLaunchAndAward) {
-  for (const CoinBoxAccounts* journal : {&PlayerCoinBoxAccounts,
-                                         static_cast<const CoinBoxAccounts*>(nullptr)}) {
+  for (const CoinBoxAccounts* journal :
+       {&PlayerCoinBoxAccounts, static_cast<const CoinBoxAccounts*>(nullptr)}) {
     SCOPED_TRACE(journal ? "journaled" : "not journaled");
     records::testing::ScratchDirectory dir;
     records::LedgerScope scope({dir.file("ledger.log").string(), 1u << 20, [] { return 0.0; }});

@@ -163,9 +163,9 @@ TEST_F(LobbyMoneyTest, TheCollectedBonusIsSavedOnceCountedInAndTheEndOfTheGameSa
 TEST_F(LobbyMoneyTest, AnUnreadablePlayerFileIsToldPlaysNothingAndIsNeverSavedOver) {
   const std::string path = playerPath();
   ASSERT_EQ(::symlink(path.c_str(), path.c_str()), 0) << "a link to itself cannot be opened";
-  const std::string message =
-      std::string("message box: ") + std::string(lobby::kRecordUnreadableTitle) + ": " +
-      std::string(lobby::kRecordUnreadable);
+  const std::string message = std::string("message box: ") +
+                              std::string(lobby::kRecordUnreadableTitle) + ": " +
+                              std::string(lobby::kRecordUnreadable);
   {
     engine::LogCapture log;
     ASSERT_TRUE(game_->run(app::SceneId::HelloWorld));

@@ -138,8 +138,8 @@ TEST_F(CasinoSlotMoneyTest, TheBooksOfAPlayedMachineSessionBalance) {
   game().step(60);
   MiniGame* card = game().layer<MiniGame>();
   ASSERT_NE(card, nullptr);
-  const bool red = bonus::isRed(
-      bonus::suitOf(card->cardDeck()[static_cast<std::size_t>(card->drawCount())]));
+  const bool red =
+      bonus::isRed(bonus::suitOf(card->cardDeck()[static_cast<std::size_t>(card->drawCount())]));
   const engine::Node& button = *card->guessMenu->children().at(red ? 1 : 0);
   game().tap({button.position().x + 20, button.position().y + 20});
   for (int i = 0; i < 200 && card->gameStatus() != bonus::GameStatus::Choosing; ++i) game().step();

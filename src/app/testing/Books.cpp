@@ -26,8 +26,8 @@ std::string unbalancedBooks(const records::_filetag& start, const records::_file
     char line[160];
     std::snprintf(line, sizeof line, "%.*s: start %d + journaled %lld = %lld, file holds %d\n",
                   static_cast<int>(records::nameOf(account).size()),
-                  records::nameOf(account).data(), start.*field,
-                  static_cast<long long>(journaled), static_cast<long long>(expected), end.*field);
+                  records::nameOf(account).data(), start.*field, static_cast<long long>(journaled),
+                  static_cast<long long>(expected), end.*field);
     out += line;
   }
   return out;

@@ -2,7 +2,8 @@
 // Balancing the books of a session, for tests: every figure of the player record file at the end
 // must equal its figure at the start plus what the ledger journaled for its account.
 //
-//   const records::_filetag start = ...;            // the file before the session (or {} when none)
+//   const records::_filetag start = ...;            // the file before the session (or {} when
+//   none)
 //   ... play, then game.endSession() ...
 //   EXPECT_EQ(app::testing::unbalancedBooks(start, end, game.ledger()), "");
 

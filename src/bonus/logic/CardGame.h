@@ -50,9 +50,9 @@ enum class CardExit {
 };
 
 struct CardRules {
-  int middleStep;       // a pending amount of 101..1000 is counted in steps of this
-  bool retryForCoins;   // a lost stake can be gambled again for stake / 10 coins
-  bool quickLossFades;  // a loss leaves in 0.5 s after a treasure visit, else 0.3 s
+  int middleStep;                 // a pending amount of 101..1000 is counted in steps of this
+  bool retryForCoins;             // a lost stake can be gambled again for stake / 10 coins
+  bool quickLossFades;            // a loss leaves in 0.5 s after a treasure visit, else 0.3 s
   records::Account stakeAccount;  // the record field the stake is, in the ledger
 };
 

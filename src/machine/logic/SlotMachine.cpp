@@ -274,14 +274,14 @@ bool SlotMachine::outOfMeans() const {
   return wallet_.spins < 1 && wallet_.coinStock == 0 && wallet_.winGold < 1;
 }
 
-void SlotMachine::change(int& field, records::Account WalletAccounts::*account,
-                         std::int64_t amount, records::Cause cause, std::string_view detail) {
+void SlotMachine::change(int& field, records::Account WalletAccounts::*account, std::int64_t amount,
+                         records::Cause cause, std::string_view detail) {
   if (rules_.journal) {
     records::ledger::change(field, rules_.journal->*account, amount, cause, detail);
   } else {
-    field = addSaturated(field, static_cast<int>(std::clamp<std::int64_t>(
-                                    amount, std::numeric_limits<int>::min(),
-                                    std::numeric_limits<int>::max())));
+    field = addSaturated(
+        field, static_cast<int>(std::clamp<std::int64_t>(amount, std::numeric_limits<int>::min(),
+                                                         std::numeric_limits<int>::max())));
   }
 }
 
