@@ -1,0 +1,181 @@
+// Hostile requests against the server's request handlers, through the HTTP layer as a client
+// sends them: a server on a loopback port with a private database, started once per process.
+// The first input byte picks the endpoint; the rest is the query, in which bytes that cannot
+// stand in a request line are percent-encoded (so '%', '&' and '=' stay the fuzzer's own).
+// Every answer must be one of the server's statuses with a JSON object body.
+//
+// The client is a few lines of plain sockets rather than an HTTP library: it acknowledges each
+// reply at once, so the server's header-then-body writes do not wait out a delayed ACK, which
+// would hold the fuzzer to a few dozen requests a second.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Advertising.h"
+#include "FuzzSupport.h"
+#include "GameServer.h"
+#include "GameStore.h"
+#include "ServerLog.h"
+
+namespace {
+
+struct Reply {
+  int status = 0;
+  std::string body;
+};
+
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    gameserver::setLogEnabled(false);
+    std::string error;
+    store_ = gameserver::GameStore::open(":memory:", error);
+    if (!store_) std::abort();
+    server_ = std::make_unique<gameserver::GameServer>(*store_, advertising_);
+    const std::optional<int> bound = server_->bind("127.0.0.1", 0);
+    if (!bound) std::abort();
+    port_ = *bound;
+    thread_ = std::thread([this] { server_->run(); });
+    while (!server_->isRunning()) std::this_thread::yield();
+  }
+  ~LoopbackServer() {
+    disconnect();
+    server_->stop();
+    thread_.join();
+  }
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  // One GET on the kept connection; a connection the server closed is opened again once.
+  std::optional<Reply> get(const std::string& target) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (fd_ < 0 && !connectNow()) return std::nullopt;
+      if (std::optional<Reply> reply = exchange(target)) return reply;
+      disconnect();
+    }
+    return std::nullopt;
+  }
+
+ private:
+  bool connectNow() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      disconnect();
+      return false;
+    }
+    buffer_.clear();
+    return true;
+  }
+  void disconnect() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  bool fill() {
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    char chunk[16384];
+    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  std::optional<Reply> exchange(const std::string& target) {
+    const std::string request =
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
+    if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size())) {
+      return std::nullopt;
+    }
+    std::size_t headerEnd;
+    while ((headerEnd = buffer_.find("\r\n\r\n")) == std::string::npos) {
+      if (!fill()) return std::nullopt;
+    }
+    const std::string head = buffer_.substr(0, headerEnd);
+    buffer_.erase(0, headerEnd + 4);
+    Reply reply;
+    if (head.size() < 12 || head.compare(0, 9, "HTTP/1.1 ") != 0) std::abort();
+    reply.status = std::stoi(head.substr(9, 3));
+    std::size_t length = 0;
+    const std::string key = "\r\nContent-Length: ";
+    if (const std::size_t at = head.find(key); at != std::string::npos) {
+      length = std::stoul(head.substr(at + key.size()));
+    }
+    while (buffer_.size() < length) {
+      if (!fill()) return std::nullopt;
+    }
+    reply.body = buffer_.substr(0, length);
+    buffer_.erase(0, length);
+    if (head.find("\r\nConnection: close") != std::string::npos) disconnect();
+    return reply;
+  }
+
+  gameserver::Advertising advertising_{""};
+  std::unique_ptr<gameserver::GameStore> store_;
+  std::unique_ptr<gameserver::GameServer> server_;
+  std::thread thread_;
+  int port_ = 0;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+constexpr const char* kPaths[] = {
+    "/Tindarels/userInfo.php",     "/Tindarels/InsertScore.php",   "/Tindarels/updateScore.php",
+    "/Tindarels/endGame.php",      "/Tindarels/rankingResult.php", "/xe/ad/tindarels/adv_96.txt",
+    "/xe/ad/tindarels/adv_96.png", "/Tindarels/none.php",
+};
+
+std::string requestTarget(std::string_view query) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : query) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c > 0x20 && c < 0x7f && c != '#') {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static LoopbackServer loopback;
+  if (size == 0) return 0;
+  const std::size_t endpoint = data[0] % std::size(kPaths);
+  const std::optional<Reply> reply = loopback.get(
+      std::string(kPaths[endpoint]) + "?" + requestTarget(fuzzing::asText(data + 1, size - 1)));
+  fuzzing::require(reply.has_value(), "the server answers every request");
+  if (endpoint < 5 || endpoint == 7) {
+    const int status = reply->status;
+    fuzzing::require(status == 200 || status == 400 || status == 404 || status == 414,
+                     "a game-server status (a hostile query never makes the database fail)");
+    if (status != 414) {
+      fuzzing::require(nlohmann::json::parse(reply->body, nullptr, false).is_object(),
+                       "every game-server answer is a JSON object");
+    }
+  }
+  return 0;
+}
