@@ -51,7 +51,7 @@ TEST(KillDuringSavesTest, EveryRecordFileIsWholeAfterEachKillAndTheNextStartRead
   const long kills = fromEnvironment("TINDARELS_KILLS", 50);
   const auto seed = static_cast<std::uint32_t>(fromEnvironment("TINDARELS_KILL_SEED", 20261224));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> killAfterMs(100, 2000);
+  std::uniform_int_distribution<int> killAfterMs(0, 1500);
 
   const TestFolder folder;
   const fs::path data = folder / "data";
@@ -70,6 +70,15 @@ TEST(KillDuringSavesTest, EveryRecordFileIsWholeAfterEachKillAndTheNextStartRead
     {
       GameProcess game(data, args, folder / "stderr.txt");
       ASSERT_TRUE(game.started());
+      // Most kills come while the session saves, whatever the speed of the build; some during
+      // the start itself.
+      if (random() % 8 != 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (readText(logPath).find("saveMyInfo.gold=") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
       game.kill();
       game.wait();
