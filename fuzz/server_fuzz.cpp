@@ -14,8 +14,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -57,11 +61,16 @@ class LoopbackServer {
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  // One GET on the kept connection; a connection the server closed is opened again once.
+  // One GET on the kept connection. A connection the server closed (it ends a kept connection
+  // after a few requests) is opened again; a transfer that fails is tried on a new connection
+  // a few times before the server counts as not answering. A server that hangs is caught by the
+  // fuzzer's timeout instead.
   std::optional<Reply> get(const std::string& target) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      if (fd_ < 0 && !connectNow()) return std::nullopt;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      if (attempt > 1) std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+      if (fd_ < 0 && !connectNow()) continue;
       if (std::optional<Reply> reply = exchange(target)) return reply;
+      std::fprintf(stderr, "server_fuzz: attempt %d: %s\n", attempt, failure_.c_str());
       disconnect();
     }
     return std::nullopt;
@@ -77,6 +86,7 @@ class LoopbackServer {
     const int on = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      std::fprintf(stderr, "server_fuzz: connect: %s\n", std::strerror(errno));
       disconnect();
       return false;
     }
@@ -93,7 +103,10 @@ class LoopbackServer {
     ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
     char chunk[16384];
     const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
-    if (n <= 0) return false;
+    if (n <= 0) {
+      failure_ = n == 0 ? "the server closed the connection" : std::strerror(errno);
+      return false;
+    }
     buffer_.append(chunk, static_cast<std::size_t>(n));
     return true;
   }
@@ -103,6 +116,7 @@ class LoopbackServer {
         "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
     if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(request.size())) {
+      failure_ = std::string("send: ") + std::strerror(errno);
       return std::nullopt;
     }
     std::size_t headerEnd;
@@ -135,6 +149,7 @@ class LoopbackServer {
   int port_ = 0;
   int fd_ = -1;
   std::string buffer_;
+  std::string failure_;
 };
 
 constexpr const char* kPaths[] = {
