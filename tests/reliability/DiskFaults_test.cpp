@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -145,6 +147,31 @@ TEST_F(DiskFaultTest, AReadOnlyFolderKeepsTheOldFilesAndTheGameGoesOnAndSaysSoOn
   EXPECT_TRUE(fs::exists(shot())) << "the session ran to its end";
   EXPECT_EQ(countOf(log, boxLine_), 1);
   EXPECT_NE(log.find("read MyInfo.gold=100000"), std::string::npos) << "the records are read";
+}
+
+// FIFOs where the record files belong: the game starts without waiting on them, says so, plays
+// on without a first start, and saves over none of them.
+TEST(RecordPathFaultTest, FifosNamedLikeTheRecordsNeitherHangTheGameNorAreSavedOver) {
+  const TestFolder folder;
+  const fs::path data = folder / "data";
+  fs::create_directories(data);
+  for (const char* name :
+       {"Tindarels.dat", "TindarelBattle.dat", "TindarelRankingInfoResult.dat"}) {
+    ASSERT_EQ(::mkfifo((data / name).c_str(), 0600), 0);
+  }
+  writeBytes(folder / "session.txt",
+             std::string("5 tap 610 48\n10 tap 512 727\n20 purchase 0\n30 tap 685 985\n90 quit\n"));
+  const fs::path logPath = folder / "game.log";
+  GameProcess game(data, {"--script", (folder / "session.txt").string(), "--log", logPath.string()},
+                   folder / "stderr.txt");
+  ASSERT_TRUE(game.started());
+  EXPECT_EQ(game.waitFor(std::chrono::seconds(60)), 0) << "the game ends its session";
+  const std::string log = readText(logPath);
+  EXPECT_NE(log.find("Tindarels.dat is not a regular file"), std::string::npos) << log;
+  for (const char* name :
+       {"Tindarels.dat", "TindarelBattle.dat", "TindarelRankingInfoResult.dat"}) {
+    EXPECT_TRUE(fs::is_fifo(data / name)) << name << " was saved over";
+  }
 }
 
 }  // namespace
