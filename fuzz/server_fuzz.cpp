@@ -102,7 +102,10 @@ class LoopbackServer {
     const int on = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
     char chunk[16384];
-    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+    ssize_t n;
+    // The fuzzer's timer signal interrupts waits: go on waiting.
+    while ((n = ::recv(fd_, chunk, sizeof chunk, 0)) < 0 && errno == EINTR) {
+    }
     if (n <= 0) {
       failure_ = n == 0 ? "the server closed the connection" : std::strerror(errno);
       return false;
@@ -114,8 +117,11 @@ class LoopbackServer {
   std::optional<Reply> exchange(const std::string& target) {
     const std::string request =
         "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
-    if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(request.size())) {
+    ssize_t sent;
+    while ((sent = ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL)) < 0 &&
+           errno == EINTR) {
+    }
+    if (sent != static_cast<ssize_t>(request.size())) {
       failure_ = std::string("send: ") + std::strerror(errno);
       return std::nullopt;
     }
