@@ -161,7 +161,10 @@ bool writeRecordFile(Record record, const std::string& directory, const std::str
   const char* failedStep = nullptr;
   int error = 0;
   {
-    Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // Non-blocking for the same reason as reading: a FIFO left at this name fails the save
+    // instead of hanging it.
+    Descriptor file(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
     if (!file.valid()) {
       error = errno;
       logCannotCreate(record, path);

@@ -280,6 +280,23 @@ TEST_P(SpecialFileTest, IsNeverSavedOver) {
   EXPECT_EQ(failedSaveCount(), failedBefore + 1);
 }
 
+TEST_P(RecordFileTest, AFifoAtTheTemporaryNameFailsTheSaveInsteadOfHangingIt) {
+  const Bytes previous = patterned(GetParam().size, 16);
+  writeFileBytes(path(), previous);
+  const std::string temporary = path() + ".tmp";
+  ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0);
+  std::future<bool> saved = std::async(
+      std::launch::async, [&] { return GetParam().save(files, patterned(GetParam().size, 17)); });
+  if (saved.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    const int reader = ::open(temporary.c_str(), O_RDONLY | O_NONBLOCK);  // lets it go
+    saved.wait();
+    if (reader >= 0) ::close(reader);
+    FAIL() << "the save blocked";
+  }
+  EXPECT_FALSE(saved.get());
+  EXPECT_EQ(fileBytes(path()), previous);
+}
+
 TEST_P(RecordFileTest, FailedSavesAreCountedAndGoodOnesAreNot) {
   const std::uint64_t before = failedSaveCount();
   ASSERT_TRUE(GetParam().save(files, patterned(GetParam().size, 14)));
