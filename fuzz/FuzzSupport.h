@@ -16,15 +16,26 @@
 
 namespace fuzzing {
 
-// A folder made once per process under the temporary directory, with a trailing '/'.
+// A folder made once per process under the temporary directory, with a trailing '/'; removed
+// when the run ends (a crashed run leaves it, beside its crash input).
 inline const std::string& scratchDirectory() {
-  static const std::string dir = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tindarels-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern + "/";
-  }();
-  return dir;
+  struct Scratch {
+    Scratch() {
+      std::string pattern =
+          (std::filesystem::temp_directory_path() / "tindarels-fuzz-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+      path = pattern + "/";
+    }
+    ~Scratch() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    std::string path;
+  };
+  static const Scratch scratch;
+  return scratch.path;
 }
 
 // The game's log lines and what it prints to standard output are dropped: at thousands of runs a
