@@ -8,7 +8,9 @@ function(tindarels_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     -Wcast-qual -Wformat=2 -Wimplicit-fallthrough)
-  if(TINDARELS_WERROR)
+  # The fuzz build is the one clang build: its findings in the game's code are shown but do not
+  # stop the fuzzers (the gcc builds hold the line there); the fuzz targets keep them as errors.
+  if(TINDARELS_WERROR AND (NOT TINDARELS_FUZZ OR target MATCHES "_fuzz$"))
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()

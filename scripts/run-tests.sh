@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test twice: in the normal
-# build and in the AddressSanitizer + UBSan build. Fails if either fails or
-# if a build finds no test at all.
+# build and in the AddressSanitizer + UBSan build, then runs every fuzz target
+# for a bounded time in the clang fuzz build (fuzz/README.md). Fails if any
+# of them fails or if a build finds no test at all.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -36,6 +37,14 @@ if { cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release -DTINDARELS_BUILD
 else
   tail -40 "$release/build.log"
   echo "== FAILED: plain Release build (whole log: $release/build.log)"
+  status=1
+fi
+echo "== building and running the fuzz targets ($root/build-fuzz)"
+if ! CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DTINDARELS_FUZZ=ON \
+       -DTINDARELS_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ||
+   ! cmake --build "$root/build-fuzz" -j "$(nproc)" --target tindarels_fuzzers ||
+   ! ctest --test-dir "$root/build-fuzz" -L fuzz --output-on-failure --no-tests=error -j 6; then
+  echo "== FAILED: fuzz targets (a crashing input is kept in build-fuzz/fuzz/work/)"
   status=1
 fi
 if [ "$status" -eq 0 ]; then

@@ -10,9 +10,11 @@
 #include <thread>
 
 #include "app/AppDelegate.h"
+#include "app/DataFolderLock.h"
 #include "app/GameLedger.h"
 #include "app/MessageQueue.h"
 #include "app/PurchaseCompletion.h"
+#include "app/SaveFailureNotice.h"
 #include "app/SceneFlow.h"
 #include "app/Script.h"
 #include "app/Services.h"
@@ -168,6 +170,9 @@ int runGame(const Settings& settings) {
   std::error_code ec;
   std::filesystem::create_directories(settings.dataDir, ec);
   LogFile logFile(settings.logFile);
+  const DataFolderLock folderLock(settings.dataDir);
+  if (folderLock.outcome() == DataFolderLock::Outcome::InUse)
+    return refuseDataFolderInUse(settings);
 
   ScriptParse script;
   if (!settings.script.empty()) {
@@ -231,6 +236,8 @@ int runGame(const Settings& settings) {
     }
     showQueuedMessageBoxes();
   });
+  SaveFailureNotice saveFailureNotice;
+  director.addFrameHook([&saveFailureNotice] { saveFailureNotice.poll(); });
 
   AppDelegate delegate(director, audio);
   director.setLifecycleHandler([&delegate](bool background) {

@@ -10,7 +10,7 @@ namespace app {
 // Returns the process exit code: 0 when the run ends normally (window
 // closed, exit confirmed, frame count or script done), 1 on a fault (no
 // screen, no first scene, a screenshot that cannot be written), 2 for a bad
-// script.
+// script, 3 when another game is using the data folder (DataFolderLock.h).
 int runGame(const Settings& settings);
 
 }  // namespace app

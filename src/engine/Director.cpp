@@ -433,7 +433,7 @@ void Director::deliverTouch(const InputEvent& e) {
   if (e.type == Type::TouchBegan) {
     if (touch_ && touch_->touch.id != e.touchId) return;  // one touch at a time
     if (touch_) cancelTouch();                            // the same finger again: its end was lost
-    touch_.emplace();
+    touch_.emplace(ActiveTouch{});
     touch_->touch = {e.touchId, e.position, e.position, e.position};
     if (messageBoxUp()) {
       touch_->messageBox = true;

@@ -1,8 +1,10 @@
 #include "records/FileOperation.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -21,6 +23,8 @@ std::recursive_mutex& recordLock() {
   static std::recursive_mutex lock;
   return lock;
 }
+
+std::atomic<std::uint64_t> failedSaves{0};
 
 enum class Record { Player, Battle, History };
 
@@ -72,13 +76,27 @@ class Descriptor {
   int fd_;
 };
 
+// Special files (a FIFO, a socket, a device) sit where only a record file belongs: reading one
+// could block or never end, and a save would replace it. A directory is left to the calls
+// themselves, which refuse it.
+bool isSpecialFile(mode_t mode) {
+  return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode);
+}
+
 ReadResult readRecordFile(Record record, const std::string& path, void* dest, std::size_t size) {
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that opening a FIFO named like the record returns at once.
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.valid()) {
     const int error = errno;
     logCannotOpen(record, path);
     if (error == ENOENT) return ReadResult::Missing;
     engine::log("open %s: %s", path.c_str(), errnoText(error).c_str());
+    return ReadResult::Failed;
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    logCannotOpen(record, path);
+    engine::log("%s is not a regular file: not read as a record", path.c_str());
     return ReadResult::Failed;
   }
   // Read into a copy so that a read error half-way leaves the record as it was.
@@ -132,13 +150,21 @@ void syncDirectory(const std::string& directory) {
 
 // Temporary file, write, flush to disk, rename over the record, sync the directory. `onCreated`
 // runs once the temporary file exists, before any byte is written.
-bool saveRecordFile(Record record, const std::string& directory, const std::string& path,
-                    const void* source, std::size_t size, const std::function<void()>& onCreated) {
+bool writeRecordFile(Record record, const std::string& directory, const std::string& path,
+                     const void* source, std::size_t size, const std::function<void()>& onCreated) {
+  if (struct stat status{}; ::stat(path.c_str(), &status) == 0 && isSpecialFile(status.st_mode)) {
+    logCannotCreate(record, path);
+    engine::log("save of %s refused: it is not a regular file, and is left as it is", path.c_str());
+    return false;
+  }
   const std::string temporary = path + ".tmp";
   const char* failedStep = nullptr;
   int error = 0;
   {
-    Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // Non-blocking for the same reason as reading: a FIFO left at this name fails the save
+    // instead of hanging it.
+    Descriptor file(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
     if (!file.valid()) {
       error = errno;
       logCannotCreate(record, path);
@@ -169,7 +195,18 @@ bool saveRecordFile(Record record, const std::string& directory, const std::stri
   return true;
 }
 
+bool saveRecordFile(Record record, const std::string& directory, const std::string& path,
+                    const void* source, std::size_t size, const std::function<void()>& onCreated) {
+  const bool saved = writeRecordFile(record, directory, path, source, size, onCreated);
+  if (!saved) failedSaves.fetch_add(1, std::memory_order_relaxed);
+  return saved;
+}
+
 }  // namespace
+
+std::uint64_t failedSaveCount() {
+  return failedSaves.load(std::memory_order_relaxed);
+}
 
 FileOperation::FileOperation(std::string writableDirectory)
     : directory_(std::move(writableDirectory)) {

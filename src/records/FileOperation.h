@@ -13,10 +13,14 @@
 // any point leaves either the old file or the new one, each whole. A failed save leaves no
 // temporary file behind.
 //
+// A record path that holds something other than a regular file (a FIFO, a socket, a device, a
+// directory) is never read and never saved over: reading it gives ReadResult::Failed at once.
+//
 // All record file access in the process is serialised by one lock, shared by every
 // FileOperation, so the purchase completion on the store's thread and a scene on the main thread
 // never see half a file. updateFile runs a read-modify-write of the player file under that lock.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,6 +34,10 @@ enum class ReadResult {
   Missing,  // there is no such file (the player's first start)
   Failed,   // the file exists but could not be opened or read; the record is untouched
 };
+
+// Saves of any record that failed since the process started, counted on every thread. The records
+// only log a failed save; the game watches this count to tell the player.
+std::uint64_t failedSaveCount();
 
 class FileOperation {
  public:

@@ -3,11 +3,18 @@
 
 #include "records/FileOperation.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -193,6 +200,110 @@ TEST_P(RecordFileTest, FileThatCannotBeReadIsNotMistakenForAMissingOne) {
   Bytes record = before;
   EXPECT_EQ(GetParam().read(files, record), ReadResult::Failed);
   EXPECT_EQ(record, before);
+}
+
+// What may sit at a record's path instead of a file: each is refused at once, read as Failed
+// (never a first start), logged, never saved over, and counted as a failed save.
+enum class Special { Fifo, Socket };
+
+class SpecialFileTest : public ::testing::TestWithParam<std::tuple<RecordCase, Special>> {
+ protected:
+  void SetUp() override {
+    engine::setLogToStderr(false);
+    switch (std::get<Special>(GetParam())) {
+      case Special::Fifo:
+        ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+        break;
+      case Special::Socket: {
+        socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, path().c_str());
+        ASSERT_EQ(::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        break;
+      }
+    }
+  }
+  void TearDown() override {
+    if (socket_ >= 0) ::close(socket_);
+  }
+  const RecordCase& record() const { return std::get<RecordCase>(GetParam()); }
+  std::string path() const { return dir.writable() + record().fileName; }
+  bool stillSpecial() const {
+    struct stat status {};
+    return ::lstat(path().c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+  }
+
+  ScratchDirectory dir;
+  FileOperation files{dir.writable()};
+  engine::LogCapture log;
+  int socket_ = -1;
+};
+
+INSTANTIATE_TEST_SUITE_P(AllRecords, SpecialFileTest,
+                         ::testing::Combine(::testing::ValuesIn(kRecords),
+                                            ::testing::Values(Special::Fifo, Special::Socket)),
+                         [](const auto& test) {
+                           std::string name = std::get<RecordCase>(test.param).fileName;
+                           return name.substr(0, name.find('.')) +
+                                  (std::get<Special>(test.param) == Special::Fifo ? "Fifo"
+                                                                                  : "Socket");
+                         });
+
+TEST_P(SpecialFileTest, IsReadAsFailedAtOnceAndLogged) {
+  const Bytes before = patterned(record().size, 12);
+  Bytes bytes = before;
+  std::future<ReadResult> read =
+      std::async(std::launch::async, [&] { return record().read(files, bytes); });
+  if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // A read stuck opening a FIFO: a writer lets it go, so the test fails instead of hanging.
+    const int writer = ::open(path().c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    read.wait();
+    FAIL() << "reading " << path() << " blocked";
+  }
+  EXPECT_EQ(read.get(), ReadResult::Failed);
+  EXPECT_EQ(bytes, before);
+  EXPECT_TRUE(log.contains(std::string(record().cannotOpen) + " " + path()));
+  if (std::get<Special>(GetParam()) == Special::Fifo) {
+    EXPECT_TRUE(log.contains(path() + " is not a regular file: not read as a record"));
+  }
+}
+
+TEST_P(SpecialFileTest, IsNeverSavedOver) {
+  const std::uint64_t failedBefore = failedSaveCount();
+  EXPECT_FALSE(record().save(files, patterned(record().size, 13)));
+  EXPECT_TRUE(stillSpecial());
+  EXPECT_EQ(dir.entries().size(), 1u) << "no temporary file is left behind";
+  EXPECT_TRUE(log.contains(std::string(record().cannotCreate) + " " + path()));
+  EXPECT_EQ(failedSaveCount(), failedBefore + 1);
+}
+
+TEST_P(RecordFileTest, AFifoAtTheTemporaryNameFailsTheSaveInsteadOfHangingIt) {
+  const Bytes previous = patterned(GetParam().size, 16);
+  writeFileBytes(path(), previous);
+  const std::string temporary = path() + ".tmp";
+  ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0);
+  std::future<bool> saved = std::async(
+      std::launch::async, [&] { return GetParam().save(files, patterned(GetParam().size, 17)); });
+  if (saved.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    const int reader = ::open(temporary.c_str(), O_RDONLY | O_NONBLOCK);  // lets it go
+    saved.wait();
+    if (reader >= 0) ::close(reader);
+    FAIL() << "the save blocked";
+  }
+  EXPECT_FALSE(saved.get());
+  EXPECT_EQ(fileBytes(path()), previous);
+}
+
+TEST_P(RecordFileTest, FailedSavesAreCountedAndGoodOnesAreNot) {
+  const std::uint64_t before = failedSaveCount();
+  ASSERT_TRUE(GetParam().save(files, patterned(GetParam().size, 14)));
+  EXPECT_EQ(failedSaveCount(), before);
+  const FileOperation nowhere(dir.writable() + "gone/");
+  ASSERT_FALSE(GetParam().save(nowhere, patterned(GetParam().size, 15)));
+  EXPECT_EQ(failedSaveCount(), before + 1);
 }
 
 class PlayerFileTest : public ::testing::Test {

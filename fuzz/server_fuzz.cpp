@@ -1,0 +1,202 @@
+// Hostile requests against the server's request handlers, through the HTTP layer as a client
+// sends them: a server on a loopback port with a private database, started once per process.
+// The first input byte picks the endpoint; the rest is the query, in which bytes that cannot
+// stand in a request line are percent-encoded (so '%', '&' and '=' stay the fuzzer's own).
+// Every answer must be one of the server's statuses with a JSON object body.
+//
+// The client is a few lines of plain sockets rather than an HTTP library: it acknowledges each
+// reply at once, so the server's header-then-body writes do not wait out a delayed ACK, which
+// would hold the fuzzer to a few dozen requests a second.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "Advertising.h"
+#include "FuzzSupport.h"
+#include "GameServer.h"
+#include "GameStore.h"
+#include "ServerLog.h"
+
+namespace {
+
+struct Reply {
+  int status = 0;
+  std::string body;
+};
+
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    gameserver::setLogEnabled(false);
+    std::string error;
+    store_ = gameserver::GameStore::open(":memory:", error);
+    if (!store_) std::abort();
+    server_ = std::make_unique<gameserver::GameServer>(*store_, advertising_);
+    const std::optional<int> bound = server_->bind("127.0.0.1", 0);
+    if (!bound) std::abort();
+    port_ = *bound;
+    thread_ = std::thread([this] { server_->run(); });
+    while (!server_->isRunning()) std::this_thread::yield();
+  }
+  ~LoopbackServer() {
+    disconnect();
+    server_->stop();
+    thread_.join();
+  }
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  // One GET on the kept connection. A connection the server closed (it ends a kept connection
+  // after a few requests) is opened again; a transfer that fails is tried on a new connection
+  // a few times before the server counts as not answering. A server that hangs is caught by the
+  // fuzzer's timeout instead.
+  std::optional<Reply> get(const std::string& target) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      if (attempt > 1) std::this_thread::sleep_for(std::chrono::milliseconds(50 * attempt));
+      if (fd_ < 0 && !connectNow()) continue;
+      if (std::optional<Reply> reply = exchange(target)) return reply;
+      std::fprintf(stderr, "server_fuzz: attempt %d: %s\n", attempt, failure_.c_str());
+      disconnect();
+    }
+    return std::nullopt;
+  }
+
+ private:
+  bool connectNow() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      std::fprintf(stderr, "server_fuzz: connect: %s\n", std::strerror(errno));
+      disconnect();
+      return false;
+    }
+    buffer_.clear();
+    return true;
+  }
+  void disconnect() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  bool fill() {
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+    char chunk[16384];
+    ssize_t n;
+    // The fuzzer's timer signal interrupts waits: go on waiting.
+    while ((n = ::recv(fd_, chunk, sizeof chunk, 0)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0) {
+      failure_ = n == 0 ? "the server closed the connection" : std::strerror(errno);
+      return false;
+    }
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  std::optional<Reply> exchange(const std::string& target) {
+    const std::string request =
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
+    ssize_t sent;
+    while ((sent = ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL)) < 0 &&
+           errno == EINTR) {
+    }
+    if (sent != static_cast<ssize_t>(request.size())) {
+      failure_ = std::string("send: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    std::size_t headerEnd;
+    while ((headerEnd = buffer_.find("\r\n\r\n")) == std::string::npos) {
+      if (!fill()) return std::nullopt;
+    }
+    const std::string head = buffer_.substr(0, headerEnd);
+    buffer_.erase(0, headerEnd + 4);
+    Reply reply;
+    if (head.size() < 12 || head.compare(0, 9, "HTTP/1.1 ") != 0) std::abort();
+    reply.status = std::stoi(head.substr(9, 3));
+    std::size_t length = 0;
+    const std::string key = "\r\nContent-Length: ";
+    if (const std::size_t at = head.find(key); at != std::string::npos) {
+      length = std::stoul(head.substr(at + key.size()));
+    }
+    while (buffer_.size() < length) {
+      if (!fill()) return std::nullopt;
+    }
+    reply.body = buffer_.substr(0, length);
+    buffer_.erase(0, length);
+    if (head.find("\r\nConnection: close") != std::string::npos) disconnect();
+    return reply;
+  }
+
+  gameserver::Advertising advertising_{""};
+  std::unique_ptr<gameserver::GameStore> store_;
+  std::unique_ptr<gameserver::GameServer> server_;
+  std::thread thread_;
+  int port_ = 0;
+  int fd_ = -1;
+  std::string buffer_;
+  std::string failure_;
+};
+
+constexpr const char* kPaths[] = {
+    "/Tindarels/userInfo.php",     "/Tindarels/InsertScore.php",   "/Tindarels/updateScore.php",
+    "/Tindarels/endGame.php",      "/Tindarels/rankingResult.php", "/xe/ad/tindarels/adv_96.txt",
+    "/xe/ad/tindarels/adv_96.png", "/Tindarels/none.php",
+};
+
+std::string requestTarget(std::string_view query) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : query) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c > 0x20 && c < 0x7f && c != '#') {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static LoopbackServer loopback;
+  if (size == 0) return 0;
+  const std::size_t endpoint = data[0] % std::size(kPaths);
+  const std::optional<Reply> reply = loopback.get(
+      std::string(kPaths[endpoint]) + "?" + requestTarget(fuzzing::asText(data + 1, size - 1)));
+  fuzzing::require(reply.has_value(), "the server answers every request");
+  if (endpoint < 5 || endpoint == 7) {
+    const int status = reply->status;
+    fuzzing::require(status == 200 || status == 400 || status == 404 || status == 414,
+                     "a game-server status (a hostile query never makes the database fail)");
+    if (status != 414) {
+      fuzzing::require(nlohmann::json::parse(reply->body, nullptr, false).is_object(),
+                       "every game-server answer is a JSON object");
+    }
+  }
+  return 0;
+}

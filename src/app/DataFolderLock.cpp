@@ -1,0 +1,87 @@
+#include "app/DataFolderLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "engine/Director.h"
+#include "engine/MessageBox.h"
+#include "engine/Node.h"
+#include "engine/backend/WindowBackend.h"
+#include "engine/io/Log.h"
+
+namespace app {
+namespace {
+
+std::string errnoText(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+}  // namespace
+
+DataFolderLock::DataFolderLock(const std::string& dataDir) {
+  const std::string path = dataDir + std::string(kFileName);
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // A read-only folder: a lock file already there still takes the lock.
+  if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ < 0) {
+    engine::log("game: cannot open the lock file %s (%s); running without it", path.c_str(),
+                errnoText(errno).c_str());
+    return;
+  }
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const int error = errno;
+    if (error == EWOULDBLOCK) {
+      outcome_ = Outcome::InUse;
+    } else {
+      engine::log("game: cannot lock %s (%s); running without the lock", path.c_str(),
+                  errnoText(error).c_str());
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return;
+  }
+  outcome_ = Outcome::Held;
+}
+
+DataFolderLock::~DataFolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int refuseDataFolderInUse(const Settings& settings) {
+  const std::string message = "Another Tindarels game is using the data folder " +
+                              settings.dataDir +
+                              ". Close it first, or give this one another "
+                              "folder with --data-dir.";
+  engine::log("game: the data folder %s is in use by another game; not starting",
+              settings.dataDir.c_str());
+  std::fprintf(stderr, "tindarels: %s\n", message.c_str());
+  if (settings.headless) return kExitDataFolderInUse;
+
+  engine::WindowSettings window;
+  window.scale = settings.windowScale;
+  window.fullscreen = settings.fullscreen;
+  std::unique_ptr<engine::WindowBackend> backend = engine::WindowBackend::create(window);
+  if (!backend) return kExitDataFolderInUse;
+  engine::DirectorSettings directorSettings;
+  directorSettings.writableDir = settings.dataDir;
+  engine::Director director(std::move(backend), directorSettings);
+  director.setShowsMessageBoxes(true);
+  director.runWithScene(std::make_shared<engine::Scene>());
+  engine::showMessageBox(message, "Tindarels");
+  while (!director.isEnding() && !director.messageBoxes().empty()) {
+    director.step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  return kExitDataFolderInUse;
+}
+
+}  // namespace app

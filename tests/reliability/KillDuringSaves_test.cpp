@@ -1,0 +1,121 @@
+// The real game, saving as fast as it can (exchanges, switches, purchases, spins), killed with
+// SIGKILL at random moments. After every kill each record file must be a whole version (the old
+// one or one the game was saving), and the next start must read it rather than start afresh.
+//
+// TINDARELS_KILLS sets the number of kills (default 50); TINDARELS_KILL_SEED the random seed.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "GameProcess.h"
+#include "SaveScript.h"
+#include "Seeds.h"
+#include "records/Records.h"
+
+namespace reliability {
+namespace {
+
+long fromEnvironment(const char* name, long fallback) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::strtol(text, nullptr, 10) : fallback;
+}
+
+// Every gold value the run put into a player save ("saveMyInfo.gold=N" comes before the bytes).
+std::set<std::int32_t> savedGolds(const std::string& log) {
+  std::set<std::int32_t> golds;
+  const std::string key = "saveMyInfo.gold=";
+  for (std::size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+    golds.insert(
+        static_cast<std::int32_t>(std::strtol(log.c_str() + at + key.size(), nullptr, 10)));
+  }
+  return golds;
+}
+
+// The gold of the first read of the player file in a run, if the run got that far.
+std::optional<std::int32_t> firstReadGold(const std::string& log) {
+  const std::string key = "read MyInfo.gold=";
+  const std::size_t at = log.find(key);
+  if (at == std::string::npos) return std::nullopt;
+  return static_cast<std::int32_t>(std::strtol(log.c_str() + at + key.size(), nullptr, 10));
+}
+
+TEST(KillDuringSavesTest, EveryRecordFileIsWholeAfterEachKillAndTheNextStartReadsIt) {
+  const long kills = fromEnvironment("TINDARELS_KILLS", 50);
+  const auto seed = static_cast<std::uint32_t>(fromEnvironment("TINDARELS_KILL_SEED", 20261224));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> killAfterMs(0, 1500);
+
+  const TestFolder folder;
+  const fs::path data = folder / "data";
+  fs::create_directories(data);
+  writeSeeds(data);
+  writeBytes(folder / "session.txt", saveScript());
+  const fs::path logPath = folder / "run.log";
+  const std::vector<std::string> args = {"--script", (folder / "session.txt").string(), "--log",
+                                         logPath.string()};
+
+  std::int32_t fileGold = seedPlayer().gold;
+  long killsDuringSaves = 0, readsChecked = 0, killsInsideASave = 0;
+  for (long kill = 0; kill < kills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill) + " of seed " + std::to_string(seed));
+    fs::remove(logPath);
+    {
+      GameProcess game(data, args, folder / "stderr.txt");
+      ASSERT_TRUE(game.started());
+      // Most kills come while the session saves, whatever the speed of the build; some during
+      // the start itself.
+      if (random() % 8 != 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (readText(logPath).find("saveMyInfo.gold=") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
+      game.kill();
+      game.wait();
+    }
+    const std::string log = readText(logPath);
+    // A temporary file left behind: the kill came between its creation and its rename.
+    // (Removed here so that the next count is the next run's own.)
+    if (fs::remove(data / "Tindarels.dat.tmp")) ++killsInsideASave;
+    if (const std::optional<std::int32_t> read = firstReadGold(log)) {
+      ASSERT_EQ(*read, fileGold) << "the start read the file the previous kill left";
+      ASSERT_EQ(log.find("can not open file"), std::string::npos) << "no start is a first start";
+      ++readsChecked;
+    }
+
+    std::set<std::int32_t> versions = savedGolds(log);
+    if (!versions.empty()) ++killsDuringSaves;
+    versions.insert(fileGold);
+    const std::vector<unsigned char> player = readBytes(data / "Tindarels.dat");
+    ASSERT_EQ(player.size(), sizeof(records::_filetag));
+    records::_filetag info{};
+    std::memcpy(&info, player.data(), sizeof info);
+    ASSERT_STREQ(info.userID, kSeedUserId);
+    ASSERT_TRUE(versions.contains(info.gold)) << "gold " << info.gold << " was never saved";
+    fileGold = info.gold;
+    ASSERT_EQ(fs::file_size(data / "TindarelBattle.dat"), sizeof(records::_Battletag));
+    ASSERT_EQ(fs::file_size(data / "TindarelRankingInfoResult.dat"),
+              sizeof(records::_rankingResult));
+  }
+
+  // A last start runs on and reads what the last kill left.
+  fs::remove(logPath);
+  ASSERT_EQ(runGame(data, {"--frames", "20", "--log", logPath.string()}, folder / "stderr.txt"), 0);
+  EXPECT_EQ(firstReadGold(readText(logPath)), fileGold);
+  std::printf("%ld kills: %ld in a run that had saved, %ld inside a save; %ld starts checked\n",
+              kills, killsDuringSaves, killsInsideASave, readsChecked);
+  EXPECT_GT(killsDuringSaves, kills / 2) << "most kills land while the game saves";
+}
+
+}  // namespace
+}  // namespace reliability
