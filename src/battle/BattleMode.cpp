@@ -276,7 +276,9 @@ void BattleMode::menuSlotBattleCallback(int index) {
     return;
   }
   g_IndexCount = *number;
-  leave({app::SceneId::SlotBattle, battle::kBattleFadeSeconds, nullptr, false, {}});
+  // The battle machine charges the buy-in on the file: an exchange made here must be in it first.
+  leave({app::SceneId::SlotBattle, battle::kBattleFadeSeconds, nullptr, false,
+         [this] { saveRecord(); }});
 }
 
 // ---- the name entry ---------------------------------------------------------------------------
@@ -447,11 +449,8 @@ void BattleMode::menuMoreGameCallback() {
 }
 
 void BattleMode::menuRankingCallback() {
-  leave({app::SceneId::MyRankingInfo,
-         battle::kBattleFadeSeconds,
-         "btndone.mp3",
-         MyInfo.effectOn != 0,
-         {}});
+  leave({app::SceneId::MyRankingInfo, battle::kBattleFadeSeconds, "btndone.mp3",
+         MyInfo.effectOn != 0, [this] { saveRecord(); }});
 }
 
 void BattleMode::leave(const app::SceneChange& change) {

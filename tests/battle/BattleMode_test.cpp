@@ -183,7 +183,7 @@ TEST_F(BattleModeTest, AStartButtonOpensTheBattleOfItsRowAndOtherRowsDoNothing) 
     fresh();
     writeRecord(player());
     BattleMode& lobby = start();
-    lobby.MyInfo.gold = 1;  // not saved by starting a battle
+    lobby.MyInfo.gold = 2'000'000;  // an exchange made in the lobby, saved by starting a battle
     g_IndexCount = 0;
     lobby.menuSlotBattleCallback(index);  // the lobby may be on its way out from here on
     game_->step(60);                      // through the 0.8 s fade
@@ -202,8 +202,8 @@ TEST_F(BattleModeTest, AStartButtonOpensTheBattleOfItsRowAndOtherRowsDoNothing) 
     ASSERT_NE(machine, nullptr);
     EXPECT_EQ(machine->BattleInfo.maxPlayers, row->players);
     EXPECT_EQ(g_IndexCount, 0) << "the machine took the pick";
-    // The lobby's own gold of 1 never reached the file: the machine charged the stored gold.
-    EXPECT_EQ(savedRecord()->gold, 1'234'567 - row->buyIn);
+    // The machine charged the buy-in on the gold the lobby saved.
+    EXPECT_EQ(savedRecord()->gold, 2'000'000 - row->buyIn);
   }
 }
 
@@ -305,12 +305,14 @@ TEST_F(BattleModeTest, APurchaseDuringTheFadeOutIsLeftToTheNextScene) {
   g_iInAppPurchasesDone = 0;
 }
 
-TEST_F(BattleModeTest, LeavingForTheLobbySavesAndTheRankingDoesNot) {
+// An exchange made in the battle lobby must reach the file whichever way the player leaves: the
+// ranking screen and the battle machine read the player record from it.
+TEST_F(BattleModeTest, LeavingForTheLobbyOrTheRankingSaves) {
   writeRecord(player());
   start().MyInfo.gold = 42;
   game_->layer<BattleMode>()->menuRankingCallback();
   EXPECT_TRUE(soundIn(game_->engine().recorder().current(), "btndone.mp3"));
-  EXPECT_EQ(savedRecord()->gold, 1'234'567);
+  EXPECT_EQ(savedRecord()->gold, 42);
   game_->step(60);
   EXPECT_NE(game_->layer<MyRankingInfo>(), nullptr) << "faded to the ranking screen";
 
