@@ -1,9 +1,11 @@
 #include "GameStore.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "ServerLog.h"
 #include "Sqlite.h"
+#include "battle/logic/BattleSetup.h"
 
 namespace gameserver {
 namespace {
@@ -41,6 +43,59 @@ CREATE INDEX IF NOT EXISTS seats_by_player ON seats (user_id, user_start_time);
 CREATE INDEX IF NOT EXISTS battles_by_kind ON battles (symbol_type, max_players, opened_at);
 )sql";
 
+// Each step moves a database from the version before it to its own; a database of the first
+// form (tables above, version 0) goes through all of them, so old files keep every battle.
+constexpr const char* kMigrations[GameStore::kSchemaVersion] = {
+    // 1: simulated players' seats, and the table player keys will be kept in.
+    R"sql(
+ALTER TABLE seats ADD COLUMN simulated INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE seats ADD COLUMN bot_seed INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE seats ADD COLUMN seated_at INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE player_keys (
+  user_id  TEXT PRIMARY KEY,
+  digest   TEXT NOT NULL,
+  bound_at INTEGER NOT NULL
+);
+)sql",
+};
+
+bool migrate(Database& db, std::string& error) {
+  Transaction transaction(db);
+  if (!transaction.ok()) {
+    error = "cannot lock the database: " + db.lastError();
+    return false;
+  }
+  std::int64_t from = 0;
+  {
+    Statement version(db, "PRAGMA user_version");
+    if (version.step() != Statement::Step::Row) {
+      error = "cannot read the schema version: " + db.lastError();
+      return false;
+    }
+    from = version.integer(0);
+  }
+  if (from > GameStore::kSchemaVersion) {
+    error = "the database is of a newer server (schema " + std::to_string(from) + ")";
+    return false;
+  }
+  for (std::int64_t v = from; v < GameStore::kSchemaVersion; ++v) {
+    if (!db.execute(kMigrations[static_cast<std::size_t>(v)])) {
+      error = "cannot move the database to schema " + std::to_string(v + 1) + ": " + db.lastError();
+      return false;
+    }
+  }
+  const std::string set = "PRAGMA user_version = " + std::to_string(GameStore::kSchemaVersion);
+  if (!db.execute(set.c_str()) || !transaction.commit()) {
+    error = "cannot store the schema version: " + db.lastError();
+    return false;
+  }
+  if (from < GameStore::kSchemaVersion) {
+    logLine("database moved from schema %lld to %d", static_cast<long long>(from),
+            GameStore::kSchemaVersion);
+  }
+  return true;
+}
+
 using Step = Statement::Step;
 
 template <class T>
@@ -55,19 +110,21 @@ std::int64_t systemSeconds() {
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::unique_ptr<GameStore> GameStore::open(const std::string& path, std::string& error,
-                                           Clock clock) {
+std::unique_ptr<GameStore> GameStore::open(const std::string& path, std::string& error, Clock clock,
+                                           BotSettings bots) {
   std::unique_ptr<Database> db = Database::open(path, error);
   if (!db) return nullptr;
   if (!db->execute(kSchema)) {
     error = "cannot set up the tables: " + db->lastError();
     return nullptr;
   }
-  return std::unique_ptr<GameStore>(new GameStore(std::move(db), std::move(clock)));
+  if (!migrate(*db, error)) return nullptr;
+  bots.fillAfterSeconds = std::clamp<std::int64_t>(bots.fillAfterSeconds, 0, kJoinWindowSeconds);
+  return std::unique_ptr<GameStore>(new GameStore(std::move(db), std::move(clock), bots));
 }
 
-GameStore::GameStore(std::unique_ptr<Database> db, Clock clock)
-    : db_(std::move(db)), clock_(clock ? std::move(clock) : Clock(systemSeconds)) {
+GameStore::GameStore(std::unique_ptr<Database> db, Clock clock, BotSettings bots)
+    : db_(std::move(db)), clock_(clock ? std::move(clock) : Clock(systemSeconds)), bots_(bots) {
   std::random_device seed;
   random_.seed((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
 }
@@ -144,7 +201,7 @@ Outcome<std::string> GameStore::openBattle(const SeatRequest& request) {
     Statement same(*db_, R"sql(
         SELECT b.unique_id FROM seats s JOIN battles b ON b.id = s.battle_id
         WHERE s.user_id = ?1 AND s.user_start_time = ?2 AND b.symbol_type = ?3
-          AND b.max_players = ?4
+          AND b.max_players = ?4 AND s.simulated = 0
         ORDER BY s.id DESC LIMIT 1)sql");
     same.bind(1, request.userId)
         .bind(2, request.userStartTime)
@@ -161,6 +218,8 @@ Outcome<std::string> GameStore::openBattle(const SeatRequest& request) {
   }
 
   const std::int64_t now = clock_();
+  // A battle due for simulated players takes no more real ones.
+  const std::int64_t joinWindow = bots_.enabled ? bots_.fillAfterSeconds : kJoinWindowSeconds;
   std::int64_t battleId = 0;
   std::string uniqueId;
   {
@@ -174,7 +233,7 @@ Outcome<std::string> GameStore::openBattle(const SeatRequest& request) {
         ORDER BY b.id LIMIT 1)sql");
     open.bind(1, request.symbolType)
         .bind(2, request.maxPlayers)
-        .bind(3, now - kJoinWindowSeconds)
+        .bind(3, now - joinWindow)
         .bind(4, now)
         .bind(5, request.userId);
     switch (open.step()) {
@@ -204,9 +263,9 @@ Outcome<std::string> GameStore::openBattle(const SeatRequest& request) {
   }
 
   Statement seat(*db_, R"sql(
-      INSERT INTO seats (battle_id, user_id, user_name, user_start_time)
-      VALUES (?1, ?2, COALESCE((SELECT user_name FROM users WHERE user_id = ?2), ''), ?3))sql");
-  seat.bind(1, battleId).bind(2, request.userId).bind(3, request.userStartTime);
+      INSERT INTO seats (battle_id, user_id, user_name, user_start_time, seated_at)
+      VALUES (?1, ?2, COALESCE((SELECT user_name FROM users WHERE user_id = ?2), ''), ?3, ?4))sql");
+  seat.bind(1, battleId).bind(2, request.userId).bind(3, request.userStartTime).bind(4, now);
   if (!seat.run() || !transaction.commit()) return failed<std::string>();
   logLine("battle %s: %s takes a seat", uniqueId.c_str(), request.userId.c_str());
   return {StoreResult::Done, uniqueId};
@@ -217,9 +276,10 @@ Outcome<GameStore::Seat> GameStore::findSeat(const std::string& userId, const st
   const bool byBattle = !uniqueId.empty();
   Statement query(*db_, byBattle ? R"sql(
       SELECT s.id, s.battle_id, s.ended FROM seats s JOIN battles b ON b.id = s.battle_id
-      WHERE s.user_id = ?1 AND b.unique_id = ?2)sql"
+      WHERE s.user_id = ?1 AND b.unique_id = ?2 AND s.simulated = 0)sql"
                                  : R"sql(
-      SELECT id, battle_id, ended FROM seats WHERE user_id = ?1 AND user_start_time = ?2
+      SELECT id, battle_id, ended FROM seats
+      WHERE user_id = ?1 AND user_start_time = ?2 AND simulated = 0
       ORDER BY id DESC LIMIT 1)sql");
   query.bind(1, userId);
   if (byBattle) {
@@ -240,16 +300,72 @@ Outcome<GameStore::Seat> GameStore::findSeat(const std::string& userId, const st
 
 Outcome<Standing> GameStore::standingOfBattle(std::int64_t battleId) {
   Statement query(*db_, R"sql(
-      SELECT user_id, user_name, score FROM seats WHERE battle_id = ?1
-      ORDER BY score DESC, id ASC)sql");
+      SELECT s.user_id, s.user_name, s.score, s.simulated, s.bot_seed, s.seated_at, b.symbol_type
+      FROM seats s JOIN battles b ON b.id = s.battle_id WHERE s.battle_id = ?1
+      ORDER BY s.id ASC)sql");
   query.bind(1, battleId);
   Outcome<Standing> out{StoreResult::Done, {}};
+  const std::int64_t now = clock_();
   Step s = Step::Row;
   while ((s = query.step()) == Step::Row) {
-    out.value.push_back({query.text(0), query.text(1), query.integer(2)});
+    std::int64_t score = query.integer(2);
+    if (query.integer(3) != 0) {
+      const SimulatedPlay play(static_cast<std::uint64_t>(query.integer(4)),
+                               static_cast<int>(query.integer(6)));
+      score = play.scoreAfter(now - query.integer(5));
+    }
+    out.value.push_back({query.text(0), query.text(1), score});
   }
   if (s == Step::Error) return failed<Standing>();
+  // Seating order breaks ties.
+  std::stable_sort(out.value.begin(), out.value.end(),
+                   [](const StandingRow& a, const StandingRow& b) { return a.score > b.score; });
   return out;
+}
+
+StoreResult GameStore::fillWithBots(std::int64_t battleId) {
+  if (!bots_.enabled) return StoreResult::Done;
+  Statement battle(*db_, R"sql(
+      SELECT b.unique_id, b.max_players, b.opened_at,
+             (SELECT COUNT(*) FROM seats s WHERE s.battle_id = b.id)
+      FROM battles b WHERE b.id = ?1)sql");
+  battle.bind(1, battleId);
+  switch (battle.step()) {
+    case Step::Row:
+      break;
+    case Step::Done:
+      return StoreResult::NotFound;
+    case Step::Error:
+      return StoreResult::Failed;
+  }
+  const std::string uniqueId = battle.text(0);
+  const std::int64_t maxPlayers = battle.integer(1);
+  const std::int64_t seatedAt = battle.integer(2) + bots_.fillAfterSeconds;
+  std::int64_t seated = battle.integer(3);
+  if (clock_() < seatedAt || seated >= maxPlayers) return StoreResult::Done;
+
+  for (int ordinal = static_cast<int>(seated); seated < maxPlayers; ++ordinal) {
+    // Another try gets another player, should one's ID be taken by anyone already.
+    if (ordinal >= maxPlayers + 64) return StoreResult::Failed;
+    const std::uint64_t seed = botSeed(uniqueId, ordinal);
+    const SimulatedPlayer bot = simulatedPlayer(seed, seatedAt);
+    Statement insert(*db_, R"sql(
+        INSERT INTO seats (battle_id, user_id, user_name, user_start_time, simulated, bot_seed,
+                           seated_at)
+        SELECT ?1, ?2, ?3, ?4, 1, ?5, ?6
+        WHERE NOT EXISTS (SELECT 1 FROM users WHERE user_id = ?2)
+        ON CONFLICT (battle_id, user_id) DO NOTHING)sql");
+    insert.bind(1, battleId)
+        .bind(2, bot.userId)
+        .bind(3, bot.userName)
+        .bind(4, seatedAt + battle::kBattleSeconds)
+        .bind(5, static_cast<std::int64_t>(seed))
+        .bind(6, seatedAt);
+    if (!insert.run()) return StoreResult::Failed;
+    if (db_->changes() == 1) ++seated;
+  }
+  logLine("battle %s: simulated players fill it", uniqueId.c_str());
+  return StoreResult::Done;
 }
 
 Outcome<Standing> GameStore::updateScore(const ScoreReport& report) {
@@ -263,6 +379,7 @@ Outcome<Standing> GameStore::updateScore(const ScoreReport& report) {
     update.bind(1, report.score).bind(2, report.userName).bind(3, seat.value.id);
     if (!update.run()) return failed<Standing>();
   }
+  if (fillWithBots(seat.value.battleId) == StoreResult::Failed) return failed<Standing>();
   Outcome<Standing> out = standingOfBattle(seat.value.battleId);
   if (out.result != StoreResult::Done || !transaction.commit()) return failed<Standing>();
   return out;
@@ -285,17 +402,23 @@ StoreResult GameStore::endGame(const CloseReport& report) {
 
 Outcome<Standing> GameStore::standing(const std::string& uniqueId) {
   std::lock_guard lock(mutex_);
+  Transaction transaction(*db_);
+  if (!transaction.ok()) return failed<Standing>();
   Statement query(*db_, "SELECT id FROM battles WHERE unique_id = ?1");
   query.bind(1, uniqueId);
   switch (query.step()) {
     case Step::Row:
-      return standingOfBattle(query.integer(0));
+      break;
     case Step::Done:
       return {StoreResult::NotFound, {}};
     case Step::Error:
-      break;
+      return failed<Standing>();
   }
-  return failed<Standing>();
+  const std::int64_t battleId = query.integer(0);
+  if (fillWithBots(battleId) == StoreResult::Failed) return failed<Standing>();
+  Outcome<Standing> out = standingOfBattle(battleId);
+  if (out.result != StoreResult::Done || !transaction.commit()) return failed<Standing>();
+  return out;
 }
 
 }  // namespace gameserver

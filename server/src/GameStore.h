@@ -15,6 +15,13 @@
 // A standing lists a battle's players by score, highest first; equal scores keep the order in
 // which the players sat down. A closed seat's score is final: later reports leave it.
 //
+// With simulated opponents on (BotSettings), a battle stops taking real players
+// fillAfterSeconds after it was opened, and its free seats then go to simulated players (see
+// Bots.h), seated at that moment whenever the store first looks at the battle afterwards. Their
+// scores follow from the store's clock, so they move on as the clock does and stand still once
+// their 1200 s are played. Their seats are marked in the database; nothing any endpoint sends
+// tells them apart, and no request can write into them.
+//
 // Every call is safe from any thread (one connection, one lock, one transaction per call) and
 // reports failure through its result, never by throwing.
 
@@ -22,9 +29,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "Bots.h"
 
 namespace gameserver {
 
@@ -99,7 +109,7 @@ class GameStore {
   // Opens or creates the database at `path` (":memory:" for a private one) with its tables.
   // Null with the reason in `error`.
   static std::unique_ptr<GameStore> open(const std::string& path, std::string& error,
-                                         Clock clock = systemSeconds);
+                                         Clock clock = systemSeconds, BotSettings bots = {});
   ~GameStore();
   GameStore(const GameStore&) = delete;
   GameStore& operator=(const GameStore&) = delete;
@@ -119,9 +129,11 @@ class GameStore {
   Outcome<Standing> standing(const std::string& uniqueId);
 
   static constexpr std::size_t kUniqueIdLength = 16;
+  // The schema version this build creates and moves older databases up to.
+  static constexpr int kSchemaVersion = 1;
 
  private:
-  GameStore(std::unique_ptr<Database> db, Clock clock);
+  GameStore(std::unique_ptr<Database> db, Clock clock, BotSettings bots);
   struct Seat {
     std::int64_t id = 0;
     std::int64_t battleId = 0;
@@ -134,10 +146,13 @@ class GameStore {
   Outcome<Seat> findSeat(const std::string& userId, const std::string& uniqueId,
                          std::int64_t userStartTime);
   Outcome<Standing> standingOfBattle(std::int64_t battleId);
+  // Seats simulated players in the free seats of a battle that is due for them.
+  StoreResult fillWithBots(std::int64_t battleId);
 
   std::mutex mutex_;
   std::unique_ptr<Database> db_;
   Clock clock_;
+  BotSettings bots_;
   std::mt19937_64 random_;
 };
 

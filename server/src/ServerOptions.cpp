@@ -1,8 +1,11 @@
 #include "ServerOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
+
+#include "GameStore.h"
 
 namespace gameserver {
 
@@ -31,6 +34,12 @@ OptionsResult parseServerOptions(int argc, const char* const* argv) {
                  "Folder holding adv_96.txt and adv_96.png (default: built-in advertisement)")
       ->check(CLI::ExistingDirectory);
   cli.add_flag("--quiet,-q", o.quiet, "Write no log lines");
+  bool noBots = false;
+  cli.add_flag("--no-bots", noBots, "Seat no simulated opponents: battles wait for real players");
+  cli.add_option("--bot-fill-seconds", o.bots.fillAfterSeconds,
+                 "Seconds a battle waits for real players before simulated ones fill it")
+      ->check(CLI::Range(std::int64_t{0}, kJoinWindowSeconds))
+      ->capture_default_str();
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -41,6 +50,7 @@ OptionsResult parseServerOptions(int argc, const char* const* argv) {
     return result;
   }
   if (o.databasePath.empty()) o.databasePath = defaultDatabasePath();
+  o.bots.enabled = !noBots;
   return result;
 }
 

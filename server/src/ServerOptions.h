@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "Bots.h"
+
 namespace gameserver {
 
 struct ServerOptions {
@@ -12,6 +14,7 @@ struct ServerOptions {
   std::string databasePath;    // default: defaultDatabasePath()
   std::string advertisingDir;  // empty: the built-in advertisement
   bool quiet = false;          // no log lines
+  BotSettings bots;            // simulated opponents for battles real players do not fill
 };
 
 struct OptionsResult {

@@ -1,6 +1,7 @@
 // tindarels-server: the game's server and advertising server on one machine.
 //
 //   tindarels-server [--port 8080] [--bind 127.0.0.1] [--db FILE] [--ad-dir FOLDER]
+//                    [--no-bots] [--bot-fill-seconds 5]
 //
 // Stops cleanly on SIGINT or SIGTERM.
 
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  std::unique_ptr<GameStore> store = GameStore::open(options.databasePath, error);
+  std::unique_ptr<GameStore> store =
+      GameStore::open(options.databasePath, error, systemSeconds, options.bots);
   if (!store) {
     std::fprintf(stderr, "tindarels-server: cannot open the database %s: %s\n",
                  options.databasePath.c_str(), error.c_str());

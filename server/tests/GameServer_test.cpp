@@ -170,6 +170,35 @@ TEST_F(GameServerTest, ATwoPlayerBattleFromOpeningToTheFinalStanding) {
   EXPECT_EQ(finalStanding(bob), final);
 }
 
+// The game's own live standing and ranking screen read simulated players as players: IDs,
+// names and scores in the usual layout, nothing that tells them apart.
+TEST_F(GameServerTest, ABattleOfFiveFillsWithFourSimulatedPlayersTheGameReadsAsPlayers) {
+  bots_ = {true, 5};
+  startServer();
+  Player ann("70000000012", "Annie");
+  ann.setUp(2, 5, kStart + 1200);
+  open(ann);
+  now_ += 200;
+  report(ann, 40'000);
+  ASSERT_EQ(ann.live.playerCount, 5);
+  const std::vector<Row> live = rowsOf(ann.live);
+  int others = 0;
+  for (const Row& row : live) {
+    if (row.userId == "70000000012") continue;
+    ++others;
+    EXPECT_EQ(row.score.find_first_not_of("0123456789"), std::string::npos) << row;
+    EXPECT_TRUE(row.userName.empty() || row.userName.size() >= 5) << row;
+  }
+  EXPECT_EQ(others, 4);
+
+  close(ann, 45'000);
+  now_ = kStart + 1800;
+  const std::vector<Row> final = finalStanding(ann);
+  EXPECT_EQ(final.size(), 5u);
+  now_ += 600;
+  EXPECT_EQ(finalStanding(ann), final);
+}
+
 TEST_F(GameServerTest, NamesWithQuotesAndSqlAreStoredAndReturnedUnchanged) {
   const std::vector<std::string> names = {
       "x'); DROP TABLE--", "\"Bob\" 'O'Neil'", "a&gold=99&status=4",

@@ -17,12 +17,16 @@ using gameserver::SeatRequest;
 using gameserver::StoreResult;
 using servertest::kStart;
 
+// The seating rules between real players: no simulated ones.
+constexpr gameserver::BotSettings kNoBots{false, 5};
+
 class GameStoreTest : public ::testing::Test {
  public:  // the cases of a table reach in too
   GameStoreTest() {
     gameserver::setLogEnabled(false);
     std::string error;
-    store_ = GameStore::open(":memory:", error, [this] { return now_; });
+    store_ = GameStore::open(
+        ":memory:", error, [this] { return now_; }, kNoBots);
     EXPECT_NE(store_, nullptr) << error;
   }
 
@@ -66,7 +70,8 @@ TEST_F(GameStoreTest, ANewPlayerJoinsTheOldestBattleThatStillTakesPlayers) {
     SCOPED_TRACE(c.name);
     std::string error;
     now_ = kStart;
-    store_ = GameStore::open(":memory:", error, [this] { return now_; });
+    store_ = GameStore::open(
+        ":memory:", error, [this] { return now_; }, kNoBots);
     ASSERT_NE(store_, nullptr);
     const std::string first = seat("first");
     if (c.meanwhile) c.meanwhile(*this, first);

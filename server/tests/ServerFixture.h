@@ -63,8 +63,8 @@ class ServerTest : public ::testing::Test {
     stopServer();
     client_ = std::make_unique<engine::HttpClient>();
     std::string error;
-    store_ =
-        gameserver::GameStore::open(folder_.file("game.db"), error, [this] { return now_.load(); });
+    store_ = gameserver::GameStore::open(
+        folder_.file("game.db"), error, [this] { return now_.load(); }, bots_);
     ASSERT_NE(store_, nullptr) << error;
     advertising_ = std::make_unique<gameserver::Advertising>(advertisingDir);
     server_ = std::make_unique<gameserver::GameServer>(*store_, *advertising_);
@@ -109,6 +109,8 @@ class ServerTest : public ::testing::Test {
 
   TempFolder folder_;
   std::atomic<std::int64_t> now_{kStart};
+  // Real players only, unless a test seats simulated ones (set before startServer()).
+  gameserver::BotSettings bots_{false, 5};
   std::unique_ptr<gameserver::GameStore> store_;
   std::unique_ptr<gameserver::Advertising> advertising_;
   std::unique_ptr<gameserver::GameServer> server_;
