@@ -14,8 +14,15 @@
 // Each request's values are checked before anything is stored (see QueryReader.h), and the
 // "status" value must name the endpoint's operation (userInfo 1 or 3: account, 2: profile;
 // InsertScore 1, updateScore 2, endGame 3, rankingResult 4). Failures are JSON objects too,
-// {"error": "why"}: 400 for a bad request, 404 for an unknown battle or seat (also an empty
-// uniqueID that names no seat), 500 when the database fails.
+// {"error": "why"}: 400 for a bad request, 403 for a user ID acted for without its player key,
+// 404 for an unknown battle or seat (also an empty uniqueID that names no seat), 500 when the
+// database fails.
+//
+// Player keys: any request may carry "key", 32 lowercase hex digits (anything else is a 400).
+// The first key a user ID sends binds the ID to it; from then on userInfo, InsertScore,
+// updateScore and endGame for that ID need that key (403 otherwise, nothing changed). An ID that
+// never sent a key works without one. rankingResult is public: the standing is the leaderboard.
+// The request log leaves the query out, so no key is ever logged.
 
 #include <memory>
 #include <optional>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "PlayerKey.h"
 #include "ServerLog.h"
 #include "Sqlite.h"
 #include "battle/logic/BattleSetup.h"
@@ -46,7 +47,7 @@ CREATE INDEX IF NOT EXISTS battles_by_kind ON battles (symbol_type, max_players,
 // Each step moves a database from the version before it to its own; a database of the first
 // form (tables above, version 0) goes through all of them, so old files keep every battle.
 constexpr const char* kMigrations[GameStore::kSchemaVersion] = {
-    // 1: simulated players' seats, and the table player keys will be kept in.
+    // 1: simulated players' seats, and player keys.
     R"sql(
 ALTER TABLE seats ADD COLUMN simulated INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE seats ADD COLUMN bot_seed INTEGER NOT NULL DEFAULT 0;
@@ -419,6 +420,39 @@ Outcome<Standing> GameStore::standing(const std::string& uniqueId) {
   Outcome<Standing> out = standingOfBattle(battleId);
   if (out.result != StoreResult::Done || !transaction.commit()) return failed<Standing>();
   return out;
+}
+
+// ---- player keys ------------------------------------------------------------------------------
+
+KeyCheck GameStore::checkKey(const std::string& userId, const std::optional<std::string>& key) {
+  std::lock_guard lock(mutex_);
+  const std::string digest = key ? keyDigest(*key) : std::string();
+  if (key && digest.empty()) return KeyCheck::Failed;
+  Transaction transaction(*db_);
+  if (!transaction.ok()) return KeyCheck::Failed;
+  if (key) {
+    Statement bind(*db_, R"sql(
+        INSERT INTO player_keys (user_id, digest, bound_at) VALUES (?1, ?2, ?3)
+        ON CONFLICT (user_id) DO NOTHING)sql");
+    bind.bind(1, userId).bind(2, digest).bind(3, clock_());
+    if (!bind.run()) return KeyCheck::Failed;
+    if (db_->changes() == 1) {
+      if (!transaction.commit()) return KeyCheck::Failed;
+      logLine("player %s: bound to its key", userId.c_str());
+      return KeyCheck::Accepted;
+    }
+  }
+  Statement bound(*db_, "SELECT digest FROM player_keys WHERE user_id = ?1");
+  bound.bind(1, userId);
+  switch (bound.step()) {
+    case Step::Row:
+      return key && sameDigest(bound.text(0), digest) ? KeyCheck::Accepted : KeyCheck::Refused;
+    case Step::Done:
+      return key ? KeyCheck::Failed : KeyCheck::Accepted;  // bound above, or there is no key
+    case Step::Error:
+      break;
+  }
+  return KeyCheck::Failed;
 }
 
 }  // namespace gameserver

@@ -22,6 +22,9 @@
 // their 1200 s are played. Their seats are marked in the database; nothing any endpoint sends
 // tells them apart, and no request can write into them.
 //
+// A player key, once a user ID has sent one, is the only way to act for that ID (checkKey). The
+// store keeps only its SHA-256 digest.
+//
 // Every call is safe from any thread (one connection, one lock, one transaction per call) and
 // reports failure through its result, never by throwing.
 
@@ -98,6 +101,12 @@ using Standing = std::vector<StandingRow>;
 
 enum class StoreResult { Done, NotFound, Failed };
 
+enum class KeyCheck {
+  Accepted,  // the ID's key, or an ID that never sent one and sends none now
+  Refused,   // another key than the ID's, or none for an ID that has one
+  Failed,    // the database failed
+};
+
 template <class T>
 struct Outcome {
   StoreResult result = StoreResult::Failed;
@@ -127,6 +136,10 @@ class GameStore {
   // Closes the player's seat with its final score. NotFound as for updateScore.
   StoreResult endGame(const CloseReport& report);
   Outcome<Standing> standing(const std::string& uniqueId);
+
+  // The first key an ID sends binds the ID to it (`key` is the request's value, already checked
+  // to be 32 lowercase hex digits). Digests are compared in constant time.
+  KeyCheck checkKey(const std::string& userId, const std::optional<std::string>& key);
 
   static constexpr std::size_t kUniqueIdLength = 16;
   // The schema version this build creates and moves older databases up to.
