@@ -111,8 +111,10 @@ json playerList(const Standing& standing) {
 
 }  // namespace
 
-GameServer::GameServer(GameStore& store, const Advertising& advertising)
-    : store_(store), advertising_(advertising), http_(std::make_unique<httplib::Server>()) {
+GameServer::GameServer(GameStore& store, const Advertising& advertising, HttpLimits limits)
+    : store_(store),
+      advertising_(advertising),
+      http_(std::make_unique<BufferedHttpServer>(limits)) {
   addRoutes();
 }
 
@@ -121,13 +123,15 @@ GameServer::~GameServer() {
 }
 
 std::optional<int> GameServer::bind(const std::string& address, int port) {
+  std::optional<int> bound;
   if (port == 0) {
-    const int bound = http_->bind_to_any_port(address);
-    if (bound > 0) return bound;
+    const int any = http_->bind_to_any_port(address);
+    if (any > 0) bound = any;
   } else if (http_->bind_to_port(address, port)) {
-    return port;
+    bound = port;
   }
-  return std::nullopt;
+  if (bound && !http_->widenListenBacklog()) logLine("cannot widen the listen backlog");
+  return bound;
 }
 
 bool GameServer::run() {
@@ -145,9 +149,9 @@ bool GameServer::isRunning() const {
 void GameServer::addRoutes() {
   httplib::Server& http = *http_;
   http.set_payload_max_length(64 * 1024);
-  http.set_read_timeout(5, 0);
-  // An idle connection holds a server thread, and stopping waits for it: keep it short.
-  http.set_keep_alive_timeout(1);
+  // Slow and idle connections hold no thread (BufferedHttpServer): a game may keep its
+  // connection for many requests.
+  http.set_keep_alive_max_count(100);
   http.set_write_timeout(5, 0);
   // The query is left out: it carries the player key.
   http.set_logger([](const Request& req, const Response& res) {

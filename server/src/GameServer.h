@@ -28,9 +28,7 @@
 #include <optional>
 #include <string>
 
-namespace httplib {
-class Server;
-}
+#include "BufferedHttpServer.h"
 
 namespace gameserver {
 
@@ -39,8 +37,8 @@ class GameStore;
 
 class GameServer {
  public:
-  // Both must outlive the server.
-  GameServer(GameStore& store, const Advertising& advertising);
+  // Both must outlive the server. `limits` bound what slow and idle clients can hold.
+  GameServer(GameStore& store, const Advertising& advertising, HttpLimits limits = {});
   ~GameServer();
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;
@@ -58,7 +56,7 @@ class GameServer {
 
   GameStore& store_;
   const Advertising& advertising_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<BufferedHttpServer> http_;
 };
 
 }  // namespace gameserver

@@ -67,7 +67,7 @@ class ServerTest : public ::testing::Test {
         folder_.file("game.db"), error, [this] { return now_.load(); }, bots_);
     ASSERT_NE(store_, nullptr) << error;
     advertising_ = std::make_unique<gameserver::Advertising>(advertisingDir);
-    server_ = std::make_unique<gameserver::GameServer>(*store_, *advertising_);
+    server_ = std::make_unique<gameserver::GameServer>(*store_, *advertising_, limits_);
     const std::optional<int> port = server_->bind("127.0.0.1", 0);
     ASSERT_TRUE(port);
     base_ = "http://127.0.0.1:" + std::to_string(*port);
@@ -111,6 +111,7 @@ class ServerTest : public ::testing::Test {
   std::atomic<std::int64_t> now_{kStart};
   // Real players only, unless a test seats simulated ones (set before startServer()).
   gameserver::BotSettings bots_{false, 5};
+  gameserver::HttpLimits limits_;
   std::unique_ptr<gameserver::GameStore> store_;
   std::unique_ptr<gameserver::Advertising> advertising_;
   std::unique_ptr<gameserver::GameServer> server_;
