@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev libsqlite3-dev
+  libpq-dev postgresql
   googletest libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
   fonts-dejavu-core fonts-liberation xvfb xauth
   clang libclang-rt-14-dev

@@ -52,6 +52,9 @@ bool storeSucceeded(Response& res, StoreResult result) {
     case StoreResult::Failed:
       refuse(res, 500, "the server could not store or read the request");
       return false;
+    case StoreResult::Unavailable:
+      refuse(res, 503, "the database cannot be reached; try again later");
+      return false;
   }
   return false;
 }
@@ -79,6 +82,9 @@ bool keyAccepted(Response& res, GameStore& store, const Request& req, const std:
       refuse(
           res, 403,
           key ? "this user ID belongs to another player key" : "this user ID needs its player key");
+      return false;
+    case KeyCheck::Unavailable:
+      refuse(res, 503, "the database cannot be reached; try again later");
       return false;
     case KeyCheck::Failed:
       break;

@@ -16,7 +16,7 @@
 // InsertScore 1, updateScore 2, endGame 3, rankingResult 4). Failures are JSON objects too,
 // {"error": "why"}: 400 for a bad request, 403 for a user ID acted for without its player key,
 // 404 for an unknown battle or seat (also an empty uniqueID that names no seat), 500 when the
-// database fails.
+// database fails, 503 while it cannot be reached.
 //
 // Player keys: any request may carry "key", 32 lowercase hex digits (anything else is a 400).
 // The first key a user ID sends binds the ID to it; from then on userInfo, InsertScore,

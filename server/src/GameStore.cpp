@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Postgres.h"
+#include "PostgresGameStore.h"
 #include "SqliteGameStore.h"
 
 namespace gameserver {
@@ -13,7 +15,10 @@ std::int64_t systemSeconds() {
 }
 
 std::unique_ptr<GameStore> GameStore::open(const std::string& path, std::string& error, Clock clock,
-                                           BotSettings bots) {
+                                           BotSettings bots, int poolSize) {
+  if (isPostgresUri(path)) {
+    return PostgresGameStore::open(path, error, std::move(clock), bots, poolSize);
+  }
   return SqliteGameStore::open(path, error, std::move(clock), bots);
 }
 

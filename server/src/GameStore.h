@@ -1,6 +1,7 @@
 #pragma once
 // The game server's storage and battle rules: the interface the HTTP layer uses, whatever
-// database holds the battles (SqliteGameStore.h).
+// database holds the battles (SqliteGameStore.h for one process, PostgresGameStore.h for
+// several). Both give the same answers to the same calls.
 //
 // Players report their totals and profile; battles are tournaments of 2, 5 or 10 seats on one
 // machine. Opening a battle seats the player in the oldest battle of the same machine and size
@@ -97,12 +98,18 @@ struct StandingRow {
 };
 using Standing = std::vector<StandingRow>;
 
-enum class StoreResult { Done, NotFound, Failed };
+enum class StoreResult {
+  Done,
+  NotFound,
+  Failed,       // the database failed on the request
+  Unavailable,  // the database cannot be reached now; the same request may succeed later
+};
 
 enum class KeyCheck {
-  Accepted,  // the ID's key, or an ID that never sent one and sends none now
-  Refused,   // another key than the ID's, or none for an ID that has one
-  Failed,    // the database failed
+  Accepted,     // the ID's key, or an ID that never sent one and sends none now
+  Refused,      // another key than the ID's, or none for an ID that has one
+  Failed,       // the database failed
+  Unavailable,  // the database cannot be reached now
 };
 
 template <class T>
@@ -118,8 +125,10 @@ class GameStore {
   //     shared by every server process that names it;
   //   - anything else: an SQLite file (":memory:" for a private one), for one process.
   // Null with the reason in `error`.
+  // `poolSize` is the number of database connections of this process (PostgreSQL only).
   static std::unique_ptr<GameStore> open(const std::string& path, std::string& error,
-                                         Clock clock = systemSeconds, BotSettings bots = {});
+                                         Clock clock = systemSeconds, BotSettings bots = {},
+                                         int poolSize = kDefaultPoolSize);
   virtual ~GameStore() = default;
   GameStore(const GameStore&) = delete;
   GameStore& operator=(const GameStore&) = delete;
@@ -143,6 +152,7 @@ class GameStore {
   virtual KeyCheck checkKey(const std::string& userId, const std::optional<std::string>& key) = 0;
 
   static constexpr std::size_t kUniqueIdLength = 16;
+  static constexpr int kDefaultPoolSize = 4;
   // The schema version this build creates and moves older databases up to.
   static constexpr int kSchemaVersion = 1;
 

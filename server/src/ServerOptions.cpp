@@ -29,7 +29,11 @@ OptionsResult parseServerOptions(int argc, const char* const* argv) {
       ->capture_default_str();
   cli.add_option("--bind", o.bindAddress, "Address to listen on")->capture_default_str();
   cli.add_option("--db", o.databasePath,
-                 "SQLite database file (default " + defaultDatabasePath() + ")");
+                 "SQLite database file (default " + defaultDatabasePath() +
+                     "), or a PostgreSQL database: postgresql://USER@HOST:PORT/NAME");
+  cli.add_option("--db-pool", o.databasePool, "Connections to a PostgreSQL database")
+      ->check(CLI::Range(1, 256))
+      ->capture_default_str();
   cli.add_option("--ad-dir", o.advertisingDir,
                  "Folder holding adv_96.txt and adv_96.png (default: built-in advertisement)")
       ->check(CLI::ExistingDirectory);

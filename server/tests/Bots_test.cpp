@@ -13,6 +13,7 @@
 #include "GameStore.h"
 #include "ServerFixture.h"
 #include "Sqlite.h"
+#include "StoreEngines.h"
 #include "machine/logic/SlotTables.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST(SimulatedPlayer, NamesAreVariedAndTakenByTheGamesProfileAndIdsLookLikeTheGa
 
 class BotStoreTest : public ::testing::Test {
  protected:
-  void open(BotSettings bots, const std::string& path = ":memory:") {
+  void open(BotSettings bots, const std::string& path) {
     gameserver::setLogEnabled(false);
     std::string error;
     store_ = GameStore::open(
@@ -135,7 +136,14 @@ class BotStoreTest : public ::testing::Test {
   std::unique_ptr<GameStore> store_;
 };
 
-TEST_F(BotStoreTest, ABattleNotFilledInTimeGetsItsFieldOfSimulatedPlayers) {
+// The same on every engine.
+class BotEngineTest : public BotStoreTest,
+                      public ::testing::WithParamInterface<servertest::Engine> {
+ protected:
+  void open(BotSettings bots) { BotStoreTest::open(bots, servertest::freshDatabase(GetParam())); }
+};
+
+TEST_P(BotEngineTest, ABattleNotFilledInTimeGetsItsFieldOfSimulatedPlayers) {
   for (const std::int64_t size : {2, 5, 10}) {
     SCOPED_TRACE(size);
     open({true, 5});
@@ -154,7 +162,7 @@ TEST_F(BotStoreTest, ABattleNotFilledInTimeGetsItsFieldOfSimulatedPlayers) {
   }
 }
 
-TEST_F(BotStoreTest, StandingsAgreeAtOneMomentGrowWithTheClockAndAreFinalAfterThePlay) {
+TEST_P(BotEngineTest, StandingsAgreeAtOneMomentGrowWithTheClockAndAreFinalAfterThePlay) {
   open({true, 5});
   const std::string battle = seat("70000000012", 5, 3);
   now_ += 5;
@@ -181,7 +189,7 @@ TEST_F(BotStoreTest, StandingsAgreeAtOneMomentGrowWithTheClockAndAreFinalAfterTh
   EXPECT_EQ(store_->updateScore({"70000000012", battle, 0, kStart + 1200, ""}).value, final);
 }
 
-TEST_F(BotStoreTest, WithoutBotsSeatsStayEmptyAndRealPlayersJoinAsBefore) {
+TEST_P(BotEngineTest, WithoutBotsSeatsStayEmptyAndRealPlayersJoinAsBefore) {
   open({false, 5});
   const std::string battle = seat("70000000012", 5);
   now_ += 120;
@@ -248,5 +256,7 @@ INSERT INTO seats VALUES (1, 1, 'ann', 'Annie', 1234, 2200, 1);
   open({true, 5}, path);  // a second start finds it up to date
   EXPECT_EQ(standing("00000000000000aa"), s);
 }
+
+TINDARELS_ON_EVERY_ENGINE(BotEngineTest);
 
 }  // namespace

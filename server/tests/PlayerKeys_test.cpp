@@ -13,6 +13,7 @@
 #include "GameStore.h"
 #include "PlayerKey.h"
 #include "ServerFixture.h"
+#include "StoreEngines.h"
 #include "battle/logic/GameRequests.h"
 #include "engine/io/Json.h"
 #include "records/FieldText.h"
@@ -44,10 +45,12 @@ TEST(PlayerKey, FormDigestAndComparison) {
 }
 
 // Many first requests at once with different keys: exactly one binds the ID.
-TEST(PlayerKey, OnlyOneOfManyFirstKeysAtOnceBindsTheId) {
+class PlayerKeyStoreTest : public ::testing::TestWithParam<servertest::Engine> {};
+
+TEST_P(PlayerKeyStoreTest, OnlyOneOfManyFirstKeysAtOnceBindsTheId) {
   gameserver::setLogEnabled(false);
   std::string error;
-  auto store = gameserver::GameStore::open(":memory:", error);
+  auto store = gameserver::GameStore::open(servertest::freshDatabase(GetParam()), error);
   ASSERT_NE(store, nullptr) << error;
   std::atomic<int> accepted{0};
   std::vector<std::thread> threads;
@@ -60,7 +63,13 @@ TEST(PlayerKey, OnlyOneOfManyFirstKeysAtOnceBindsTheId) {
   }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(accepted, 1);
+  std::string other(32, 'b');
+  EXPECT_EQ(store->checkKey("70000000012", other), KeyCheck::Refused);
+  EXPECT_EQ(store->checkKey("70000000012", std::nullopt), KeyCheck::Refused);
+  EXPECT_EQ(store->checkKey("70000000034", std::nullopt), KeyCheck::Accepted);
 }
+
+TINDARELS_ON_EVERY_ENGINE(PlayerKeyStoreTest);
 
 class PlayerKeyServerTest : public ServerTest {
  protected:
