@@ -22,11 +22,16 @@ PgStatus statusOf(PGconn* conn, PGresult* result) {
   return PgStatus::Failed;
 }
 
+void ignoreNotice(void*, const char*) {}
+
 PGconn* connect(const std::string& uri) {
   // A database that does not answer must not hold a request for long.
   const char* keys[] = {"dbname", "connect_timeout", "application_name", nullptr};
   const char* values[] = {uri.c_str(), "3", "tindarels-server", nullptr};
-  return PQconnectdbParams(keys, values, 1);
+  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  // Notices ("already exists, skipping") are not faults; libpq would print them on stderr.
+  PQsetNoticeProcessor(conn, ignoreNotice, nullptr);
+  return conn;
 }
 
 }  // namespace

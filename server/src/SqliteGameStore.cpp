@@ -109,6 +109,13 @@ std::unique_ptr<SqliteGameStore> SqliteGameStore::open(const std::string& path, 
                                                        Clock clock, BotSettings bots) {
   std::unique_ptr<Database> db = Database::open(path, error);
   if (!db) return nullptr;
+  // A write-ahead log: one sync per committed request instead of three, and readers in other
+  // processes (a second server, the sqlite3 shell) no longer wait for writers. Every commit is
+  // still on disk before it is answered.
+  if (!db->execute("PRAGMA journal_mode = WAL")) {
+    error = "cannot switch to a write-ahead log: " + db->lastError();
+    return nullptr;
+  }
   if (!db->execute(kSchema)) {
     error = "cannot set up the tables: " + db->lastError();
     return nullptr;

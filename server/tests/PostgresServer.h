@@ -23,7 +23,8 @@ namespace servertest {
 
 class PostgresServer {
  public:
-  PostgresServer() {
+  // `durable`: syncs to disk as a production server does (the load test); tests skip that.
+  explicit PostgresServer(bool durable = false) : options_(durable ? "" : " -c fsync=off") {
     bin_ = binFolder();
     if (bin_.empty()) {
       error_ = "no PostgreSQL server binaries under /usr/lib/postgresql (scripts/setup.sh)";
@@ -121,6 +122,7 @@ class PostgresServer {
   }
 
   TempFolder folder_;
+  std::string options_;
   std::string bin_;
   std::string error_;
   bool running_ = false;
