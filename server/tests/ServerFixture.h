@@ -58,13 +58,17 @@ class ServerTest : public ::testing::Test {
 
   void SetUp() override { startServer(); }
 
-  // Starts (or starts again) the server over the fixture's database file.
+  // The database a test's server keeps its battles in; one per test, the same across restarts.
+  virtual std::string newDatabase() { return folder_.file("game.db"); }
+
+  // Starts (or starts again) the server over the fixture's database.
   void startServer(const std::string& advertisingDir = {}) {
     stopServer();
     client_ = std::make_unique<engine::HttpClient>();
+    if (database_.empty()) database_ = newDatabase();
     std::string error;
     store_ = gameserver::GameStore::open(
-        folder_.file("game.db"), error, [this] { return now_.load(); }, bots_);
+        database_, error, [this] { return now_.load(); }, bots_);
     ASSERT_NE(store_, nullptr) << error;
     advertising_ = std::make_unique<gameserver::Advertising>(advertisingDir);
     server_ = std::make_unique<gameserver::GameServer>(*store_, *advertising_, limits_);
@@ -108,6 +112,7 @@ class ServerTest : public ::testing::Test {
   std::string body(const engine::HttpResponse& r) { return {r.body.begin(), r.body.end()}; }
 
   TempFolder folder_;
+  std::string database_;
   std::atomic<std::int64_t> now_{kStart};
   // Real players only, unless a test seats simulated ones (set before startServer()).
   gameserver::BotSettings bots_{false, 5};
