@@ -257,6 +257,28 @@ INSERT INTO seats VALUES (1, 1, 'ann', 'Annie', 1234, 2200, 1);
   EXPECT_EQ(standing("00000000000000aa"), s);
 }
 
+// Two stores on one PostgreSQL database stand for two server processes: whichever seats the
+// simulated players, both give the same standing at the same moment.
+TEST(BotsOnOneDatabase, TwoProcessesComputeTheSameStanding) {
+  gameserver::setLogEnabled(false);
+  const std::string database = servertest::freshDatabase(servertest::Engine::Postgres);
+  std::int64_t now = kStart;
+  std::string error;
+  const auto first = GameStore::open(database, error, [&] { return now; }, {true, 5});
+  ASSERT_NE(first, nullptr) << error;
+  const auto second = GameStore::open(database, error, [&] { return now; }, {true, 5});
+  ASSERT_NE(second, nullptr) << error;
+  const auto battle = first->openBattle({"70000000012", 4, 10, kStart + 1200});
+  ASSERT_EQ(battle.result, StoreResult::Done);
+  now += 400;
+  const auto seenBySecond = second->standing(battle.value);  // the second seats them
+  const auto seenByFirst = first->standing(battle.value);
+  ASSERT_EQ(seenBySecond.value.size(), 10u);
+  EXPECT_EQ(seenByFirst.value, seenBySecond.value);
+  now += 2000;
+  EXPECT_EQ(first->standing(battle.value).value, second->standing(battle.value).value);
+}
+
 TINDARELS_ON_EVERY_ENGINE(BotEngineTest);
 
 }  // namespace
