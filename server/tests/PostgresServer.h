@@ -24,7 +24,9 @@ namespace servertest {
 class PostgresServer {
  public:
   // `durable`: syncs to disk as a production server does (the load test); tests skip that.
-  explicit PostgresServer(bool durable = false) : options_(durable ? "" : " -c fsync=off") {
+  explicit PostgresServer(bool durable = false)
+      : folder_(::geteuid() == 0 ? "/tmp" : std::filesystem::temp_directory_path()),
+        options_(durable ? "" : " -c fsync=off") {
     bin_ = binFolder();
     if (bin_.empty()) {
       error_ = "no PostgreSQL server binaries under /usr/lib/postgresql (scripts/setup.sh)";
@@ -121,7 +123,7 @@ class PostgresServer {
     return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
 
-  TempFolder folder_;
+  TempFolder folder_;  // under /tmp for root: "nobody" must reach it whatever TMPDIR says
   std::string options_;
   std::string bin_;
   std::string error_;

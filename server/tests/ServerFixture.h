@@ -26,9 +26,9 @@ namespace servertest {
 // A folder of its own, removed with everything in it.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tindarels-server-test-XXXXXX").string();
+  // Under `base`, by default the system's temporary folder.
+  explicit TempFolder(std::filesystem::path base = std::filesystem::temp_directory_path()) {
+    std::string pattern = (base / "tindarels-server-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     EXPECT_FALSE(path_.empty());
   }
