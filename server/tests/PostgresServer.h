@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +35,12 @@ class PostgresServer {
       error_ = "no PostgreSQL server binaries under /usr/lib/postgresql (scripts/setup.sh)";
       return;
     }
+    stopOrphans();
     const std::string dir = folder_.path().string();
+    {
+      std::ofstream owner(dir + "/owner.pid");
+      owner << ::getpid();
+    }
     if (::geteuid() == 0 && ::chown(dir.c_str(), 65534, 65534) != 0) {
       error_ = "cannot hand the folder to nobody";
       return;
@@ -101,6 +109,25 @@ class PostgresServer {
       if (std::filesystem::exists(bin + "/initdb") && bin > best) best = bin;
     }
     return best;
+  }
+
+  // A test process that died (a crash, a killed run) could not stop its server: stop those of
+  // any owner that is gone, and remove their folders.
+  void stopOrphans() const {
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder_.path().parent_path(), ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("tindarels-server-test-", 0) != 0 || entry.path() == folder_.path()) continue;
+      std::ifstream owner(entry.path() / "owner.pid");
+      pid_t pid = 0;
+      if (!(owner >> pid) || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+      if (std::filesystem::exists(entry.path() / "data" / "postmaster.pid")) {
+        run({bin_ + "/pg_ctl", "-D", (entry.path() / "data").string(), "-m", "immediate", "-w",
+             "stop"});
+      }
+      std::filesystem::remove_all(entry.path(), ec);
+    }
   }
 
   // Runs a PostgreSQL program (as nobody under root) with its output to the folder's log.
