@@ -3,6 +3,7 @@
 set -euo pipefail
 # libgmp-dev: the PAR-sheet tool's exact fractions; a sheet's denominators (38^5 draws times the
 # free-spin series) outgrow 128 bits, and a rational type of our own would be more code to trust.
+# libpq-dev, postgresql: the game server's PostgreSQL storage, and the server its tests start.
 packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
