@@ -105,8 +105,12 @@ PgResult PgConnection::script(const char* sql) {
 
 bool PgConnection::ensureConnected() {
   if (PQstatus(conn_) == CONNECTION_OK) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastFailedTry_ < std::chrono::seconds(1)) return false;
   PQreset(conn_);
-  return PQstatus(conn_) == CONNECTION_OK;
+  if (PQstatus(conn_) == CONNECTION_OK) return true;
+  lastFailedTry_ = now;
+  return false;
 }
 
 std::string PgConnection::lastError() const {
@@ -146,6 +150,9 @@ PgStatus PgPool::transact(const std::function<PgStatus(PgConnection&)>& work) {
       break;
     }
     result = c->exec("BEGIN ISOLATION LEVEL READ COMMITTED").status();
+    // A connection idle while the database restarted learns only now that it is gone: nothing
+    // was done on it yet, so connect again and start over once.
+    if (result == PgStatus::Unavailable && attempt == 0) continue;
     if (result == PgStatus::Ok) {
       result = work(*c);
       if (result == PgStatus::Ok) {

@@ -8,6 +8,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -62,12 +63,15 @@ class PgConnection {
   PgResult exec(const char* sql, const std::vector<std::optional<std::string>>& params = {});
   // Runs statements that take no values, several at once (the schema).
   PgResult script(const char* sql);
-  // Reconnects if the connection was lost. False while the database cannot be reached.
+  // Reconnects if the connection was lost. False while the database cannot be reached; after a
+  // failed try the next comes only a second later, so requests meanwhile fail at once instead
+  // of each waiting for a connection timeout.
   bool ensureConnected();
   std::string lastError() const;
 
  private:
   PGconn* conn_;
+  std::chrono::steady_clock::time_point lastFailedTry_{};
 };
 
 class PgPool {

@@ -182,8 +182,16 @@ TEST_F(ManyProcessesTest, ADatabaseRestartGives503ThenAnswersAgain) {
   EXPECT_EQ(down.status, 503);
   EXPECT_TRUE(down.body.is_object() && down.body.contains("error")) << down.body.dump();
   ASSERT_TRUE(postgres_.start());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // past the pause between tries
   EXPECT_EQ(get(server.port(), seatPath("70000000034")).status, 200) << "recovered";
-  EXPECT_EQ(get(server.port(), seatPath("70000000056")).status, 200);
+  // Every pooled connection, idle through the restart, finds its way back.
+  std::vector<std::thread> many;
+  for (int i = 0; i < 8; ++i) {
+    many.emplace_back([&, i] {
+      EXPECT_EQ(get(server.port(), seatPath("7000000010" + std::to_string(i))).status, 200);
+    });
+  }
+  for (std::thread& t : many) t.join();
 }
 
 }  // namespace
