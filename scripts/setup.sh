@@ -3,10 +3,12 @@
 set -euo pipefail
 # libgmp-dev: the PAR-sheet tool's exact fractions; a sheet's denominators (38^5 draws times the
 # free-spin series) outgrow 128 bits, and a rational type of our own would be more code to trust.
+# libpq-dev, postgresql: the game server's PostgreSQL storage, and the server its tests start.
 packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev libsqlite3-dev
+  libpq-dev postgresql
   googletest libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
   fonts-dejavu-core fonts-liberation xvfb xauth
   clang libclang-rt-14-dev

@@ -8,6 +8,7 @@
 
 #include "Advertising.h"
 #include "GameStore.h"
+#include "PlayerKey.h"
 #include "QueryReader.h"
 #include "ServerLog.h"
 
@@ -51,8 +52,55 @@ bool storeSucceeded(Response& res, StoreResult result) {
     case StoreResult::Failed:
       refuse(res, 500, "the server could not store or read the request");
       return false;
+    case StoreResult::Unavailable:
+      refuse(res, 503, "the database cannot be reached; try again later");
+      return false;
   }
   return false;
+}
+
+// The request's player key, if it sends one; a malformed one fails the reader.
+std::optional<std::string> playerKey(QueryReader& query) {
+  std::optional<std::string> key = query.optionalText("key", kPlayerKeyDigits);
+  if (key && !isPlayerKey(*key)) {
+    query.fail("key must be 32 lowercase hex digits");
+    return std::nullopt;
+  }
+  return key;
+}
+
+// True when `key` may act for `userId`; otherwise the refusal is answered here. Neither the log
+// nor the answer ever holds the key.
+bool keyAccepted(Response& res, GameStore& store, const Request& req, const std::string& userId,
+                 const std::optional<std::string>& key) {
+  switch (store.checkKey(userId, key)) {
+    case KeyCheck::Accepted:
+      return true;
+    case KeyCheck::Refused:
+      logLine("%s: refused for %s: not the player key of this user ID", req.path.c_str(),
+              userId.c_str());
+      refuse(
+          res, 403,
+          key ? "this user ID belongs to another player key" : "this user ID needs its player key");
+      return false;
+    case KeyCheck::Unavailable:
+      refuse(res, 503, "the database cannot be reached; try again later");
+      return false;
+    case KeyCheck::Failed:
+      break;
+  }
+  refuse(res, 500, "the server could not check the player key");
+  return false;
+}
+
+// A path as it may go into the log: control characters (a decoded "%0A") become '?', so no
+// request can write a line of its own.
+std::string loggable(const std::string& path) {
+  std::string out = path.substr(0, 200);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
 }
 
 json playerList(const Standing& standing) {
@@ -69,8 +117,10 @@ json playerList(const Standing& standing) {
 
 }  // namespace
 
-GameServer::GameServer(GameStore& store, const Advertising& advertising)
-    : store_(store), advertising_(advertising), http_(std::make_unique<httplib::Server>()) {
+GameServer::GameServer(GameStore& store, const Advertising& advertising, HttpLimits limits)
+    : store_(store),
+      advertising_(advertising),
+      http_(std::make_unique<BufferedHttpServer>(limits)) {
   addRoutes();
 }
 
@@ -79,13 +129,15 @@ GameServer::~GameServer() {
 }
 
 std::optional<int> GameServer::bind(const std::string& address, int port) {
+  std::optional<int> bound;
   if (port == 0) {
-    const int bound = http_->bind_to_any_port(address);
-    if (bound > 0) return bound;
+    const int any = http_->bind_to_any_port(address);
+    if (any > 0) bound = any;
   } else if (http_->bind_to_port(address, port)) {
-    return port;
+    bound = port;
   }
-  return std::nullopt;
+  if (bound && !http_->widenListenBacklog()) logLine("cannot widen the listen backlog");
+  return bound;
 }
 
 bool GameServer::run() {
@@ -103,12 +155,13 @@ bool GameServer::isRunning() const {
 void GameServer::addRoutes() {
   httplib::Server& http = *http_;
   http.set_payload_max_length(64 * 1024);
-  http.set_read_timeout(5, 0);
-  // An idle connection holds a server thread, and stopping waits for it: keep it short.
-  http.set_keep_alive_timeout(1);
+  // Slow and idle connections hold no thread (BufferedHttpServer): a game may keep its
+  // connection for many requests.
+  http.set_keep_alive_max_count(100);
   http.set_write_timeout(5, 0);
+  // The query is left out: it carries the player key.
   http.set_logger([](const Request& req, const Response& res) {
-    logLine("%s %s -> %d", req.method.c_str(), req.path.c_str(), res.status);
+    logLine("%s %s -> %d", loggable(req.method).c_str(), loggable(req.path).c_str(), res.status);
   });
   http.set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
     // Our own refusals carry their reason already; the library's (unknown path, method)
@@ -118,7 +171,7 @@ void GameServer::addRoutes() {
     return httplib::Server::HandlerResponse::Handled;
   }));
   http.set_exception_handler([](const Request& req, Response& res, std::exception_ptr) {
-    logLine("%s %s: the handler failed", req.method.c_str(), req.path.c_str());
+    logLine("%s %s: the handler failed", loggable(req.method).c_str(), loggable(req.path).c_str());
     refuse(res, 500, "the server failed on this request");
   });
 
@@ -126,6 +179,7 @@ void GameServer::addRoutes() {
     QueryReader query(req.params);
     const auto status = query.choice("status", {kAccount, kProfile, kAccountAgain});
     const auto userId = query.text("userID", kUserIdBytes, Empty::Refused);
+    const auto key = playerKey(query);
     if (!query.ok()) return refuseBadRequest(res, query);
 
     StoreResult stored = StoreResult::Failed;
@@ -134,12 +188,14 @@ void GameServer::addRoutes() {
       const auto sex = query.number("userSex", 0, 255);
       const auto birthYear = query.text("birthYear", kBirthYearBytes, Empty::Allowed);
       if (!query.ok()) return refuseBadRequest(res, query);
+      if (!keyAccepted(res, store_, req, *userId, key)) return;
       stored = store_.reportProfile({*userId, *name, *sex, *birthYear});
     } else {
       const auto coin = query.number("Coin", kInt32Min, kInt32Max);
       const auto gold = query.number("Gold", kInt32Min, kInt32Max);
       const auto bought = query.number("BuyMoney", 0, kInt32Max);
       if (!query.ok()) return refuseBadRequest(res, query);
+      if (!keyAccepted(res, store_, req, *userId, key)) return;
       stored = store_.reportAccount({*userId, *coin, *gold, *bought});
     }
     if (!storeSucceeded(res, stored)) return;
@@ -158,7 +214,9 @@ void GameServer::addRoutes() {
     const auto symbolType = query.number("symbolType", 1, 4);
     const auto maxPlayers = query.choice("maxPlayers", {2, 5, 10});
     const auto endTime = query.number("userStartTime", 0, kUint32Max);
+    const auto key = playerKey(query);
     if (!query.ok()) return refuseBadRequest(res, query);
+    if (!keyAccepted(res, store_, req, *userId, key)) return;
     const Outcome<std::string> battle =
         store_.openBattle({*userId, *symbolType, *maxPlayers, *endTime});
     if (!storeSucceeded(res, battle.result)) return;
@@ -173,7 +231,9 @@ void GameServer::addRoutes() {
     const auto score = query.number("gold", kInt32Min, kInt32Max);
     const auto endTime = query.number("userStartTime", 0, kUint32Max);
     const auto name = query.text("userName", kUserNameBytes, Empty::Allowed);
+    const auto key = playerKey(query);
     if (!query.ok()) return refuseBadRequest(res, query);
+    if (!keyAccepted(res, store_, req, *userId, key)) return;
     const Outcome<Standing> standing =
         store_.updateScore({*userId, *uniqueId, *score, *endTime, *name});
     if (!storeSucceeded(res, standing.result)) return;
@@ -186,7 +246,9 @@ void GameServer::addRoutes() {
     const auto userId = query.text("userID", kUserIdBytes, Empty::Refused);
     const auto uniqueId = query.text("uniqueID", kUniqueIdBytes, Empty::Allowed);
     const auto score = query.number("gold", kInt32Min, kInt32Max);
+    const auto key = playerKey(query);
     if (!query.ok()) return refuseBadRequest(res, query);
+    if (!keyAccepted(res, store_, req, *userId, key)) return;
     if (!storeSucceeded(res, store_.endGame({*userId, *uniqueId, *score}))) return;
     reply(res, 200, json{{"a0", "closed"}});
   });
@@ -196,6 +258,7 @@ void GameServer::addRoutes() {
     query.choice("status", {kStanding});
     const auto userId = query.text("userID", kUserIdBytes, Empty::Refused);
     const auto uniqueId = query.text("uniqueID", kUniqueIdBytes, Empty::Allowed);
+    playerKey(query);  // a standing is public: the key is only checked for its form
     if (!query.ok()) return refuseBadRequest(res, query);
     const Outcome<Standing> standing = store_.standing(*uniqueId);
     if (!storeSucceeded(res, standing.result)) return;

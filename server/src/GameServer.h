@@ -14,16 +14,21 @@
 // Each request's values are checked before anything is stored (see QueryReader.h), and the
 // "status" value must name the endpoint's operation (userInfo 1 or 3: account, 2: profile;
 // InsertScore 1, updateScore 2, endGame 3, rankingResult 4). Failures are JSON objects too,
-// {"error": "why"}: 400 for a bad request, 404 for an unknown battle or seat (also an empty
-// uniqueID that names no seat), 500 when the database fails.
+// {"error": "why"}: 400 for a bad request, 403 for a user ID acted for without its player key,
+// 404 for an unknown battle or seat (also an empty uniqueID that names no seat), 500 when the
+// database fails, 503 while it cannot be reached.
+//
+// Player keys: any request may carry "key", 32 lowercase hex digits (anything else is a 400).
+// The first key a user ID sends binds the ID to it; from then on userInfo, InsertScore,
+// updateScore and endGame for that ID need that key (403 otherwise, nothing changed). An ID that
+// never sent a key works without one. rankingResult is public: the standing is the leaderboard.
+// The request log leaves the query out, so no key is ever logged.
 
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace httplib {
-class Server;
-}
+#include "BufferedHttpServer.h"
 
 namespace gameserver {
 
@@ -32,8 +37,8 @@ class GameStore;
 
 class GameServer {
  public:
-  // Both must outlive the server.
-  GameServer(GameStore& store, const Advertising& advertising);
+  // Both must outlive the server. `limits` bound what slow and idle clients can hold.
+  GameServer(GameStore& store, const Advertising& advertising, HttpLimits limits = {});
   ~GameServer();
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;
@@ -51,7 +56,7 @@ class GameServer {
 
   GameStore& store_;
   const Advertising& advertising_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<BufferedHttpServer> http_;
 };
 
 }  // namespace gameserver

@@ -1,5 +1,7 @@
 #pragma once
-// The game server's storage and battle rules, on one SQLite database.
+// The game server's storage and battle rules: the interface the HTTP layer uses, whatever
+// database holds the battles (SqliteGameStore.h for one process, PostgresGameStore.h for
+// several). Both give the same answers to the same calls.
 //
 // Players report their totals and profile; battles are tournaments of 2, 5 or 10 seats on one
 // machine. Opening a battle seats the player in the oldest battle of the same machine and size
@@ -15,20 +17,30 @@
 // A standing lists a battle's players by score, highest first; equal scores keep the order in
 // which the players sat down. A closed seat's score is final: later reports leave it.
 //
-// Every call is safe from any thread (one connection, one lock, one transaction per call) and
-// reports failure through its result, never by throwing.
+// With simulated opponents on (BotSettings), a battle stops taking real players
+// fillAfterSeconds after it was opened, and its free seats then go to simulated players (see
+// Bots.h), seated at that moment whenever the store first looks at the battle afterwards. Their
+// scores follow from the store's clock, so they move on as the clock does and stand still once
+// their 1200 s are played. Their seats are marked in the database; nothing any endpoint sends
+// tells them apart, and no request can write into them.
+//
+// A player key, once a user ID has sent one, is the only way to act for that ID (checkKey). The
+// store keeps only its SHA-256 digest.
+//
+// Every call is safe from any thread, is one transaction, and reports failure through its result,
+// never by throwing.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-namespace gameserver {
+#include "Bots.h"
 
-class Database;
+namespace gameserver {
 
 // Seconds since 1970; replaceable so tests can move time.
 using Clock = std::function<std::int64_t()>;
@@ -86,7 +98,19 @@ struct StandingRow {
 };
 using Standing = std::vector<StandingRow>;
 
-enum class StoreResult { Done, NotFound, Failed };
+enum class StoreResult {
+  Done,
+  NotFound,
+  Failed,       // the database failed on the request
+  Unavailable,  // the database cannot be reached now; the same request may succeed later
+};
+
+enum class KeyCheck {
+  Accepted,     // the ID's key, or an ID that never sent one and sends none now
+  Refused,      // another key than the ID's, or none for an ID that has one
+  Failed,       // the database failed
+  Unavailable,  // the database cannot be reached now
+};
 
 template <class T>
 struct Outcome {
@@ -96,49 +120,70 @@ struct Outcome {
 
 class GameStore {
  public:
-  // Opens or creates the database at `path` (":memory:" for a private one) with its tables.
+  // Opens or creates the database with its tables, moved up to this build's schema:
+  //   - "postgresql://..." or "postgres://...": a PostgreSQL database (any libpq connection URI),
+  //     shared by every server process that names it;
+  //   - anything else: an SQLite file (":memory:" for a private one), for one process.
   // Null with the reason in `error`.
+  // `poolSize` is the number of database connections of this process (PostgreSQL only).
   static std::unique_ptr<GameStore> open(const std::string& path, std::string& error,
-                                         Clock clock = systemSeconds);
-  ~GameStore();
+                                         Clock clock = systemSeconds, BotSettings bots = {},
+                                         int poolSize = kDefaultPoolSize);
+  virtual ~GameStore() = default;
   GameStore(const GameStore&) = delete;
   GameStore& operator=(const GameStore&) = delete;
 
-  StoreResult reportAccount(const AccountReport& report);
-  StoreResult reportProfile(const ProfileReport& report);
+  virtual StoreResult reportAccount(const AccountReport& report) = 0;
+  virtual StoreResult reportProfile(const ProfileReport& report) = 0;
   // NotFound for a player who never reported.
-  Outcome<UserTotals> totals(const std::string& userId);
+  virtual Outcome<UserTotals> totals(const std::string& userId) = 0;
 
   // The battle's identifier (at most kUniqueIdLength characters).
-  Outcome<std::string> openBattle(const SeatRequest& request);
+  virtual Outcome<std::string> openBattle(const SeatRequest& request) = 0;
   // Stores the score (and the name) of an open seat; the battle's standing. NotFound when the
   // battle or the player's seat in it does not exist.
-  Outcome<Standing> updateScore(const ScoreReport& report);
+  virtual Outcome<Standing> updateScore(const ScoreReport& report) = 0;
   // Closes the player's seat with its final score. NotFound as for updateScore.
-  StoreResult endGame(const CloseReport& report);
-  Outcome<Standing> standing(const std::string& uniqueId);
+  virtual StoreResult endGame(const CloseReport& report) = 0;
+  virtual Outcome<Standing> standing(const std::string& uniqueId) = 0;
+
+  // The first key an ID sends binds the ID to it (`key` is the request's value, already checked
+  // to be 32 lowercase hex digits). Digests are compared in constant time.
+  virtual KeyCheck checkKey(const std::string& userId, const std::optional<std::string>& key) = 0;
 
   static constexpr std::size_t kUniqueIdLength = 16;
+  static constexpr int kDefaultPoolSize = 4;
+  // The schema version this build creates and moves older databases up to.
+  static constexpr int kSchemaVersion = 1;
 
- private:
-  GameStore(std::unique_ptr<Database> db, Clock clock);
-  struct Seat {
-    std::int64_t id = 0;
-    std::int64_t battleId = 0;
-    bool ended = false;
-  };
-
-  std::string newUniqueId();
-  // The seat of `userId` in battle `uniqueId`, or, when `uniqueId` is empty, the player's latest
-  // seat with end time `userStartTime`.
-  Outcome<Seat> findSeat(const std::string& userId, const std::string& uniqueId,
-                         std::int64_t userStartTime);
-  Outcome<Standing> standingOfBattle(std::int64_t battleId);
-
-  std::mutex mutex_;
-  std::unique_ptr<Database> db_;
-  Clock clock_;
-  std::mt19937_64 random_;
+ protected:
+  GameStore() = default;
 };
+
+// ---- What both engines share ------------------------------------------------------------------
+
+// One seat as stored, with what a simulated player's score is computed from.
+struct SeatRow {
+  std::string userId;
+  std::string userName;
+  std::int64_t score = 0;
+  bool simulated = false;
+  std::uint64_t botSeed = 0;
+  std::int64_t seatedAt = 0;
+  int symbolType = 0;
+};
+
+// The standing of a battle's seats given in seating order, at `now`: simulated players' scores
+// as they stand then, highest score first, seating order between equal scores.
+Standing rankSeats(const std::vector<SeatRow>& seatsInSeatingOrder, std::int64_t now);
+
+// A new random battle identifier of kUniqueIdLength hex digits.
+std::string newUniqueId(std::mt19937_64& random);
+
+// How long after its opening a battle takes real players.
+std::int64_t joinWindowSeconds(const BotSettings& bots);
+
+// The settings brought into their range.
+BotSettings checkedBotSettings(BotSettings bots);
 
 }  // namespace gameserver

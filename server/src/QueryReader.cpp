@@ -79,6 +79,11 @@ std::optional<std::string> QueryReader::text(const std::string& key, std::size_t
   return *value;
 }
 
+std::optional<std::string> QueryReader::optionalText(const std::string& key, std::size_t maxBytes) {
+  if (params_.find(key) == params_.end()) return std::nullopt;
+  return text(key, maxBytes, Empty::Refused);
+}
+
 std::optional<std::int64_t> QueryReader::number(const std::string& key, std::int64_t min,
                                                 std::int64_t max) {
   const std::string* value = single(key);

@@ -45,12 +45,16 @@ class QueryReader {
   std::optional<std::int64_t> choice(const std::string& key,
                                      std::initializer_list<std::int64_t> allowed);
 
+  // A text the request may leave out: nothing when `key` is missing, else as text().
+  std::optional<std::string> optionalText(const std::string& key, std::size_t maxBytes);
+  // Records a reason of the caller's own (the first reason is kept).
+  void fail(std::string reason);
+
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
 
  private:
   const std::string* single(const std::string& key);
-  void fail(std::string reason);
 
   const Params& params_;
   std::string error_;

@@ -10,11 +10,17 @@ namespace {
 
 std::atomic<bool> enabled{true};
 std::mutex mutex;
+std::function<void(const std::string&)> sink;
 
 }  // namespace
 
 void setLogEnabled(bool on) {
   enabled = on;
+}
+
+void setLogSink(std::function<void(const std::string& line)> newSink) {
+  std::lock_guard lock(mutex);
+  sink = std::move(newSink);
 }
 
 void logLine(const char* format, ...) {
@@ -25,7 +31,11 @@ void logLine(const char* format, ...) {
   std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   std::lock_guard lock(mutex);
-  std::fprintf(stderr, "tindarels-server: %s\n", line);
+  if (sink) {
+    sink(line);
+  } else {
+    std::fprintf(stderr, "tindarels-server: %s\n", line);
+  }
 }
 
 }  // namespace gameserver

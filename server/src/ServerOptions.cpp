@@ -1,8 +1,11 @@
 #include "ServerOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
+
+#include "GameStore.h"
 
 namespace gameserver {
 
@@ -26,11 +29,21 @@ OptionsResult parseServerOptions(int argc, const char* const* argv) {
       ->capture_default_str();
   cli.add_option("--bind", o.bindAddress, "Address to listen on")->capture_default_str();
   cli.add_option("--db", o.databasePath,
-                 "SQLite database file (default " + defaultDatabasePath() + ")");
+                 "SQLite database file (default " + defaultDatabasePath() +
+                     "), or a PostgreSQL database: postgresql://USER@HOST:PORT/NAME");
+  cli.add_option("--db-pool", o.databasePool, "Connections to a PostgreSQL database")
+      ->check(CLI::Range(1, 256))
+      ->capture_default_str();
   cli.add_option("--ad-dir", o.advertisingDir,
                  "Folder holding adv_96.txt and adv_96.png (default: built-in advertisement)")
       ->check(CLI::ExistingDirectory);
   cli.add_flag("--quiet,-q", o.quiet, "Write no log lines");
+  bool noBots = false;
+  cli.add_flag("--no-bots", noBots, "Seat no simulated opponents: battles wait for real players");
+  cli.add_option("--bot-fill-seconds", o.bots.fillAfterSeconds,
+                 "Seconds a battle waits for real players before simulated ones fill it")
+      ->check(CLI::Range(std::int64_t{0}, kJoinWindowSeconds))
+      ->capture_default_str();
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -41,6 +54,7 @@ OptionsResult parseServerOptions(int argc, const char* const* argv) {
     return result;
   }
   if (o.databasePath.empty()) o.databasePath = defaultDatabasePath();
+  o.bots.enabled = !noBots;
   return result;
 }
 

@@ -4,14 +4,18 @@
 #include <optional>
 #include <string>
 
+#include "Bots.h"
+
 namespace gameserver {
 
 struct ServerOptions {
   std::string bindAddress = "127.0.0.1";
   int port = 8080;             // 0: any free port (printed at start)
-  std::string databasePath;    // default: defaultDatabasePath()
+  std::string databasePath;    // default: defaultDatabasePath(); or a postgresql:// URI
+  int databasePool = 4;        // connections to a PostgreSQL database
   std::string advertisingDir;  // empty: the built-in advertisement
   bool quiet = false;          // no log lines
+  BotSettings bots;            // simulated opponents for battles real players do not fill
 };
 
 struct OptionsResult {

@@ -1,6 +1,7 @@
 // tindarels-server: the game's server and advertising server on one machine.
 //
 //   tindarels-server [--port 8080] [--bind 127.0.0.1] [--db FILE] [--ad-dir FOLDER]
+//                    [--no-bots] [--bot-fill-seconds 5]
 //
 // Stops cleanly on SIGINT or SIGTERM.
 
@@ -17,6 +18,7 @@
 #include "Advertising.h"
 #include "GameServer.h"
 #include "GameStore.h"
+#include "Postgres.h"
 #include "ServerLog.h"
 #include "ServerOptions.h"
 
@@ -45,8 +47,12 @@ int main(int argc, char** argv) {
   const ServerOptions& options = parsed.options;
   setLogEnabled(!options.quiet);
 
+  const bool postgres = isPostgresUri(options.databasePath);
+  // A connection string may hold a password: only its harmless parts are ever printed.
+  const std::string databaseName =
+      postgres ? describeConnection(options.databasePath) : options.databasePath;
   const std::filesystem::path dbPath(options.databasePath);
-  if (dbPath.has_parent_path()) {
+  if (!postgres && dbPath.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(dbPath.parent_path(), ec);
     if (ec) {
@@ -56,10 +62,11 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  std::unique_ptr<GameStore> store = GameStore::open(options.databasePath, error);
+  std::unique_ptr<GameStore> store = GameStore::open(options.databasePath, error, systemSeconds,
+                                                     options.bots, options.databasePool);
   if (!store) {
     std::fprintf(stderr, "tindarels-server: cannot open the database %s: %s\n",
-                 options.databasePath.c_str(), error.c_str());
+                 databaseName.c_str(), error.c_str());
     return 1;
   }
   const Advertising advertising(options.advertisingDir);
@@ -81,7 +88,7 @@ int main(int argc, char** argv) {
   std::thread signalThread(stopOnSignal, std::ref(server), signals);
 
   std::printf("tindarels-server: listening on http://%s:%d (database %s)\n",
-              options.bindAddress.c_str(), *port, options.databasePath.c_str());
+              options.bindAddress.c_str(), *port, databaseName.c_str());
   std::fflush(stdout);
   const bool served = server.run();
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ServerFixture.h"
+#include "StoreEngines.h"
 #include "battle/logic/GameReplies.h"
 #include "battle/logic/GameRequests.h"
 #include "engine/io/Json.h"
@@ -65,8 +66,13 @@ std::vector<Row> rowsOf(const records::RankingInfo& standing) {
   return rows;
 }
 
-class GameServerTest : public ServerTest {
+class GameServerTest : public ServerTest, public ::testing::WithParamInterface<servertest::Engine> {
  protected:
+  std::string newDatabase() override {
+    return GetParam() == servertest::Engine::Sqlite ? ServerTest::newDatabase()
+                                                    : servertest::freshDatabase(GetParam());
+  }
+
   // The battle machine's getClicked(status) and onGetFinished.
   engine::HttpResponse battleRequest(Player& p, battle::BattleStatus status) {
     p.battle.status = static_cast<int>(status);
@@ -104,7 +110,7 @@ class GameServerTest : public ServerTest {
   }
 };
 
-TEST_F(GameServerTest, AccountAndProfileReportsAreStoredAndAnsweredWithTheTotals) {
+TEST_P(GameServerTest, AccountAndProfileReportsAreStoredAndAnsweredWithTheTotals) {
   Player ann("70000000012", "Annie");
   const auto account = battle::userInfoUrl(base_, ann.info, 1, 0);
   ASSERT_TRUE(account);
@@ -131,7 +137,7 @@ TEST_F(GameServerTest, AccountAndProfileReportsAreStoredAndAnsweredWithTheTotals
   EXPECT_EQ(totals.value.userName, "Annie");
 }
 
-TEST_F(GameServerTest, ATwoPlayerBattleFromOpeningToTheFinalStanding) {
+TEST_P(GameServerTest, ATwoPlayerBattleFromOpeningToTheFinalStanding) {
   Player ann("70000000012", "Annie"), bob("70000000034", "Bobby"), cid("70000000056", "Cidre");
   const std::uint32_t end = kStart + 1200;
   ann.setUp(1, 2, end);
@@ -170,7 +176,36 @@ TEST_F(GameServerTest, ATwoPlayerBattleFromOpeningToTheFinalStanding) {
   EXPECT_EQ(finalStanding(bob), final);
 }
 
-TEST_F(GameServerTest, NamesWithQuotesAndSqlAreStoredAndReturnedUnchanged) {
+// The game's own live standing and ranking screen read simulated players as players: IDs,
+// names and scores in the usual layout, nothing that tells them apart.
+TEST_P(GameServerTest, ABattleOfFiveFillsWithFourSimulatedPlayersTheGameReadsAsPlayers) {
+  bots_ = {true, 5};
+  startServer();
+  Player ann("70000000012", "Annie");
+  ann.setUp(2, 5, kStart + 1200);
+  open(ann);
+  now_ += 200;
+  report(ann, 40'000);
+  ASSERT_EQ(ann.live.playerCount, 5);
+  const std::vector<Row> live = rowsOf(ann.live);
+  int others = 0;
+  for (const Row& row : live) {
+    if (row.userId == "70000000012") continue;
+    ++others;
+    EXPECT_EQ(row.score.find_first_not_of("0123456789"), std::string::npos) << row;
+    EXPECT_TRUE(row.userName.empty() || row.userName.size() >= 5) << row;
+  }
+  EXPECT_EQ(others, 4);
+
+  close(ann, 45'000);
+  now_ = kStart + 1800;
+  const std::vector<Row> final = finalStanding(ann);
+  EXPECT_EQ(final.size(), 5u);
+  now_ += 600;
+  EXPECT_EQ(finalStanding(ann), final);
+}
+
+TEST_P(GameServerTest, NamesWithQuotesAndSqlAreStoredAndReturnedUnchanged) {
   const std::vector<std::string> names = {
       "x'); DROP TABLE--", "\"Bob\" 'O'Neil'", "a&gold=99&status=4",
       "100% + %00 = ?",    "\\'; --\\\\",      "\xE5\x90\x8D\xE5\x89\x8D \xF0\x9F\x8E\xB0",
@@ -197,7 +232,7 @@ TEST_F(GameServerTest, NamesWithQuotesAndSqlAreStoredAndReturnedUnchanged) {
   EXPECT_EQ(finalStanding(players.front()), expected) << "and the tables are all still there";
 }
 
-TEST_F(GameServerTest, ALostBattleIdentifierStillFindsTheSeatForScoresButNamesNoBattleToClose) {
+TEST_P(GameServerTest, ALostBattleIdentifierStillFindsTheSeatForScoresButNamesNoBattleToClose) {
   Player ann("70000000012", "Annie");
   ann.setUp(2, 5, kStart + 1200);
   open(ann);
@@ -216,7 +251,7 @@ TEST_F(GameServerTest, ALostBattleIdentifierStillFindsTheSeatForScoresButNamesNo
   EXPECT_EQ(fetch(*battle::rankingResultUrl(base_, history, 1)).statusCode, 404);
 }
 
-TEST_F(GameServerTest, BattlesAndPlayersOutliveARestart) {
+TEST_P(GameServerTest, BattlesAndPlayersOutliveARestart) {
   Player ann("70000000012", "Annie");
   ann.setUp(4, 2, kStart + 1200);
   open(ann);
@@ -227,7 +262,7 @@ TEST_F(GameServerTest, BattlesAndPlayersOutliveARestart) {
 }
 
 // Requests the game never builds: each is refused with a 400 and a reason, and nothing is stored.
-TEST_F(GameServerTest, MalformedRequestsAreRefusedWithA400AndAJsonReason) {
+TEST_P(GameServerTest, MalformedRequestsAreRefusedWithA400AndAJsonReason) {
   struct Case {
     const char* query;
     const char* reason;  // a fragment of the error text
@@ -304,7 +339,7 @@ TEST_F(GameServerTest, MalformedRequestsAreRefusedWithA400AndAJsonReason) {
   EXPECT_TRUE(records::fieldText(ann.battle.uniqueID).empty());
 }
 
-TEST_F(GameServerTest, UnknownPathsGetA404WithAJsonReason) {
+TEST_P(GameServerTest, UnknownPathsGetA404WithAJsonReason) {
   for (const char* path : {"/Tindarels/createTable.php?", "/Tindarels/userInfoXphp", "/"}) {
     SCOPED_TRACE(path);
     engine::HttpResponse reply = fetch(base_ + path);
@@ -312,5 +347,7 @@ TEST_F(GameServerTest, UnknownPathsGetA404WithAJsonReason) {
     EXPECT_TRUE(engine::JsonDocument::parse(reply.body).text("error")) << body(reply);
   }
 }
+
+TINDARELS_ON_EVERY_ENGINE(GameServerTest);
 
 }  // namespace

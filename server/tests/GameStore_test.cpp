@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ServerFixture.h"
+#include "StoreEngines.h"
 
 namespace {
 
@@ -17,12 +18,16 @@ using gameserver::SeatRequest;
 using gameserver::StoreResult;
 using servertest::kStart;
 
-class GameStoreTest : public ::testing::Test {
+// The seating rules between real players: no simulated ones.
+constexpr gameserver::BotSettings kNoBots{false, 5};
+
+class GameStoreTest : public ::testing::TestWithParam<servertest::Engine> {
  public:  // the cases of a table reach in too
   GameStoreTest() {
     gameserver::setLogEnabled(false);
     std::string error;
-    store_ = GameStore::open(":memory:", error, [this] { return now_; });
+    store_ = GameStore::open(
+        servertest::freshDatabase(GetParam()), error, [this] { return now_; }, kNoBots);
     EXPECT_NE(store_, nullptr) << error;
   }
 
@@ -39,7 +44,7 @@ class GameStoreTest : public ::testing::Test {
   std::unique_ptr<GameStore> store_;
 };
 
-TEST_F(GameStoreTest, ANewPlayerJoinsTheOldestBattleThatStillTakesPlayers) {
+TEST_P(GameStoreTest, ANewPlayerJoinsTheOldestBattleThatStillTakesPlayers) {
   struct Case {
     const char* name;
     // Between the first player's seat and the newcomer's request.
@@ -66,7 +71,8 @@ TEST_F(GameStoreTest, ANewPlayerJoinsTheOldestBattleThatStillTakesPlayers) {
     SCOPED_TRACE(c.name);
     std::string error;
     now_ = kStart;
-    store_ = GameStore::open(":memory:", error, [this] { return now_; });
+    store_ = GameStore::open(
+        servertest::freshDatabase(GetParam()), error, [this] { return now_; }, kNoBots);
     ASSERT_NE(store_, nullptr);
     const std::string first = seat("first");
     if (c.meanwhile) c.meanwhile(*this, first);
@@ -75,7 +81,7 @@ TEST_F(GameStoreTest, ANewPlayerJoinsTheOldestBattleThatStillTakesPlayers) {
   }
 }
 
-TEST_F(GameStoreTest, APlayerHasOneSeatPerBattleAndTheSameSetUpKeepsIt) {
+TEST_P(GameStoreTest, APlayerHasOneSeatPerBattleAndTheSameSetUpKeepsIt) {
   const std::int64_t end = kStart + 1200;
   const std::string battle = seat("ann", 1, 5, end);
   EXPECT_EQ(seat("ann", 1, 5, end), battle) << "the same set-up sent again";
@@ -85,7 +91,7 @@ TEST_F(GameStoreTest, APlayerHasOneSeatPerBattleAndTheSameSetUpKeepsIt) {
   EXPECT_EQ(standing.value.size(), 1u);
 }
 
-TEST_F(GameStoreTest, AStandingRanksByScoreAndEqualScoresBySeatingOrder) {
+TEST_P(GameStoreTest, AStandingRanksByScoreAndEqualScoresBySeatingOrder) {
   const std::string battle = seat("ann", 1, 10);
   for (const char* user : {"bob", "cid", "dan"}) EXPECT_EQ(seat(user, 1, 10), battle);
   const std::int64_t end = kStart + 1200;
@@ -100,7 +106,7 @@ TEST_F(GameStoreTest, AStandingRanksByScoreAndEqualScoresBySeatingOrder) {
   EXPECT_EQ(standing.value, expected);
 }
 
-TEST_F(GameStoreTest, ScoresOnlyReachASeatThePlayerHas) {
+TEST_P(GameStoreTest, ScoresOnlyReachASeatThePlayerHas) {
   const std::string battle = seat("ann");
   const std::int64_t end = kStart + 1200;
   EXPECT_EQ(store_->updateScore({"bob", battle, 10, end, "bob"}).result, StoreResult::NotFound);
@@ -110,5 +116,7 @@ TEST_F(GameStoreTest, ScoresOnlyReachASeatThePlayerHas) {
   EXPECT_EQ(store_->endGame({"bob", battle, 10}), StoreResult::NotFound);
   EXPECT_EQ(store_->standing(battle).value.front().score, 0);
 }
+
+TINDARELS_ON_EVERY_ENGINE(GameStoreTest);
 
 }  // namespace

@@ -26,9 +26,9 @@ namespace servertest {
 // A folder of its own, removed with everything in it.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tindarels-server-test-XXXXXX").string();
+  // Under `base`, by default the system's temporary folder.
+  explicit TempFolder(std::filesystem::path base = std::filesystem::temp_directory_path()) {
+    std::string pattern = (base / "tindarels-server-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     EXPECT_FALSE(path_.empty());
   }
@@ -58,16 +58,20 @@ class ServerTest : public ::testing::Test {
 
   void SetUp() override { startServer(); }
 
-  // Starts (or starts again) the server over the fixture's database file.
+  // The database a test's server keeps its battles in; one per test, the same across restarts.
+  virtual std::string newDatabase() { return folder_.file("game.db"); }
+
+  // Starts (or starts again) the server over the fixture's database.
   void startServer(const std::string& advertisingDir = {}) {
     stopServer();
     client_ = std::make_unique<engine::HttpClient>();
+    if (database_.empty()) database_ = newDatabase();
     std::string error;
-    store_ =
-        gameserver::GameStore::open(folder_.file("game.db"), error, [this] { return now_.load(); });
+    store_ = gameserver::GameStore::open(
+        database_, error, [this] { return now_.load(); }, bots_);
     ASSERT_NE(store_, nullptr) << error;
     advertising_ = std::make_unique<gameserver::Advertising>(advertisingDir);
-    server_ = std::make_unique<gameserver::GameServer>(*store_, *advertising_);
+    server_ = std::make_unique<gameserver::GameServer>(*store_, *advertising_, limits_);
     const std::optional<int> port = server_->bind("127.0.0.1", 0);
     ASSERT_TRUE(port);
     base_ = "http://127.0.0.1:" + std::to_string(*port);
@@ -108,7 +112,11 @@ class ServerTest : public ::testing::Test {
   std::string body(const engine::HttpResponse& r) { return {r.body.begin(), r.body.end()}; }
 
   TempFolder folder_;
+  std::string database_;
   std::atomic<std::int64_t> now_{kStart};
+  // Real players only, unless a test seats simulated ones (set before startServer()).
+  gameserver::BotSettings bots_{false, 5};
+  gameserver::HttpLimits limits_;
   std::unique_ptr<gameserver::GameStore> store_;
   std::unique_ptr<gameserver::Advertising> advertising_;
   std::unique_ptr<gameserver::GameServer> server_;

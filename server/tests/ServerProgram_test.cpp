@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Postgres.h"
 #include "ServerFixture.h"
 #include "ServerOptions.h"
 #include "battle/logic/GameRequests.h"
@@ -59,6 +60,8 @@ TEST(ServerOptions, DefaultsServeTheGameOnLoopbackWithTheDatabaseInTheDataHome) 
   EXPECT_EQ(r.options.bindAddress, "127.0.0.1");
   EXPECT_EQ(r.options.databasePath, home.file("tindarels-server/tindarels-server.db"));
   EXPECT_TRUE(r.options.advertisingDir.empty());
+  EXPECT_TRUE(r.options.bots.enabled);
+  EXPECT_EQ(r.options.bots.fillAfterSeconds, gameserver::BotSettings{}.fillAfterSeconds);
 
   const gameserver::OptionsResult given =
       parse({"--port", "0", "--db", "/tmp/x.db", "--ad-dir", home.path().string()});
@@ -66,6 +69,25 @@ TEST(ServerOptions, DefaultsServeTheGameOnLoopbackWithTheDatabaseInTheDataHome) 
   EXPECT_EQ(given.options.port, 0);
   EXPECT_EQ(given.options.databasePath, "/tmp/x.db");
   EXPECT_EQ(given.options.advertisingDir, home.path().string());
+
+  const gameserver::OptionsResult pg =
+      parse({"--db", "postgresql://ann:secret@db.example:5433/tindarels", "--db-pool", "12"});
+  ASSERT_FALSE(pg.exitCode) << pg.message;
+  EXPECT_EQ(pg.options.databasePool, 12);
+  EXPECT_TRUE(gameserver::isPostgresUri(pg.options.databasePath));
+  EXPECT_FALSE(gameserver::isPostgresUri("/var/lib/postgresql.db"));
+  const std::string shown = gameserver::describeConnection(pg.options.databasePath);
+  EXPECT_EQ(shown.find("secret"), std::string::npos) << shown;
+  for (const char* part : {"host=db.example", "port=5433", "dbname=tindarels", "user=ann"}) {
+    EXPECT_NE(shown.find(part), std::string::npos) << shown;
+  }
+  EXPECT_EQ(gameserver::describeConnection("postgresql://u:pw@h/d?password=pw2").find("pw"),
+            std::string::npos);
+
+  const gameserver::OptionsResult bots = parse({"--no-bots", "--bot-fill-seconds", "30"});
+  ASSERT_FALSE(bots.exitCode) << bots.message;
+  EXPECT_FALSE(bots.options.bots.enabled);
+  EXPECT_EQ(bots.options.bots.fillAfterSeconds, 30);
 }
 
 TEST(ServerOptions, BadFlagsStopWithExitCode2AndHelpWith0) {
@@ -74,9 +96,11 @@ TEST(ServerOptions, BadFlagsStopWithExitCode2AndHelpWith0) {
     int exitCode;
   };
   const std::vector<Case> cases = {
-      {{"--port", "65536"}, 2}, {{"--port", "-1"}, 2},
-      {{"--port", "http"}, 2},  {{"--ad-dir", "/no/such/folder/anywhere"}, 2},
-      {{"--no-such-flag"}, 2},  {{"--help"}, 0},
+      {{"--port", "65536"}, 2},          {{"--port", "-1"}, 2},
+      {{"--port", "http"}, 2},           {{"--ad-dir", "/no/such/folder/anywhere"}, 2},
+      {{"--no-such-flag"}, 2},           {{"--help"}, 0},
+      {{"--bot-fill-seconds", "-1"}, 2}, {{"--bot-fill-seconds", "601"}, 2},
+      {{"--db-pool", "0"}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());

@@ -1,0 +1,117 @@
+// The game server answering while slow clients hold connections: a game request (account
+// report, a connection of its own) against loopback, with 0 or 50 other clients that sent a
+// request line and then drip one header line every 2 s. Time per iteration is the answer time;
+// "slowest_ms" the slowest answer of the run.
+
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Advertising.h"
+#include "GameServer.h"
+#include "GameStore.h"
+#include "ServerLog.h"
+
+namespace {
+
+int connectTo(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool sendAll(int fd, const std::string& text) {
+  return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
+// One request on a connection of its own, read to its end; false if no answer came.
+bool request(int port) {
+  const int fd = connectTo(port);
+  if (fd < 0) return false;
+  const bool sent =
+      sendAll(fd,
+              "GET /Tindarels/userInfo.php?userID=70000000012&Coin=500&Gold=5000&"
+              "BuyMoney=0&status=1 HTTP/1.1\r\nHost: bench\r\nConnection: close\r\n\r\n");
+  std::string answer;
+  char buffer[1024];
+  ssize_t n = 0;
+  while (sent && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return answer.rfind("HTTP/1.1 200", 0) == 0;
+}
+
+void BM_AnswerWhileClientsDrip(benchmark::State& state) {
+  const int drippers = static_cast<int>(state.range(0));
+  gameserver::setLogEnabled(false);
+  std::string error;
+  const auto store = gameserver::GameStore::open(":memory:", error);
+  const gameserver::Advertising advertising("");
+  gameserver::GameServer server(*store, advertising);
+  const std::optional<int> port = server.bind("127.0.0.1", 0);
+  if (!store || !port) {
+    state.SkipWithError("no server");
+    return;
+  }
+  std::thread serving([&] { server.run(); });
+  while (!server.isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  std::vector<int> slow;
+  for (int i = 0; i < drippers; ++i) {
+    const int fd = connectTo(*port);
+    if (fd >= 0)
+      sendAll(fd, "GET /Tindarels/rankingResult.php?userID=a&uniqueID=b&status=4 HTTP/1.1\r\n");
+    slow.push_back(fd);
+  }
+  std::atomic<bool> dripping{true};
+  std::thread drip([&] {
+    for (int line = 0; dripping; ++line) {
+      for (const int fd : slow) sendAll(fd, "X-Drip-" + std::to_string(line) + ": 1\r\n");
+      for (int i = 0; i < 200 && dripping; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+  });
+
+  double slowestMs = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!request(*port)) state.SkipWithError("no answer");
+    slowestMs =
+        std::max(slowestMs,
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
+  }
+  state.counters["slowest_ms"] = slowestMs;
+
+  dripping = false;
+  drip.join();
+  for (const int fd : slow) {
+    if (fd >= 0) ::close(fd);
+  }
+  server.stop();
+  serving.join();
+}
+BENCHMARK(BM_AnswerWhileClientsDrip)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

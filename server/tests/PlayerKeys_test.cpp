@@ -1,0 +1,211 @@
+// Player keys: an ID is bound to the first key it sends, and only that key acts for it after.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GameStore.h"
+#include "PlayerKey.h"
+#include "ServerFixture.h"
+#include "StoreEngines.h"
+#include "battle/logic/GameRequests.h"
+#include "engine/io/Json.h"
+#include "records/FieldText.h"
+#include "records/Records.h"
+
+namespace {
+
+using gameserver::KeyCheck;
+using servertest::kStart;
+using servertest::ServerTest;
+
+constexpr const char* kAnnKey = "0123456789abcdef0123456789abcdef";
+constexpr const char* kOtherKey = "fedcba9876543210fedcba9876543210";
+
+TEST(PlayerKey, FormDigestAndComparison) {
+  EXPECT_TRUE(gameserver::isPlayerKey(kAnnKey));
+  for (const char* bad : {"", "0123456789abcdef0123456789abcde",
+                          "0123456789abcdef0123456789abcdef0", "0123456789ABCDEF0123456789abcdef",
+                          "0123456789abcdeg0123456789abcdef", " 123456789abcdef0123456789abcdef"}) {
+    EXPECT_FALSE(gameserver::isPlayerKey(bad)) << '"' << bad << '"';
+  }
+  EXPECT_EQ(gameserver::keyDigest("abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  const std::string digest = gameserver::keyDigest(kAnnKey);
+  EXPECT_TRUE(gameserver::sameDigest(digest, gameserver::keyDigest(kAnnKey)));
+  EXPECT_FALSE(gameserver::sameDigest(digest, gameserver::keyDigest(kOtherKey)));
+  EXPECT_FALSE(gameserver::sameDigest(digest, digest.substr(0, 63)));
+  EXPECT_FALSE(gameserver::sameDigest("", ""));
+}
+
+// Many first requests at once with different keys: exactly one binds the ID.
+class PlayerKeyStoreTest : public ::testing::TestWithParam<servertest::Engine> {};
+
+TEST_P(PlayerKeyStoreTest, OnlyOneOfManyFirstKeysAtOnceBindsTheId) {
+  gameserver::setLogEnabled(false);
+  std::string error;
+  auto store = gameserver::GameStore::open(servertest::freshDatabase(GetParam()), error);
+  ASSERT_NE(store, nullptr) << error;
+  std::atomic<int> accepted{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] {
+      std::string key(32, 'a');
+      key[0] = static_cast<char>('0' + i);
+      if (store->checkKey("70000000012", key) == KeyCheck::Accepted) ++accepted;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(accepted, 1);
+  std::string other(32, 'b');
+  EXPECT_EQ(store->checkKey("70000000012", other), KeyCheck::Refused);
+  EXPECT_EQ(store->checkKey("70000000012", std::nullopt), KeyCheck::Refused);
+  EXPECT_EQ(store->checkKey("70000000034", std::nullopt), KeyCheck::Accepted);
+}
+
+TINDARELS_ON_EVERY_ENGINE(PlayerKeyStoreTest);
+
+class PlayerKeyServerTest : public ServerTest {
+ protected:
+  PlayerKeyServerTest() {
+    records::setFieldText(ann.userID, "70000000012");
+    records::setFieldText(ann.userName, "Annie");
+    ann.coin = 500;
+    ann.gold = 5000;
+    battle = {};
+    records::setFieldText(battle.userID, "70000000012");
+    battle.SymbolType = 1;
+    battle.maxPlayers = 2;
+    battle.userStartTime = kStart + 1200;
+  }
+
+  // The game's own URL with the key the game sends (or none).
+  static std::string withKey(const std::string& url, const char* key) {
+    return key ? url + "&key=" + key : url;
+  }
+  engine::HttpResponse battleRequest(int status, const char* key) {
+    battle.status = status;
+    return fetch(withKey(*battle::battleRequestUrl(base_, battle, ann, status), key));
+  }
+
+  records::_filetag ann{};
+  records::_Battletag battle{};
+};
+
+TEST_F(PlayerKeyServerTest, ABoundIdRefusesOtherKeysAndNoKeyAndChangesNothing) {
+  ASSERT_EQ(fetch(withKey(battle::accountReportUrl(base_, ann, 0), kAnnKey)).statusCode, 200);
+  const engine::HttpResponse opened = battleRequest(1, kAnnKey);
+  ASSERT_EQ(opened.statusCode, 200);
+  const auto unique = engine::JsonDocument::parse(opened.body).text("Result");
+  ASSERT_TRUE(unique);
+  records::setFieldText(battle.uniqueID, *unique);
+  battle.gold = 700;
+  ASSERT_EQ(battleRequest(2, kAnnKey).statusCode, 200);
+
+  // Someone who knows the ID tries to act for it.
+  records::_filetag thief = ann;
+  thief.gold = 99'999'999;
+  records::setFieldText(thief.userName, "Thief");
+  battle.gold = 99'999'999;
+  for (const char* key : {kOtherKey, static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(key ? "another key" : "no key");
+    const std::vector<std::string> urls = {
+        withKey(battle::accountReportUrl(base_, thief, 0), key),
+        withKey(battle::profileReportUrl(base_, thief), key),
+        withKey(*battle::battleRequestUrl(base_, battle, ann, 2), key),
+        withKey(*battle::battleRequestUrl(base_, battle, ann, 3), key),
+    };
+    for (const std::string& url : urls) {
+      SCOPED_TRACE(url);
+      const engine::HttpResponse reply = fetch(url);
+      EXPECT_EQ(reply.statusCode, 403);
+      EXPECT_TRUE(engine::JsonDocument::parse(reply.body).text("error")) << body(reply);
+    }
+    battle.userStartTime += 100;  // a new set-up: no seat for the thief either
+    EXPECT_EQ(battleRequest(1, key).statusCode, 403);
+    battle.userStartTime -= 100;
+  }
+  const auto totals = store_->totals("70000000012");
+  EXPECT_EQ(totals.value.gold, 5000);
+  EXPECT_EQ(totals.value.userName, "");
+  const auto standing = store_->standing(*unique);
+  ASSERT_EQ(standing.value.size(), 1u) << "no second seat";
+  EXPECT_EQ(standing.value.front().score, 700);
+
+  // The standing is public; the player's own key still works, the seat is still open.
+  records::_rankingResult history{};
+  records::setFieldText(history.Rank[1].userID, "70000000012");
+  records::setFieldText(history.Rank[1].uniqueID, *unique);
+  EXPECT_EQ(fetch(*battle::rankingResultUrl(base_, history, 1)).statusCode, 200);
+  battle.gold = 900;
+  EXPECT_EQ(battleRequest(3, kAnnKey).statusCode, 200);
+  EXPECT_EQ(store_->standing(*unique).value.front().score, 900);
+}
+
+TEST_F(PlayerKeyServerTest, AnIdThatNeverSentAKeyWorksWithoutOne) {
+  EXPECT_EQ(fetch(battle::accountReportUrl(base_, ann, 0)).statusCode, 200);
+  EXPECT_EQ(fetch(battle::profileReportUrl(base_, ann)).statusCode, 200);
+  EXPECT_EQ(battleRequest(1, nullptr).statusCode, 200);
+  // Its first key then binds it.
+  EXPECT_EQ(fetch(withKey(battle::accountReportUrl(base_, ann, 0), kAnnKey)).statusCode, 200);
+  EXPECT_EQ(fetch(battle::accountReportUrl(base_, ann, 0)).statusCode, 403);
+}
+
+TEST_F(PlayerKeyServerTest, AMalformedKeyIsA400OnEveryEndpoint) {
+  records::_rankingResult history{};
+  records::setFieldText(history.Rank[1].userID, "70000000012");
+  const std::vector<std::string> urls = {battle::accountReportUrl(base_, ann, 0),
+                                         battle::profileReportUrl(base_, ann),
+                                         *battle::battleRequestUrl(base_, battle, ann, 1),
+                                         *battle::rankingResultUrl(base_, history, 1)};
+  for (const char* key :
+       {"0123456789ABCDEF0123456789abcdef", "0123456789abcdef", "",
+        "0123456789abcdef0123456789abcdef00", "zz23456789abcdef0123456789abcdef",
+        "0123456789abcdef0123456789abcdef&key=fedcba9876543210fedcba9876543210"}) {
+    for (const std::string& url : urls) {
+      SCOPED_TRACE(url + " key=" + key);
+      const engine::HttpResponse reply = fetch(url + "&key=" + key);
+      EXPECT_EQ(reply.statusCode, 400);
+      EXPECT_TRUE(engine::JsonDocument::parse(reply.body).text("error")) << body(reply);
+    }
+  }
+  EXPECT_EQ(store_->totals("70000000012").result, gameserver::StoreResult::NotFound);
+  EXPECT_EQ(store_->checkKey("70000000012", std::nullopt), KeyCheck::Accepted) << "nothing bound";
+}
+
+TEST_F(PlayerKeyServerTest, AKeyIsNeverLoggedNorStoredAsItIs) {
+  std::mutex mutex;
+  std::string log;
+  gameserver::setLogSink([&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    log += line + "\n";
+  });
+  gameserver::setLogEnabled(true);
+  fetch(withKey(battle::accountReportUrl(base_, ann, 0), kAnnKey));
+  fetch(withKey(battle::accountReportUrl(base_, ann, 0), kOtherKey));
+  battleRequest(1, kAnnKey);
+  stopServer();
+  gameserver::setLogEnabled(false);
+  gameserver::setLogSink({});
+
+  EXPECT_NE(log.find("userInfo.php"), std::string::npos) << log;
+  EXPECT_NE(log.find("-> 403"), std::string::npos) << log;
+  EXPECT_EQ(log.find(kAnnKey), std::string::npos) << log;
+  EXPECT_EQ(log.find(kOtherKey), std::string::npos) << log;
+
+  std::string bytes;
+  for (const char* name : {"game.db", "game.db-wal", "game.db-journal"}) {
+    std::ifstream file(folder_.file(name), std::ios::binary);
+    bytes.append(std::istreambuf_iterator<char>(file), {});
+  }
+  EXPECT_NE(bytes.find(gameserver::keyDigest(kAnnKey)), std::string::npos) << "its digest";
+  EXPECT_EQ(bytes.find(kAnnKey), std::string::npos);
+}
+
+}  // namespace

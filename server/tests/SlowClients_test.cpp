@@ -1,0 +1,190 @@
+// Slow and idle clients: connections that drip a request slowly, or sit idle, hold no worker, and
+// a request still gets no more than a whole-request deadline to arrive.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ServerFixture.h"
+#include "battle/logic/GameRequests.h"
+#include "records/FieldText.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using servertest::ServerTest;
+
+// A raw loopback connection to the server under test.
+class RawClient {
+ public:
+  explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ =
+        fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool connected() const { return connected_; }
+  bool send(const std::string& text) {
+    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  // True once the server has closed the connection (after whatever it answered).
+  bool closedByServer(int waitMs) {
+    const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
+    char buffer[512];
+    while (Clock::now() < until) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n == 0) return true;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return true;
+      if (n > 0) answer_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return false;
+  }
+  const std::string& answer() const { return answer_; }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+  std::string answer_;
+};
+
+class SlowClientTest : public ServerTest {
+ protected:
+  int port() const { return std::stoi(base_.substr(base_.rfind(':') + 1)); }
+  std::string accountUrl() {
+    records::_filetag info{};
+    records::setFieldText(info.userID, "70000000012");
+    info.gold = 5000;
+    return battle::accountReportUrl(base_, info, 0);
+  }
+};
+
+// Fifty clients send a request line and then one header line every 2 s; a game request sent
+// meanwhile is answered at once.
+TEST_F(SlowClientTest, DrippingClientsDoNotStopTheServerAnsweringOthers) {
+  constexpr int kDrippers = 50;
+  std::vector<std::unique_ptr<RawClient>> drippers;
+  for (int i = 0; i < kDrippers; ++i) {
+    drippers.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(drippers.back()->connected());
+    drippers.back()->send(
+        "GET /Tindarels/rankingResult.php?userID=a&uniqueID=b&status=4 HTTP/1.1\r\n");
+  }
+  std::atomic<bool> dripping{true};
+  std::thread drip([&] {
+    int line = 0;
+    while (dripping) {
+      for (auto& d : drippers) d->send("X-Drip-" + std::to_string(line) + ": 1\r\n");
+      ++line;
+      for (int i = 0; i < 200 && dripping; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  // Requests across two rounds of drips, while every dripper holds its connection.
+  double slowestMs = 0;
+  for (int i = 0; i < 6; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const auto sent = Clock::now();
+    const engine::HttpResponse reply = fetch(accountUrl());
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    EXPECT_EQ(reply.statusCode, 200);
+    slowestMs = std::max(slowestMs, ms);
+  }
+  dripping = false;
+  drip.join();
+  for (auto& d : drippers) EXPECT_FALSE(d->closedByServer(0)) << "the drippers were held all along";
+  EXPECT_LT(slowestMs, 1000) << "answered within 1 s while " << kDrippers << " clients drip";
+  RecordProperty("slowest_answer_ms", std::to_string(slowestMs));
+  std::printf("slowest answer while %d clients drip: %.1f ms\n", kDrippers, slowestMs);
+}
+
+// A client that keeps dripping faster than any per-read timeout still gets only the whole-request
+// deadline, and is told so.
+TEST_F(SlowClientTest, ARequestThatDoesNotArriveWithinTheDeadlineIsAnswered408AndClosed) {
+  limits_.requestDeadline = std::chrono::milliseconds(1500);
+  startServer();
+  RawClient slow(port());
+  ASSERT_TRUE(slow.connected());
+  slow.send("GET /Tindarels/rankingResult.php?userID=a&uniqueID=b&status=4 HTTP/1.1\r\n");
+  const auto start = Clock::now();
+  bool closed = false;
+  for (int line = 0; line < 40 && !closed; ++line) {
+    slow.send("X-Drip-" + std::to_string(line) + ": 1\r\n");
+    closed = slow.closedByServer(200);
+  }
+  EXPECT_TRUE(closed) << "still open after 8 s of dripping";
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
+  EXPECT_EQ(slow.answer().rfind("HTTP/1.1 408", 0), 0u) << slow.answer();
+
+  // A silent connection gets the same deadline.
+  RawClient silent(port());
+  EXPECT_TRUE(silent.closedByServer(6000));
+}
+
+// Many idle keep-alive connections hold no worker, and are closed after their idle time.
+TEST_F(SlowClientTest, IdleKeepAliveConnectionsHoldNoWorkerAndAreClosedWhenIdleTooLong) {
+  limits_.keepAliveIdle = std::chrono::milliseconds(3000);
+  limits_.workers = 2;
+  startServer();
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 30; ++i) {
+    idle.push_back(std::make_unique<RawClient>(port()));
+    ASSERT_TRUE(idle.back()->send(
+        "GET /Tindarels/rankingResult.php?userID=a&uniqueID=b&status=4 HTTP/1.1\r\n"
+        "Host: x\r\n\r\n"));
+  }
+  for (auto& c : idle) {
+    EXPECT_FALSE(c->closedByServer(20)) << "kept alive: " << c->answer();
+    EXPECT_EQ(c->answer().rfind("HTTP/1.1 404", 0), 0u) << c->answer();
+  }
+  const auto sent = Clock::now();
+  EXPECT_EQ(fetch(accountUrl()).statusCode, 200);
+  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(1)) << "30 idle connections, 2 workers";
+  for (auto& c : idle) EXPECT_TRUE(c->closedByServer(6000)) << "idle too long";
+}
+
+// What a connection sends is read exactly: a body announced by Content-Length is taken whole,
+// requests sent together are answered in order, and a head past the limit is refused.
+TEST_F(SlowClientTest, RequestsSentTogetherOrInPiecesAreEachAnsweredOnce) {
+  RawClient c(port());
+  const std::string ranking =
+      "GET /Tindarels/rankingResult.php?userID=a&uniqueID=b&status=4 HTTP/1.1\r\nHost: x\r\n\r\n";
+  ASSERT_TRUE(
+      c.send("POST /Tindarels/userInfo.php HTTP/1.1\r\nHost: x\r\nContent-Length: 11\r\n\r\n"
+             "GET / HTTP/" +
+             ranking));
+  for (const char piece : ranking) {
+    c.send(std::string(1, piece));
+    if (piece == '\n') std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  c.closedByServer(500);
+  std::size_t answers = 0;
+  for (std::size_t at = 0; (at = c.answer().find("HTTP/1.1 ", at)) != std::string::npos; ++at) {
+    ++answers;
+  }
+  EXPECT_EQ(answers, 3u) << c.answer();
+
+  RawClient huge(port());
+  huge.send("GET /Tindarels/userInfo.php?userID=" + std::string(20'000, 'a') + " HTTP/1.1\r\n");
+  EXPECT_TRUE(huge.closedByServer(3000));
+  EXPECT_EQ(huge.answer().rfind("HTTP/1.1 431", 0), 0u) << huge.answer().substr(0, 100);
+}
+
+}  // namespace
