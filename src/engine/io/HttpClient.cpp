@@ -36,11 +36,33 @@ std::string refusalReason(std::string_view url) {
   return {};
 }
 
+bool isQuerySeparator(char c) {
+  return c == '?' || c == '&';
+}
+
 std::string bodyLimitError(std::size_t limit) {
   return "reply body larger than " + std::to_string(limit) + " bytes";
 }
 
 }  // namespace
+
+std::string urlForLog(std::string_view url) {
+  static constexpr std::string_view kSecret = "key=";
+  std::string out;
+  out.reserve(url.size());
+  std::size_t i = 0;
+  while (i < url.size()) {
+    const bool pairStarts = i > 0 && isQuerySeparator(url[i - 1]);
+    if (pairStarts && url.substr(i, kSecret.size()) == kSecret) {
+      out.append(kSecret).append("***");
+      i += kSecret.size();
+      while (i < url.size() && url[i] != '&' && url[i] != '#') ++i;
+      continue;
+    }
+    out += url[i++];
+  }
+  return out;
+}
 
 struct HttpClient::Worker {
   struct Job {
@@ -136,7 +158,7 @@ struct HttpClient::Worker {
     t->limit = job.settings.maxBodyBytes;
     t->easy = curl_easy_init();
     if (t->easy == nullptr) {
-      log("http: GET %s failed: cannot create a transfer", job.url.c_str());
+      log("http: GET %s failed: cannot create a transfer", urlForLog(job.url).c_str());
       finishWith(Result{job.id, false, 0, "cannot create a transfer", {}});
       return;
     }
@@ -168,7 +190,7 @@ struct HttpClient::Worker {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Worker::onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     if (curl_multi_add_handle(multi, e) != CURLM_OK) {
-      log("http: GET %s failed: cannot queue the transfer", job.url.c_str());
+      log("http: GET %s failed: cannot queue the transfer", urlForLog(job.url).c_str());
       curl_easy_cleanup(e);
       finishWith(Result{job.id, false, 0, "cannot queue the transfer", {}});
       return;
@@ -190,7 +212,8 @@ struct HttpClient::Worker {
       }
       char* url = nullptr;
       curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url);
-      log("http: GET %s failed: %s", url != nullptr ? url : "?", r.error.c_str());
+      log("http: GET %s failed: %s", url != nullptr ? urlForLog(url).c_str() : "?",
+          r.error.c_str());
     }
     finishWith(std::move(r));
   }
@@ -257,20 +280,66 @@ HttpClient::~HttpClient() {
 
 void HttpClient::send(HttpRequest request) {
   if (shuttingDown_) {
-    log("http: client shutting down, GET %s dropped", request.url.c_str());
+    log("http: client shutting down, GET %s dropped", urlForLog(request.url).c_str());
     return;
   }
   const std::uint64_t id = nextId_++;
-  std::string why = refusalReason(request.url);
-  if (why.empty() && !worker_->available()) why = "http client unavailable";
-  std::string url = request.url;
+  std::string refusal;
+  if (!request.url.empty() && request.url.front() == '/') {
+    switch (base_) {
+      case Base::Known:
+        request.url.insert(0, baseAddress_);
+        break;
+      case Base::Awaited:
+        requests_.emplace(id, std::move(request));
+        held_.push_back(id);
+        return;
+      case Base::Abandoned:
+        refusal = baseFailure_;
+        break;
+      case Base::None:
+        refusal = "relative URL without a base address";
+        break;
+    }
+  }
   requests_.emplace(id, std::move(request));
+  dispatch(id, std::move(refusal));
+}
+
+void HttpClient::dispatch(std::uint64_t id, std::string refusal) {
+  const std::string& url = requests_.at(id).url;
+  std::string why = refusal.empty() ? refusalReason(url) : std::move(refusal);
+  if (why.empty() && !worker_->available()) why = "http client unavailable";
   if (!why.empty()) {
-    log("http: GET %s refused: %s", url.c_str(), why.c_str());
+    log("http: GET %s refused: %s", urlForLog(url).c_str(), why.c_str());
     worker_->fail(id, std::move(why));
     return;
   }
-  worker_->submit(Worker::Job{id, std::move(url), settings_});
+  worker_->submit(Worker::Job{id, url, settings_});
+}
+
+void HttpClient::awaitBaseAddress() {
+  if (base_ != Base::Known) base_ = Base::Awaited;
+}
+
+void HttpClient::setBaseAddress(std::string base) {
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  baseAddress_ = std::move(base);
+  base_ = Base::Known;
+  for (const std::uint64_t id : std::exchange(held_, {})) {
+    auto it = requests_.find(id);
+    if (it == requests_.end()) continue;
+    it->second.url.insert(0, baseAddress_);
+    dispatch(id, {});
+  }
+}
+
+void HttpClient::abandonBaseAddress(std::string why) {
+  base_ = Base::Abandoned;
+  baseFailure_ = std::move(why);
+  for (const std::uint64_t id : std::exchange(held_, {})) {
+    if (requests_.count(id) != 0) dispatch(id, baseFailure_);
+  }
 }
 
 void HttpClient::poll() {

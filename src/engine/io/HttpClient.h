@@ -19,6 +19,14 @@
 // keepAlive of a request is released there too, right after its callback, so
 // a scene held only by its request is destroyed on the main thread.
 //
+// Relative URLs ("/path?query") go to the client's base address. A program
+// whose server is still starting awaits it: its relative requests are held,
+// in the order sent, and go out once the base address is set, or fail if it
+// is abandoned. Held requests count as pending.
+//
+// Logs show URLs with the value of every query key named "key" replaced by
+// "***": such a value is a credential.
+//
 // Shutdown: destroying the client with requests pending drops their callbacks
 // (none of them runs) and releases their keepAlive references in the
 // destructor. It does not wait for a transfer to finish; at most it waits
@@ -30,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,7 +47,8 @@ namespace engine {
 struct HttpResponse;
 
 struct HttpRequest {
-  std::string url;  // must start with http:// or https://
+  // Starts with http:// or https://, or with '/' for a URL under the base address.
+  std::string url;
   std::string tag;  // free text handed back with the reply
   // May be empty: the request is then sent and its reply dropped.
   std::function<void(const HttpResponse&)> onResponse;
@@ -67,6 +77,9 @@ struct HttpSettings {
   long maxRedirects = 5;
 };
 
+// `url` as the log shows it: values of the query key "key" become "***".
+std::string urlForLog(std::string_view url);
+
 class HttpClient {
  public:
   explicit HttpClient(HttpSettings settings = {});
@@ -87,6 +100,18 @@ class HttpClient {
   // Requests whose callback has not run yet.
   std::size_t pending() const { return requests_.size(); }
 
+  // Relative requests from now on are held until setBaseAddress or
+  // abandonBaseAddress.
+  void awaitBaseAddress();
+  // Scheme, host and port ("http://127.0.0.1:8080"); trailing slashes are
+  // dropped. Sends the held requests under it.
+  void setBaseAddress(std::string base);
+  // The base address will not come: the held requests fail with `why` on the
+  // next poll(), and later relative requests are refused.
+  void abandonBaseAddress(std::string why);
+  // Relative requests waiting for the base address.
+  std::size_t held() const { return held_.size(); }
+
   // Applies to requests sent afterwards.
   void setSettings(const HttpSettings& settings) { settings_ = settings; }
   const HttpSettings& settings() const { return settings_; }
@@ -94,12 +119,21 @@ class HttpClient {
  private:
   struct Worker;  // the transfer thread
 
+  // Sends the request stored under `id`, or answers it with a failure when
+  // `refusal` or its URL says it cannot go.
+  void dispatch(std::uint64_t id, std::string refusal);
+
   HttpSettings settings_;
   std::uint64_t nextId_ = 1;
   // Main-thread side of every pending request: the worker never sees the
   // callback or the keepAlive, so neither is ever touched or freed off the
   // main thread.
   std::unordered_map<std::uint64_t, HttpRequest> requests_;
+  enum class Base { None, Awaited, Known, Abandoned };
+  Base base_ = Base::None;
+  std::string baseAddress_;
+  std::string baseFailure_;
+  std::vector<std::uint64_t> held_;  // in the order sent
   bool shuttingDown_ = false;
   std::unique_ptr<Worker> worker_;
 };

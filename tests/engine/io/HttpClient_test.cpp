@@ -365,3 +365,94 @@ TEST(HttpClient, DestroyingWithRequestsPendingDropsCallbacksAndReleasesTargets) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HttpClientTest, RelativeRequestsWaitForTheBaseAddressInOrderAndThenGoThere) {
+  engine::HttpClient client;
+  client.awaitBaseAddress();
+  std::vector<engine::HttpResponse> replies;
+  auto keep = [&replies](const engine::HttpResponse& r) { replies.push_back(r); };
+  client.send({"/ok", "first", keep});
+  client.send({"/error", "second", keep});
+  client.send({url("/ok"), "absolute", keep});
+  ASSERT_TRUE(pollUntil(client, [&] { return !replies.empty(); }));
+  // Held ones neither fail nor go out while the address is awaited.
+  const auto until = Clock::now() + 200ms;
+  while (Clock::now() < until) {
+    client.poll();
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].tag, "absolute");
+  EXPECT_EQ(client.held(), 2u);
+  EXPECT_EQ(client.pending(), 2u);
+
+  client.setBaseAddress(url("/"));
+  client.send({"/ok", "after", keep});
+  ASSERT_TRUE(pollUntil(client, [&] { return replies.size() == 4; }));
+  EXPECT_EQ(client.held(), 0u);
+  std::map<std::string, engine::HttpResponse> byTag;
+  for (const auto& r : replies) byTag.emplace(r.tag, r);
+  EXPECT_EQ(byTag.at("first").url, url("/ok"));
+  EXPECT_TRUE(byTag.at("first").succeeded);
+  EXPECT_EQ(bodyText(byTag.at("first")), "hello");
+  EXPECT_EQ(byTag.at("second").statusCode, 500);
+  EXPECT_EQ(byTag.at("after").url, url("/ok"));
+  EXPECT_EQ(bodyText(byTag.at("after")), "hello");
+}
+
+TEST(HttpClient, RelativeRequestsFailWithoutABaseAddressOrOnceItIsAbandoned) {
+  engine::HttpClient client;
+  std::vector<engine::HttpResponse> replies;
+  auto keep = [&replies](const engine::HttpResponse& r) { replies.push_back(r); };
+  client.send({"/Tindarels/userInfo.php", "never awaited", keep});
+  client.poll();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_FALSE(replies[0].succeeded);
+
+  client.awaitBaseAddress();
+  client.send({"/Tindarels/userInfo.php", "held", keep});
+  client.poll();
+  EXPECT_EQ(replies.size(), 1u);
+  client.abandonBaseAddress("the server did not start");
+  client.send({"/Tindarels/InsertScore.php", "later", keep});
+  client.poll();
+  ASSERT_EQ(replies.size(), 3u);
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_FALSE(replies[i].succeeded);
+    EXPECT_EQ(replies[i].statusCode, 0);
+    EXPECT_EQ(replies[i].error, "the server did not start");
+  }
+  EXPECT_EQ(client.pending(), 0u);
+}
+
+TEST(HttpClient, LogsShowTheValueOfAKeyQueryValueAsStars) {
+  const struct {
+    const char* url;
+    const char* logged;
+  } cases[] = {
+      {"http://h/p?userID=1&key=00ff&status=1", "http://h/p?userID=1&key=***&status=1"},
+      {"http://h/p?key=00ff", "http://h/p?key=***"},
+      {"http://h/p?a=1&key=00ff#top", "http://h/p?a=1&key=***#top"},
+      {"http://h/p?monkey=1&key=", "http://h/p?monkey=1&key=***"},
+      {"http://h/key=1", "http://h/key=1"},
+      {"/Tindarels/endGame.php?key=00ff&key=11", "/Tindarels/endGame.php?key=***&key=***"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(engine::urlForLog(c.url), c.logged) << c.url;
+
+  // Every line the client writes about a request goes through it.
+  const RawSocket closed(false);
+  engine::LogCapture log;
+  engine::HttpClient client;
+  int replies = 0;
+  client.send({closed.url("/Tindarels/endGame.php?userID=7&key=0123456789abcdef"), "",
+               [&](const engine::HttpResponse&) { ++replies; }});
+  client.send(
+      {"ftp://h/p?key=0123456789abcdef", "", [&](const engine::HttpResponse&) { ++replies; }});
+  ASSERT_TRUE(pollUntil(client, [&] { return replies == 2; }));
+  EXPECT_EQ(log.count("0123456789abcdef"), 0);
+  EXPECT_EQ(log.count("key=***"), 2);
+}
+
+}  // namespace
