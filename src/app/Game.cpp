@@ -6,13 +6,16 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "app/AppDelegate.h"
 #include "app/DataFolderLock.h"
+#include "app/EmbeddedGameServer.h"
 #include "app/GameLedger.h"
 #include "app/MessageQueue.h"
+#include "app/PlayerKey.h"
 #include "app/PurchaseCompletion.h"
 #include "app/SaveFailureNotice.h"
 #include "app/SceneFlow.h"
@@ -58,8 +61,13 @@ class LogFile {
 class ScriptPlayer {
  public:
   ScriptPlayer(std::vector<ScriptEvent> events, engine::Director& director,
-               engine::FixedClock* clock, host::DesktopHost& host)
-      : events_(std::move(events)), director_(director), clock_(clock), host_(host) {}
+               engine::FixedClock* clock, host::DesktopHost& host,
+               std::function<void(int line)> settle)
+      : events_(std::move(events)),
+        director_(director),
+        clock_(clock),
+        host_(host),
+        settle_(std::move(settle)) {}
 
   bool done() const { return next_ >= events_.size(); }
   bool quitAsked() const { return quit_; }
@@ -132,6 +140,9 @@ class ScriptPlayer {
       case ScriptAction::Purchase:
         host_.completePurchaseFromStoreThread(static_cast<int>(ev.number));
         break;
+      case ScriptAction::Settle:
+        settle_(ev.line);
+        break;
       case ScriptAction::Quit:
         quit_ = true;
         break;
@@ -143,6 +154,7 @@ class ScriptPlayer {
   engine::Director& director_;
   engine::FixedClock* clock_;
   host::DesktopHost& host_;
+  std::function<void(int line)> settle_;
   std::vector<std::string> shots_;
   bool quit_ = false;
 };
@@ -162,6 +174,25 @@ void catchStopSignals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+}
+
+// Waits in real time, running no frame, until no request of `http` is pending or `bound` has
+// passed. Replies are handled meanwhile, as a frame would.
+void settle(engine::HttpClient& http, EmbeddedGameServer& embedded, std::chrono::milliseconds bound,
+            int line) {
+  using Steady = std::chrono::steady_clock;
+  const auto deadline = Steady::now() + bound;
+  for (;;) {
+    embedded.poll(http);
+    http.poll();
+    if (http.pending() == 0) return;
+    if (Steady::now() >= deadline || g_stopSignal.load() != 0) {
+      engine::log("script: settle on line %d: %zu requests still pending after %.1f s; going on",
+                  line, http.pending(), std::chrono::duration<double>(bound).count());
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace
@@ -218,16 +249,23 @@ int runGame(const Settings& settings) {
   engine::Director director(std::move(backend), directorSettings, std::move(clock));
   GameLedger ledger(director.writablePath(), director.clock().now());
 
+  // The settings the scenes read: an embedded server's address is filled in once it listens.
+  Settings live = settings;
+  // Declared before the HTTP client, so the client and its idle connections go first.
+  EmbeddedGameServer embedded(live, director.writablePath(), director.clock());
   engine::Audio audio(
       engine::AudioSettings{director.assetsPath(), !settings.headless, settings.mute});
   engine::HttpClient http(httpSettingsOf(settings));
+  embedded.start(http);
+  const std::string playerKey = loadOrCreatePlayerKey(director.writablePath()).value_or("");
   host::DesktopHost host(host::DesktopStore{.approvesByItself = !settings.headless});
   host.setPurchaseListener(
       [dir = director.writablePath()](int index) { onPurchaseCompleted(index, dir); });
-  ServicesScope services(Services{audio, http, host, settings});
-  director.addFrameHook([&http, &ledger, &director, dir = director.writablePath(),
+  ServicesScope services(Services{audio, http, host, live, playerKey});
+  director.addFrameHook([&http, &embedded, &ledger, &director, dir = director.writablePath(),
                          frame = 0]() mutable {
     ledger.tick(director.clock().now());
+    embedded.poll(http);
     http.poll();
     // A paid pack whose credit could not be saved is tried again every 5 s.
     if (++frame == 300) {
@@ -256,7 +294,10 @@ int runGame(const Settings& settings) {
 
   g_stopSignal.store(0);
   catchStopSignals();
-  ScriptPlayer player(std::move(script.events), director, fixedClock, host);
+  const auto settleBound = httpSettingsOf(settings).totalTimeout;
+  ScriptPlayer player(
+      std::move(script.events), director, fixedClock, host,
+      [&http, &embedded, settleBound](int line) { settle(http, embedded, settleBound, line); });
   const bool scripted = !settings.script.empty();
   const bool realTime = director.backend().realTime();
   int status = 0;

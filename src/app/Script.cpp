@@ -50,6 +50,7 @@ constexpr Verb kVerbs[] = {
     {"shot", ScriptAction::Shot, Verb::Rest},
     {"advance", ScriptAction::Advance, Verb::Number},
     {"purchase", ScriptAction::Purchase, Verb::Number},
+    {"settle", ScriptAction::Settle, Verb::None},
     {"quit", ScriptAction::Quit, Verb::None},
 };
 

@@ -9,6 +9,7 @@
 //   shot FILE      PNG of that frame
 //   advance SECS   move the game clock forward
 //   purchase INDEX the store reports a completed purchase of pack INDEX (0..5)
+//   settle         hold the frame clock until every pending HTTP request is answered
 //   quit           end the run
 // Events of one frame run in file order; frames must not decrease.
 
@@ -19,7 +20,7 @@
 
 namespace app {
 
-enum class ScriptAction { Tap, Down, Move, Up, Back, Text, Shot, Advance, Purchase, Quit };
+enum class ScriptAction { Tap, Down, Move, Up, Back, Text, Shot, Advance, Purchase, Settle, Quit };
 
 struct ScriptEvent {
   long frame = 0;

@@ -6,6 +6,8 @@
 // lifetime with a ServicesScope; scenes reach them through app::services().
 // Like Director::current(), this is context, not game state.
 
+#include <string>
+
 #include "app/Settings.h"
 
 namespace engine {
@@ -24,6 +26,8 @@ struct Services {
   engine::HttpClient& http;
   host::Host& host;
   const Settings& settings;
+  // The player's key for game-server requests; empty when there is none (PlayerKey.h).
+  const std::string& playerKey;
 };
 
 // The installed services; the game aborts with a log line if none are.

@@ -47,9 +47,11 @@ SettingsResult parseSettings(int argc, const char* const* argv) {
   cli.set_config("--config", defaultConfigPath(), "Settings file (key = value lines)");
   cli.allow_config_extras(false);
 
-  cli.add_option("--server", s.serverUrl, "Game server base URL (scheme and host)")
+  cli.add_option("--server", s.serverUrl,
+                 "Game server base URL (scheme and host), or embedded: the game's own")
       ->capture_default_str();
-  cli.add_option("--ad-server", s.adServerUrl, "Advertising server base URL")
+  cli.add_option("--ad-server", s.adServerUrl,
+                 "Advertising server base URL, or embedded: the game's own")
       ->capture_default_str();
   cli.add_option("--ad-unit", s.adUnitId, "Banner ad unit identifier")->capture_default_str();
   cli.add_option("--assets", s.assetsDir,

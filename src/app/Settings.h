@@ -6,14 +6,18 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
 
+// The server value that runs the game server inside the game (EmbeddedServer.h).
+inline constexpr std::string_view kEmbeddedServer = "embedded";
+
 struct Settings {
-  // Game server and advertising server: scheme and host (and port), no path.
-  std::string serverUrl = "http://127.0.0.1:8080";
-  std::string adServerUrl = "http://127.0.0.1:8080";
+  // Game server and advertising server: scheme and host (and port), no path; or kEmbeddedServer.
+  std::string serverUrl = std::string(kEmbeddedServer);
+  std::string adServerUrl = std::string(kEmbeddedServer);
   // Ad unit identifier of the lobby banner.
   std::string adUnitId = "ca-app-pub-0000000000000000/0000000000";
   // Pictures, fonts and sounds; a file here replaces the generated one of the same name.

@@ -473,7 +473,7 @@ void BattleMode::getClicked(int status, int value) {
   auto url = battle::userInfoUrl(services.settings.serverUrl, MyInfo, status, value);
   if (!url) return;
   battle::sendGameRequest(
-      services.http, std::move(*url), shared_from_this(),
+      services.http, std::move(*url), services.playerKey, shared_from_this(),
       [this](const engine::HttpResponse& response) { onGetFinished(&response); });
 }
 

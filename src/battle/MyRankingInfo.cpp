@@ -340,7 +340,7 @@ void MyRankingInfo::getClicked(int status) {
     asked_[static_cast<std::size_t>(request.entry)] = true;
   }
   battle::sendGameRequest(
-      services.http, std::move(*url), shared_from_this(),
+      services.http, std::move(*url), services.playerKey, shared_from_this(),
       [this, request](const engine::HttpResponse& response) { onGetFinished(&response, request); });
 }
 

@@ -384,7 +384,7 @@ void SlotBattle::getClicked(int status) {
   // The reply is read as an answer to this request, and an open-battle answer is kept for this
   // battle, whatever the machine has done meanwhile.
   battle::sendGameRequest(
-      services.http, std::move(*url), shared_from_this(),
+      services.http, std::move(*url), services.playerKey, shared_from_this(),
       [this, opens, status, sentFor = BattleInfo](const engine::HttpResponse& r) {
         if (opens) {
           opening.answered(sentFor, battle::openedBattleId(&r), now());

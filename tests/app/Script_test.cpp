@@ -19,10 +19,11 @@ TEST(Script, ParsesEveryEventWithCommentsAndBlankLines) {
       "22 shot out/lobby.png\n"
       "23 advance 14400\n"
       "24 purchase 5\n"
+      "25 settle\n"
       "30 quit\n",
       "s.txt");
   ASSERT_FALSE(r.error) << *r.error;
-  ASSERT_EQ(r.events.size(), 10u);
+  ASSERT_EQ(r.events.size(), 11u);
   EXPECT_EQ(r.events[0].action, ScriptAction::Tap);
   EXPECT_EQ(r.events[0].frame, 10);
   EXPECT_EQ(r.events[0].line, 3);
@@ -33,7 +34,8 @@ TEST(Script, ParsesEveryEventWithCommentsAndBlankLines) {
   EXPECT_EQ(r.events[6].text, "out/lobby.png");
   EXPECT_DOUBLE_EQ(r.events[7].number, 14400);
   EXPECT_DOUBLE_EQ(r.events[8].number, 5);
-  EXPECT_EQ(r.events[9].action, ScriptAction::Quit);
+  EXPECT_EQ(r.events[9].action, ScriptAction::Settle);
+  EXPECT_EQ(r.events[10].action, ScriptAction::Quit);
 }
 
 TEST(Script, MalformedLinesNameTheLine) {
@@ -51,6 +53,7 @@ TEST(Script, MalformedLinesNameTheLine) {
       {"9 back\n5 back\n", "s.txt:2: frame 5 comes before frame 9"},
       {"-1 back\n", "s.txt:1: expected a frame number first"},
       {"5 back now\n", "s.txt:1: unexpected 'now' after back"},
+      {"5 settle 3\n", "s.txt:1: unexpected '3' after settle"},
   };
   for (const auto& c : cases) {
     const auto r = app::parseScript(c.text, "s.txt");

@@ -41,6 +41,8 @@ TEST_F(SettingsTest, DefaultsFollowTheXdgFolders) {
   EXPECT_EQ(r.settings.logFile, r.settings.dataDir + "tindarels.log");
   EXPECT_FALSE(r.settings.headless);
   EXPECT_FALSE(r.settings.frames);
+  EXPECT_EQ(r.settings.serverUrl, "embedded");
+  EXPECT_EQ(r.settings.adServerUrl, "embedded");
 }
 
 TEST_F(SettingsTest, CommandLineWinsOverTheSettingsFile) {

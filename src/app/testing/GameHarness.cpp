@@ -72,7 +72,7 @@ GameHarness::GameHarness(GameHarnessOptions options)
       settings_(withDataDir(options.settings, engine_.writableDir())),
       audio_(engine::AudioSettings{engine_.director().assetsPath(), false, false}),
       http_(httpSettingsOf(settings_)),
-      scope_(Services{audio_, http_, host_, settings_}) {
+      scope_(Services{audio_, http_, host_, settings_, playerKey_}) {
   engine_.recordSounds(audio_);
   pollHook_ = engine_.director().addFrameHook([this] {
     ledger_.tick(engine_.clock().now());

@@ -94,6 +94,8 @@ class GameHarness {
   engine::HttpClient& http() { return http_; }
   RecordingHost& host() { return host_; }
   Settings& settings() { return settings_; }
+  // The key the scenes send with game-server requests; none at first.
+  std::string& playerKey() { return playerKey_; }
   const std::string& dataDir() const { return engine_.writableDir(); }
   // The journal of owned figures in the data folder, stamped with the harness's clock.
   records::Ledger& ledger() { return ledger_.ledger(); }
@@ -105,6 +107,7 @@ class GameHarness {
   engine::Audio audio_;
   engine::HttpClient http_;
   RecordingHost host_;
+  std::string playerKey_;
   ServicesScope scope_;
   int pollHook_ = 0;
 };

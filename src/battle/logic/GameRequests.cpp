@@ -178,10 +178,17 @@ std::optional<std::string> rankingResultUrl(std::string_view baseUrl,
   return rankingResultUrl(baseUrl, history.Rank[selectedEntry]);
 }
 
-void sendGameRequest(engine::HttpClient& client, std::string url, std::shared_ptr<void> keepAlive,
-                     GameReplyHandler handler) {
+std::string withPlayerKey(std::string url, std::string_view playerKey) {
+  if (playerKey.empty()) return url;
+  url += url.find('?') == std::string::npos ? '?' : '&';
+  url.append("key=").append(percentEncode(playerKey));
+  return url;
+}
+
+void sendGameRequest(engine::HttpClient& client, std::string url, std::string_view playerKey,
+                     std::shared_ptr<void> keepAlive, GameReplyHandler handler) {
   engine::HttpRequest request;
-  request.url = std::move(url);
+  request.url = withPlayerKey(std::move(url), playerKey);
   request.tag = std::string(kGameRequestTag);
   request.onResponse = std::move(handler);
   request.keepAlive = std::move(keepAlive);

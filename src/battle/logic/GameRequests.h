@@ -10,8 +10,8 @@
 // "abcde&gold=99999" arrives as one value). A text is read from its record field only up to its
 // NUL and never past the field. Numbers print in decimal, signed or unsigned as the field is.
 //
-// Sending goes through sendGameRequest, so every scene's request carries the same tag and keeps
-// its scene alive until the reply has been handled.
+// Sending goes through sendGameRequest, so every scene's request carries the same tag and the
+// player's key, and keeps its scene alive until the reply has been handled.
 
 #include <functional>
 #include <memory>
@@ -75,10 +75,15 @@ std::optional<std::string> rankingResultUrl(std::string_view baseUrl,
 
 using GameReplyHandler = std::function<void(const engine::HttpResponse&)>;
 
-// Sends a GET tagged "db response". `handler` is the sending scene's onGetFinished; `keepAlive`
-// is the scene itself, held by the client until the handler has run, so a reply that arrives
-// after the scene left the screen still reaches a live object.
-void sendGameRequest(engine::HttpClient& client, std::string url, std::shared_ptr<void> keepAlive,
-                     GameReplyHandler handler);
+// `url` with the player's key as its last query value, "key"; unchanged when `playerKey` is empty
+// (a player without a key speaks the plain protocol).
+std::string withPlayerKey(std::string url, std::string_view playerKey);
+
+// Sends a GET tagged "db response", with the player's key (withPlayerKey). `handler` is the
+// sending scene's onGetFinished; `keepAlive` is the scene itself, held by the client until the
+// handler has run, so a reply that arrives after the scene left the screen still reaches a live
+// object.
+void sendGameRequest(engine::HttpClient& client, std::string url, std::string_view playerKey,
+                     std::shared_ptr<void> keepAlive, GameReplyHandler handler);
 
 }  // namespace battle

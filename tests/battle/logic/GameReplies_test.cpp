@@ -92,8 +92,8 @@ class GameReplies : public ::testing::Test {
   void exchange(const std::function<void(const engine::HttpResponse&)>& handler,
                 const std::function<void()>& beforeReply = {}) {
     bool done = false;
-    battle::sendGameRequest(client_, battle::insertScoreUrl(server_.base(), battleInfo_), nullptr,
-                            [&](const engine::HttpResponse& r) {
+    battle::sendGameRequest(client_, battle::insertScoreUrl(server_.base(), battleInfo_), "",
+                            nullptr, [&](const engine::HttpResponse& r) {
                               handler(r);
                               done = true;
                             });
@@ -311,7 +311,7 @@ TEST_F(GameReplies, AFailedRequestChangesNoRecord) {
   }
   engine::LogCapture log;
   bool done = false;
-  battle::sendGameRequest(client_, battle::updateScoreUrl(closedBase, battleInfo_, {}), nullptr,
+  battle::sendGameRequest(client_, battle::updateScoreUrl(closedBase, battleInfo_, {}), "", nullptr,
                           [&](const engine::HttpResponse& r) {
                             battle::onBattleReply(&r, battleInfo_, liveRanking_);
                             done = true;

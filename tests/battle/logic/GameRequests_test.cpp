@@ -140,14 +140,15 @@ class GameRequestsOnTheWire : public ::testing::Test {
   }
 
   // Sends `url` as a scene would and returns what the server parsed from it.
-  testing_net::Received sendAndReceive(const std::string& url) {
+  testing_net::Received sendAndReceive(const std::string& url, std::string_view key = "") {
     auto scene = std::make_shared<int>(0);
     std::weak_ptr<int> watch = scene;
     std::optional<engine::HttpResponse> reply;
-    battle::sendGameRequest(client_, url, std::move(scene), [&](const engine::HttpResponse& r) {
-      EXPECT_FALSE(watch.expired()) << "the scene is held until its reply";
-      reply = r;
-    });
+    battle::sendGameRequest(client_, url, key, std::move(scene),
+                            [&](const engine::HttpResponse& r) {
+                              EXPECT_FALSE(watch.expired()) << "the scene is held until its reply";
+                              reply = r;
+                            });
     EXPECT_TRUE(pollUntil(client_, [&] { return reply.has_value(); }));
     EXPECT_TRUE(watch.expired()) << "the scene is released after its reply";
     if (reply) {
@@ -217,6 +218,28 @@ TEST_F(GameRequestsOnTheWire, TheServerReceivesEveryStoredTextUnchangedAsOneValu
     EXPECT_EQ(got.target, c.url.substr(server_.base().size()));
     EXPECT_EQ(got.path, c.path);
     EXPECT_EQ(single(got.params), c.params);
+  }
+}
+
+TEST_F(GameRequestsOnTheWire, ThePlayersKeyGoesAsOneMoreValueOfEveryFormAndNoneWithoutAKey) {
+  Holdings h;
+  const std::string key = "00112233445566778899aabbccddeeff";
+  const std::vector<std::string> urls = {
+      battle::accountReportUrl(server_.base(), h.myInfo, 0),
+      battle::profileReportUrl(server_.base(), h.myInfo),
+      battle::insertScoreUrl(server_.base(), h.battleInfo),
+      battle::updateScoreUrl(server_.base(), h.battleInfo, h.myInfo),
+      battle::endGameUrl(server_.base(), h.battleInfo),
+      battle::rankingResultUrl(server_.base(), h.history.Rank[1]),
+  };
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    auto plain = single(sendAndReceive(url).params);
+    EXPECT_EQ(plain.count("key"), 0u);
+    const testing_net::Received keyed = sendAndReceive(url, key);
+    EXPECT_EQ(keyed.target, url.substr(server_.base().size()) + "&key=" + key);
+    plain["key"] = key;
+    EXPECT_EQ(single(keyed.params), plain);
   }
 }
 

@@ -1,0 +1,64 @@
+#include "app/EmbeddedGameServer.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "EmbeddedServer.h"
+#include "engine/Clock.h"
+#include "engine/io/HttpClient.h"
+#include "engine/io/Log.h"
+
+namespace app {
+
+EmbeddedGameServer::EmbeddedGameServer(Settings& live, const std::string& dataDir,
+                                       const engine::Clock& clock)
+    : live_(live),
+      wantsGame_(live.serverUrl == kEmbeddedServer),
+      wantsAds_(live.adServerUrl == kEmbeddedServer) {
+  if (!wanted()) return;
+  // Empty addresses make the scenes' requests relative, to be held until the server listens.
+  if (wantsGame_) live_.serverUrl.clear();
+  if (wantsAds_) live_.adServerUrl.clear();
+  gameserver::EmbeddedServerOptions options;
+  options.databasePath = dataDir + std::string(kEmbeddedDatabaseFileName);
+  options.clock = [&clock] { return static_cast<std::int64_t>(std::floor(clock.now())); };
+  server_ = std::make_unique<gameserver::EmbeddedServer>(std::move(options));
+}
+
+EmbeddedGameServer::~EmbeddedGameServer() = default;
+
+void EmbeddedGameServer::start(engine::HttpClient& http) {
+  if (!server_) return;
+  http.awaitBaseAddress();
+  server_->start();
+}
+
+void EmbeddedGameServer::poll(engine::HttpClient& http) {
+  if (!server_ || settled_) return;
+  using State = gameserver::EmbeddedServer::State;
+  switch (server_->state()) {
+    case State::Listening: {
+      settled_ = true;
+      address_ = "http://127.0.0.1:" + std::to_string(server_->port().value_or(0));
+      if (wantsGame_) live_.serverUrl = *address_;
+      if (wantsAds_) live_.adServerUrl = *address_;
+      engine::log("game: the embedded game server listens on %s", address_->c_str());
+      http.setBaseAddress(*address_);
+      break;
+    }
+    case State::Failed:
+    case State::Stopped: {
+      settled_ = true;
+      const std::string why = server_->failure();
+      engine::log("game: the embedded game server cannot start (%s); its requests fail",
+                  why.c_str());
+      http.abandonBaseAddress("the embedded game server did not start: " + why);
+      break;
+    }
+    case State::NotStarted:
+    case State::Starting:
+      break;
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,63 @@
+#pragma once
+// The game server and advertising server inside the game, for the settings that name them
+// "embedded" (the default): the standalone server's core on a thread of the game's process, on a
+// free port of 127.0.0.1, its database "tindarels-server.db" in the data folder, its time the
+// game's clock.
+//
+// The first frame never waits for it. While it starts, the settings the scenes read hold an empty
+// address for it, so their requests are relative and the HTTP client holds them; once it listens
+// they point at it and the held requests go out. A server that cannot start is logged, and its
+// requests fail as they would with a server that cannot be reached.
+//
+// Main thread only. Destroying it stops the server and waits for its thread; destroy the HTTP
+// client first, so no idle connection keeps the server's workers waiting.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/Settings.h"
+
+namespace engine {
+class Clock;
+class HttpClient;
+}  // namespace engine
+namespace gameserver {
+class EmbeddedServer;
+}
+
+namespace app {
+
+inline constexpr std::string_view kEmbeddedDatabaseFileName = "tindarels-server.db";
+
+class EmbeddedGameServer {
+ public:
+  // `live` is the settings object the scenes read; it must outlive this. `clock` is read from the
+  // server's threads and must outlive this too. Nothing starts here.
+  EmbeddedGameServer(Settings& live, const std::string& dataDir, const engine::Clock& clock);
+  ~EmbeddedGameServer();
+  EmbeddedGameServer(const EmbeddedGameServer&) = delete;
+  EmbeddedGameServer& operator=(const EmbeddedGameServer&) = delete;
+
+  // True when a setting names the embedded server.
+  bool wanted() const { return wantsGame_ || wantsAds_; }
+
+  // Starts the server when wanted; `http` holds relative requests until it listens.
+  void start(engine::HttpClient& http);
+  // Once a frame: when the server has come up (or failed), tells the settings and `http`.
+  void poll(engine::HttpClient& http);
+
+  // "http://127.0.0.1:PORT" once it listens.
+  const std::optional<std::string>& address() const { return address_; }
+
+ private:
+  Settings& live_;
+  bool wantsGame_ = false;
+  bool wantsAds_ = false;
+  bool settled_ = false;  // listening or failed has been passed on
+  std::optional<std::string> address_;
+  std::unique_ptr<gameserver::EmbeddedServer> server_;
+};
+
+}  // namespace app

@@ -1,0 +1,184 @@
+#include "app/EmbeddedGameServer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/Clock.h"
+#include "engine/io/HttpClient.h"
+#include "engine/io/Log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class EmbeddedGameServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tindarels-embedded-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string dataDir() const { return dir_.string() + "/"; }
+
+  // Polls the server and the client as the game's frames do, until `done` or a deadline.
+  static bool frameUntil(app::EmbeddedGameServer& server, engine::HttpClient& http,
+                         const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      server.poll(http);
+      http.poll();
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+
+  // Sends `path` (relative, as the scenes build it while the address is empty) and waits.
+  static engine::HttpResponse get(app::EmbeddedGameServer& server, engine::HttpClient& http,
+                                  const std::string& path) {
+    std::optional<engine::HttpResponse> reply;
+    http.send({path, "db response", [&](const engine::HttpResponse& r) { reply = r; }});
+    EXPECT_TRUE(frameUntil(server, http, [&] { return reply.has_value(); }));
+    return reply.value_or(engine::HttpResponse{});
+  }
+
+  static nlohmann::json json(const engine::HttpResponse& r) {
+    return nlohmann::json::parse(r.body.begin(), r.body.end(), nullptr, false);
+  }
+
+  fs::path dir_;
+  engine::FixedClock clock_{1'700'000'000.0};
+};
+
+TEST_F(EmbeddedGameServerTest, ARequestSentBeforeTheServerListensIsHeldAndThenAnswered) {
+  app::Settings live;
+  app::EmbeddedGameServer server(live, dataDir(), clock_);
+  ASSERT_TRUE(server.wanted());
+  EXPECT_EQ(live.serverUrl, "");
+  EXPECT_EQ(live.adServerUrl, "");
+  engine::HttpClient http;
+  server.start(http);
+
+  std::optional<engine::HttpResponse> reply;
+  http.send({"/Tindarels/userInfo.php?userID=700000000012&Coin=500&Gold=5000&BuyMoney=0&status=1",
+             "db response", [&](const engine::HttpResponse& r) { reply = r; }});
+  // However long the server takes, the request waits for it and does not fail.
+  const auto until = std::chrono::steady_clock::now() + 300ms;
+  while (std::chrono::steady_clock::now() < until) {
+    http.poll();
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_FALSE(reply.has_value());
+  EXPECT_EQ(http.held(), 1u);
+
+  ASSERT_TRUE(frameUntil(server, http, [&] { return reply.has_value(); }));
+  EXPECT_TRUE(reply->succeeded) << reply->error;
+  EXPECT_EQ(reply->statusCode, 200);
+  EXPECT_EQ(json(*reply)["a2"], "5000");
+  ASSERT_TRUE(server.address());
+  EXPECT_TRUE(server.address()->starts_with("http://127.0.0.1:"));
+  EXPECT_EQ(live.serverUrl, *server.address());
+  EXPECT_EQ(live.adServerUrl, *server.address());
+  EXPECT_TRUE(fs::exists(dir_ / "tindarels-server.db"));
+
+  // The advertising files come from the same server.
+  const engine::HttpResponse ad = get(server, http, "/xe/ad/tindarels/adv_96.txt");
+  EXPECT_EQ(ad.statusCode, 200);
+  EXPECT_FALSE(ad.body.empty());
+}
+
+TEST_F(EmbeddedGameServerTest, OnlyTheSettingsThatNameItUseItAndNeitherStartsNothing) {
+  {
+    app::Settings live;
+    live.serverUrl = "http://game.example:8080";
+    live.adServerUrl = "http://ads.example:8080";
+    app::EmbeddedGameServer server(live, dataDir(), clock_);
+    EXPECT_FALSE(server.wanted());
+    engine::HttpClient http;
+    server.start(http);
+    server.poll(http);
+    EXPECT_EQ(live.serverUrl, "http://game.example:8080");
+    EXPECT_EQ(live.adServerUrl, "http://ads.example:8080");
+    EXPECT_FALSE(fs::exists(dir_ / "tindarels-server.db"));
+  }
+  app::Settings live;
+  live.adServerUrl = "http://ads.example:8080";
+  app::EmbeddedGameServer server(live, dataDir(), clock_);
+  engine::HttpClient http;
+  server.start(http);
+  ASSERT_TRUE(frameUntil(server, http, [&] { return server.address().has_value(); }));
+  EXPECT_EQ(live.serverUrl, *server.address());
+  EXPECT_EQ(live.adServerUrl, "http://ads.example:8080");
+}
+
+TEST_F(EmbeddedGameServerTest, AServerThatCannotStartIsLoggedAndItsRequestsFail) {
+  // A folder where the database file should be: it cannot be opened.
+  fs::create_directories(dir_ / "tindarels-server.db");
+  engine::LogCapture log;
+  app::Settings live;
+  app::EmbeddedGameServer server(live, dataDir(), clock_);
+  engine::HttpClient http;
+  server.start(http);
+  const engine::HttpResponse before = get(server, http, "/Tindarels/rankingResult.php?status=4");
+  EXPECT_FALSE(before.succeeded);
+  EXPECT_EQ(before.statusCode, 0);
+  EXPECT_FALSE(before.error.empty());
+  const engine::HttpResponse after = get(server, http, "/Tindarels/rankingResult.php?status=4");
+  EXPECT_FALSE(after.succeeded);
+  EXPECT_FALSE(server.address());
+  EXPECT_EQ(log.count("the embedded game server cannot start"), 1);
+}
+
+// The battle rules read the time; embedded, it is the game's clock, fixed or not.
+TEST_F(EmbeddedGameServerTest, TheServersTimeIsTheGamesClock) {
+  app::Settings live;
+  app::EmbeddedGameServer server(live, dataDir(), clock_);
+  engine::HttpClient http;
+  server.start(http);
+  auto open = [&](const std::string& user) {
+    const unsigned end = static_cast<unsigned>(clock_.now()) + 1200;
+    const engine::HttpResponse r =
+        get(server, http,
+            "/Tindarels/InsertScore.php?userID=" + user +
+                "&symbolType=1&maxPlayers=10&userStartTime=" + std::to_string(end) + "&status=1");
+    EXPECT_EQ(r.statusCode, 200);
+    return json(r).value("Result", std::string());
+  };
+  const std::string first = open("700000000011");
+  ASSERT_FALSE(first.empty());
+  // 700 s on the game's clock (none on the wall clock): past the 600 s in which a battle takes
+  // players, so the next player opens a battle of their own.
+  clock_.advance(700);
+  const std::string later = open("700000000022");
+  EXPECT_FALSE(later.empty());
+  EXPECT_NE(later, first);
+}
+
+TEST_F(EmbeddedGameServerTest, EndingTheGameWhileTheServerStartsStopsItAtOnce) {
+  for (int i = 0; i < 5; ++i) {
+    const auto began = std::chrono::steady_clock::now();
+    {
+      app::Settings live;
+      app::EmbeddedGameServer server(live, dataDir(), clock_);
+      engine::HttpClient http;
+      server.start(http);
+      if (i % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(20 * i));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s) << i;
+  }
+}
+
+}  // namespace
