@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <thread>
 
 #include "EmbeddedServer.h"
 #include "engine/Clock.h"
@@ -58,6 +59,15 @@ void EmbeddedGameServer::poll(engine::HttpClient& http) {
     case State::NotStarted:
     case State::Starting:
       break;
+  }
+}
+
+void EmbeddedGameServer::awaitStart(engine::HttpClient& http, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  poll(http);
+  while (server_ && !settled_ && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    poll(http);
   }
 }
 

@@ -12,6 +12,7 @@
 // Main thread only. Destroying it stops the server and waits for its thread; destroy the HTTP
 // client first, so no idle connection keeps the server's workers waiting.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,11 @@ class EmbeddedGameServer {
   void start(engine::HttpClient& http);
   // Once a frame: when the server has come up (or failed), tells the settings and `http`.
   void poll(engine::HttpClient& http);
+
+  // Waits, at most `bound`, until the server listens or has failed, and tells the settings and
+  // `http` (as poll). Only for a start whose first scene must reach the server while it is being
+  // built (the more-games screen downloads its picture then).
+  void awaitStart(engine::HttpClient& http, std::chrono::milliseconds bound);
 
   // "http://127.0.0.1:PORT" once it listens.
   const std::optional<std::string>& address() const { return address_; }

@@ -287,6 +287,9 @@ int runGame(const Settings& settings) {
   });
   SceneId first = SceneId::HelloWorld;
   if (!settings.scene.empty()) first = sceneByName(settings.scene).value_or(SceneId::HelloWorld);
+  // The more-games screen downloads its picture while it is built: as the first scene it waits
+  // for the server that serves the picture.
+  if (first == SceneId::MoreGame) embedded.awaitStart(http, httpSettingsOf(settings).totalTimeout);
   if (!delegate.applicationDidFinishLaunching(first)) {
     engine::log("game: the first scene could not be built");
     return 1;

@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "records/FieldText.h"
@@ -47,12 +50,19 @@ class BattleRunTest : public ::testing::Test {
     return s.str();
   }
 
-  // The game with no flags but the headless run's, the data and config folders in the test's
-  // directory. The exit code; its standard error goes to `stderrText`.
+  // The game with no flags but the headless run's and the script, the data and config folders in
+  // the test's directory. The exit code; its standard error goes to `stderrText`.
   int run(const std::string& script) {
     std::ofstream(path("script.txt")) << script;
-    std::vector<std::string> args = {TINDARELS_BINARY, "--headless", "--clock",
-                                     "1700000000",     "--script",   path("script.txt")};
+    const pid_t pid = spawn({"--script", path("script.txt")});
+    return finish(pid);
+  }
+
+  // Starts the game headless on the fixed clock with `flags`; its standard error goes to a file
+  // that finish() reads.
+  pid_t spawn(const std::vector<std::string>& flags) {
+    std::vector<std::string> args = {TINDARELS_BINARY, "--headless", "--clock", "1700000000"};
+    args.insert(args.end(), flags.begin(), flags.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -74,15 +84,21 @@ class BattleRunTest : public ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+
+  // Waits for the game to end: its exit code, or 128 + the signal that ended it.
+  int finish(pid_t pid) {
     int code = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (pid > 0) {
       int status = 0;
       waitpid(pid, &status, 0);
       code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    stderrText = readFile(errPath);
+    stderrText = readFile(path("stderr.txt"));
     return code;
   }
 
@@ -161,6 +177,34 @@ TEST_F(BattleRunTest, AFirstBattleAgainstTheEmbeddedServerEndsWithThePrizeItsPla
   ASSERT_EQ(key.size(), 33u);
   EXPECT_EQ(log.find(key.substr(0, 32)), std::string::npos);
   EXPECT_EQ(stderrText.find(key.substr(0, 32)), std::string::npos);
+}
+
+// A game ended from outside ends as after a window close: scenes gone, the server inside it
+// stopped, the files closed, exit code 0.
+TEST_F(BattleRunTest, SigtermAndSigintEndTheGameAndItsServerCleanly) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    fs::remove_all(path("data"));
+    const pid_t pid = spawn({});
+    ASSERT_GT(pid, 0);
+    const std::string logPath = dataDir() + "tindarels.log";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readFile(logPath).find("embedded game server listens") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, signal);
+    EXPECT_EQ(finish(pid), 0) << stderrText;
+    EXPECT_NE(readFile(logPath).find("game: signal " + std::to_string(signal)), std::string::npos);
+  }
+}
+
+// Built as the first scene, the more-games screen downloads its picture before the first frame,
+// from the server that is only starting then.
+TEST_F(BattleRunTest, TheMoreGamesScreenAsTheFirstSceneGetsItsPictureFromTheEmbeddedServer) {
+  ASSERT_EQ(finish(spawn({"--scene", "MoreGame", "--frames", "30"})), 0) << stderrText;
+  EXPECT_GT(fs::file_size(dataDir() + "adv_1522.png"), 0u);
+  EXPECT_EQ(readFile(dataDir() + "tindarels.log").find("download:"), std::string::npos);
 }
 
 }  // namespace
