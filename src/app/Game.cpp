@@ -262,10 +262,11 @@ int runGame(const Settings& settings) {
   host.setPurchaseListener(
       [dir = director.writablePath()](int index) { onPurchaseCompleted(index, dir); });
   ServicesScope services(Services{audio, http, host, live, playerKey});
-  director.addFrameHook([&http, &embedded, &ledger, &director, dir = director.writablePath(),
+  // Before the replies of the frame: an embedded server that has come up gets the held requests.
+  director.addFrameHook([&http, &embedded] { embedded.poll(http); });
+  director.addFrameHook([&http, &ledger, &director, dir = director.writablePath(),
                          frame = 0]() mutable {
     ledger.tick(director.clock().now());
-    embedded.poll(http);
     http.poll();
     // A paid pack whose credit could not be saved is tried again every 5 s.
     if (++frame == 300) {
