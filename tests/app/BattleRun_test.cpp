@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,6 +206,29 @@ TEST_F(BattleRunTest, TheMoreGamesScreenAsTheFirstSceneGetsItsPictureFromTheEmbe
   ASSERT_EQ(finish(spawn({"--scene", "MoreGame", "--frames", "30"})), 0) << stderrText;
   EXPECT_GT(fs::file_size(dataDir() + "adv_1522.png"), 0u);
   EXPECT_EQ(readFile(dataDir() + "tindarels.log").find("download:"), std::string::npos);
+}
+
+// settle holds the frames until the reply is in, however long the server takes; the first run's
+// account report is on its way from the lobby's first frame.
+TEST_F(BattleRunTest, SettleHoldsTheFramesUntilThePendingRepliesAreIn) {
+  httplib::Server slow;
+  slow.Get(R"(/Tindarels/.*)", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    res.set_content(R"({"a0":1,"a1":"500","a2":"5000"})", "application/json");
+  });
+  const int port = slow.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { slow.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  std::ofstream(path("script.txt")) << "1 settle\n2 quit\n";
+  const int code =
+      finish(spawn({"--server", base, "--ad-server", base, "--script", path("script.txt")}));
+  slow.stop();
+  serving.join();
+  ASSERT_EQ(code, 0) << stderrText;
+  const std::string log = readFile(dataDir() + "tindarels.log");
+  EXPECT_NE(log.find("response code: 200"), std::string::npos) << log;
+  EXPECT_EQ(log.find("still pending"), std::string::npos);
 }
 
 }  // namespace
