@@ -148,6 +148,7 @@ TEST_F(BattleRunTest, AFirstBattleAgainstTheEmbeddedServerEndsWithThePrizeItsPla
   EXPECT_NE(log.find("game: the embedded game server listens on http://127.0.0.1:"),
             std::string::npos);
   EXPECT_EQ(log.find("http: GET"), std::string::npos) << "every request was answered";
+  EXPECT_EQ(log.find("response code: 4"), std::string::npos) << "no request was refused";
   EXPECT_TRUE(fs::exists(dataDir() + "tindarels-server.db"));
 
   const records::FileOperation files(dataDir());
@@ -162,18 +163,23 @@ TEST_F(BattleRunTest, AFirstBattleAgainstTheEmbeddedServerEndsWithThePrizeItsPla
   EXPECT_NE(records::fieldText(battle.uniqueID), "") << "the server opened the battle";
   EXPECT_EQ(battle.prizeTaken, 1);
 
-  // The final standing the server sent: the player's place in the field it shows.
-  ASSERT_GE(battle.playerCount, 1);
-  ASSERT_LE(battle.playerCount, battle.maxPlayers);
+  // The final standing the server sent: the field filled with simulated players, and the
+  // player's place in it.
+  ASSERT_EQ(battle.playerCount, battle.maxPlayers);
   int place = -1;
   for (int row = 0; row < battle.playerCount && place < 0; ++row) {
     if (records::fieldText(battle.Player[row].userID) == records::fieldText(me.userID)) place = row;
   }
   ASSERT_GE(place, 0) << "the player is in the standing";
+  for (int row = 0; row < battle.playerCount; ++row) {
+    EXPECT_NE(records::fieldText(battle.Player[row].userID), "") << row;
+  }
   const int prize = battle.playerCount * battle.buyIn * prizeShare(battle.maxPlayers, place) / 100;
   EXPECT_EQ(me.gold, 5000 - 1000 + prize) << "place " << place + 1 << " of " << battle.playerCount;
 
-  // The player's key never goes into a log.
+  // The player's key reached the server, which bound the player's ID to it, and never went into
+  // a log.
+  EXPECT_NE(stderrText.find("bound to its key"), std::string::npos);
   const std::string key = readFile(dataDir() + "player.key");
   ASSERT_EQ(key.size(), 33u);
   EXPECT_EQ(log.find(key.substr(0, 32)), std::string::npos);
