@@ -77,7 +77,7 @@ void EmbeddedServer::serve() {
     }
   }
   std::string error;
-  std::unique_ptr<GameStore> store = GameStore::open(options_.databasePath, error, options_.clock);
+  std::unique_ptr<GameStore> store = GameStore::open(options_.databasePath, error, options_.clock, options_.bots);
   if (!store) {
     fail("cannot open the database " + options_.databasePath + ": " + error);
     done_ = true;

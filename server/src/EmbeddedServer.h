@@ -23,6 +23,7 @@ struct EmbeddedServerOptions {
   std::string databasePath;    // its folder is created when missing
   std::string advertisingDir;  // empty: the built-in advertisement
   Clock clock;                 // the owner's time, read from the server's threads; empty: system
+  BotSettings bots;            // simulated opponents
 };
 
 class EmbeddedServer {

@@ -22,6 +22,7 @@ EmbeddedGameServer::EmbeddedGameServer(Settings& live, const std::string& dataDi
   if (wantsAds_) live_.adServerUrl.clear();
   gameserver::EmbeddedServerOptions options;
   options.databasePath = dataDir + std::string(kEmbeddedDatabaseFileName);
+  options.bots.enabled = live.bots;
   options.clock = [&clock] { return static_cast<std::int64_t>(std::floor(clock.now())); };
   server_ = std::make_unique<gameserver::EmbeddedServer>(std::move(options));
 }

@@ -65,6 +65,8 @@ SettingsResult parseSettings(int argc, const char* const* argv) {
       ->capture_default_str();
   cli.add_flag("--fullscreen", s.fullscreen, "Start in fullscreen (F11 toggles)");
   cli.add_flag("--mute", s.mute, "No sound");
+  cli.add_flag("--bots,!--no-bots", s.bots,
+               "Simulated opponents fill the battles of the embedded server (on by default)");
   cli.add_option("--http-connect-timeout", s.httpConnectTimeout, "Seconds")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();

@@ -27,6 +27,8 @@ struct Settings {
   std::string logFile;  // default: dataDir + "tindarels.log"
   double windowScale = 0.75;
   bool mute = false;
+  // Simulated opponents fill the battles of the server inside the game (not a server at a URL).
+  bool bots = true;
   bool fullscreen = false;
   double httpConnectTimeout = 5.0;
   double httpTotalTimeout = 15.0;

@@ -167,6 +167,35 @@ TEST_F(EmbeddedGameServerTest, TheServersTimeIsTheGamesClock) {
   EXPECT_NE(later, first);
 }
 
+// The standing of a 5-player battle some time after it opened: the field the player meets.
+TEST_F(EmbeddedGameServerTest, SimulatedOpponentsFillABattleUnlessTheSettingTurnsThemOff) {
+  for (const bool bots : {true, false}) {
+    SCOPED_TRACE(bots);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    app::Settings live;
+    live.bots = bots;
+    app::EmbeddedGameServer server(live, dataDir(), clock_);
+    engine::HttpClient http;
+    server.start(http);
+    const std::string user = "7000000000" + std::to_string(bots ? 33 : 44);
+    const unsigned end = static_cast<unsigned>(clock_.now()) + 1200;
+    const std::string id =
+        json(get(server, http,
+                 "/Tindarels/InsertScore.php?userID=" + user +
+                     "&symbolType=2&maxPlayers=5&userStartTime=" + std::to_string(end) +
+                     "&status=1"))
+            .value("Result", std::string());
+    ASSERT_FALSE(id.empty());
+    clock_.advance(60);
+    const nlohmann::json standing = json(get(
+        server, http, "/Tindarels/rankingResult.php?userID=" + user + "&uniqueID=" + id + "&status=4"));
+    // "a0" is 1 + 3 x the players listed.
+    ASSERT_TRUE(standing.contains("a0"));
+    EXPECT_EQ(standing["a0"].get<int>(), 1 + 3 * (bots ? 5 : 1));
+  }
+}
+
 TEST_F(EmbeddedGameServerTest, EndingTheGameWhileTheServerStartsStopsItAtOnce) {
   for (int i = 0; i < 5; ++i) {
     const auto began = std::chrono::steady_clock::now();

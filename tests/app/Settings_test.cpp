@@ -61,6 +61,15 @@ TEST_F(SettingsTest, CommandLineWinsOverTheSettingsFile) {
   EXPECT_DOUBLE_EQ(r.settings.clockEpoch.value_or(0), 1700000000.0);
 }
 
+TEST_F(SettingsTest, SimulatedOpponentsAreOnUnlessTheFileOrTheCommandLineTurnsThemOff) {
+  EXPECT_TRUE(parse({}).settings.bots);
+  EXPECT_FALSE(parse({"--no-bots"}).settings.bots);
+  fs::create_directories(dir_ / "config" / "tindarels");
+  std::ofstream(dir_ / "config" / "tindarels" / "settings.ini") << "bots = false\n";
+  EXPECT_FALSE(parse({}).settings.bots);
+  EXPECT_TRUE(parse({"--bots"}).settings.bots) << "the command line wins";
+}
+
 // A settings file may hold any positive number of seconds; none may turn into a timeout that
 // fails every request at once or waits for ever.
 TEST_F(SettingsTest, HttpTimeoutsFromTheSettingsFileStayWithinADay) {
