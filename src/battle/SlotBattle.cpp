@@ -647,9 +647,7 @@ void SlotBattle::applicationWillTerminate() {
   keptForNextStart = true;
   stopEffect(slot.reelSound());
   if (battle::timeLeft(endTime, now()) == 0) {
-    engine::log(
-        "battle: the game ends after the battle's time; its close is left to the next "
-        "start");
+    engine::log("battle: the game ends after the time; the close is left to the next start");
   } else {
     engine::log("battle: the game ends; the battle is kept for the next start");
   }
