@@ -315,14 +315,26 @@ void MyRankingInfo::pay(int k, std::int32_t prize, int place) {
 void MyRankingInfo::onTouchEnded(const engine::Touch& touch) {
   const engine::Vec2 p = touch.location;
   if (!battle::kRankingLeaveArea.contains(p.x, p.y)) return;
-  app::changeScene({app::SceneId::BattleMode, battle::kBattleFadeSeconds, nullptr, false, {}});
+  if (app::changeScene(
+          {app::SceneId::BattleMode, battle::kBattleFadeSeconds, nullptr, false, {}})) {
+    leaving_ = true;
+  }
 }
 
 void MyRankingInfo::menuLobbyCallback() {
-  app::changeScene({app::SceneId::BattleMode, 0.f, "btndone.mp3", MyInfo.effectOn != 0, [this] {
-                      if (historyWritable_) operation.saveRankingInfoResultFile(RankingInfoResult);
-                      recordSync_.save(operation, MyInfo);
-                    }});
+  if (app::changeScene({app::SceneId::BattleMode, 0.f, "btndone.mp3", MyInfo.effectOn != 0,
+                        [this] { saveRecords(); }})) {
+    leaving_ = true;
+  }
+}
+
+void MyRankingInfo::applicationWillTerminate() {
+  if (!leaving_) saveRecords();
+}
+
+void MyRankingInfo::saveRecords() {
+  if (historyWritable_) operation.saveRankingInfoResultFile(RankingInfoResult);
+  recordSync_.save(operation, MyInfo);
 }
 
 // ---- the game server --------------------------------------------------------------------------

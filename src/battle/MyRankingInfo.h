@@ -9,7 +9,8 @@
 // Paying adds the prize to the gold, marks the entry so it is never paid or asked for again, and
 // writes the player record and the history at once, so a prize is never paid twice nor lost by
 // leaving through the touch area at the top right. Without such a standing the entry shows 0 and
-// stays payable. Standings fetched meanwhile reach the history file through the back button.
+// stays payable. Standings fetched meanwhile reach the history file through the back button, or
+// when the game ends while the screen is up.
 //
 // A standing belongs to the entry it was asked for: a reply that comes after the player touched
 // another battle fills its own entry, never the one selected.
@@ -69,6 +70,9 @@ class MyRankingInfo : public engine::Layer,
 
   // The back button: writes the history and the player record, then the battle lobby at once.
   void menuLobbyCallback();
+  // The game ends: written as the back button writes, unless the screen was left already (the
+  // way out decided what is written).
+  void applicationWillTerminate() override;
 
   // --- the history strip: entries 1..count, entry k in cell k - 1.
   int cellCount(engine::TableView& view) override;
@@ -103,9 +107,11 @@ class MyRankingInfo : public engine::Layer,
   void fillCell(engine::TableViewCell& cell, int entry);
   void listEntries();
   void pay(int entry, std::int32_t prize, int place);
+  void saveRecords();
 
   lobby::RecordSync recordSync_;
   bool historyWritable_ = true;  // false when a history file exists but could not be read
+  bool leaving_ = false;         // a change of scene was asked for
   std::vector<int> listed_;      // the entries shown, cell by cell
   // Per entry: a standing received on this visit once the result was final; a request sent on
   // this visit once the result was final; a refusal to pay already logged.

@@ -274,7 +274,7 @@ void SlotBattle::OnTimer(float dt) {
 }
 
 bool SlotBattle::onScreen() const {
-  return !notEnoughPopupOpen() && !closing && !handedOver && !refunded;
+  return !notEnoughPopupOpen() && !closing && !handedOver && !refunded && !keptForNextStart;
 }
 
 void SlotBattle::serviceOpening() {
@@ -352,7 +352,7 @@ void SlotBattle::menuBonusCallback() {
   if (!onScreen()) return;
   handedOver = true;
   stopEffect(slot.reelSound());
-  writeHandOver(true);
+  writeHandOver(true, "hand-over");
   saveBattleRecord();
   app::changeScene({app::SceneId::MiniGameTreasureBattle,
                     kLeaveFade,
@@ -361,11 +361,11 @@ void SlotBattle::menuBonusCallback() {
                     {}});
 }
 
-void SlotBattle::writeHandOver(bool storeBet) {
+void SlotBattle::writeHandOver(bool storeBet, std::string_view detail) {
   adoptIdentifier();
   // Free spins left come back after the bonus game.
   writeFigures(BattleInfo, {battleGold, box.coinStock, box.spins, box.boxFreeSpins, lastWin}, false,
-               "hand-over");
+               detail);
   BattleInfo.userStartTime = battle::recordTime(endTime);
   if (storeBet) BattleInfo.Bet = betIndex;
   BattleInfo.Battle = 1;
@@ -617,7 +617,7 @@ void SlotBattle::onTouchMoved(const engine::Touch& touch) {
 void SlotBattle::onTouchEnded(const engine::Touch& touch) {
   const Vec2 p = touch.location;
   engine::log("%f,%f", static_cast<double>(p.x), static_cast<double>(p.y));
-  if (notEnoughPopupOpen() || closing) return;
+  if (notEnoughPopupOpen() || closing || keptForNextStart) return;
 
   if (slot.canDouble() && kDoubleArea.containsStrict(p)) return leaveForDouble();
   if (kAutoSpinArea.containsStrict(p)) return slot.toggleAutoSpin();
@@ -639,13 +639,29 @@ void SlotBattle::onTouchEnded(const engine::Touch& touch) {
   }
 }
 
+void SlotBattle::applicationWillTerminate() {
+  // Writes nothing unless the record holds something new, and takes in a purchase the store
+  // credited to the file meanwhile.
+  savePlayerRecord();
+  if (!onScreen()) return;
+  keptForNextStart = true;
+  stopEffect(slot.reelSound());
+  if (battle::timeLeft(endTime, now()) == 0) {
+    engine::log("battle: the game ends after the time; the close is left to the next start");
+  } else {
+    engine::log("battle: the game ends; the battle is kept for the next start");
+  }
+  writeHandOver(true, "game end");
+  saveBattleRecord();
+}
+
 void SlotBattle::leaveForDouble() {
   handedOver = true;
   doubleBlink = 0;
   stopEffect(slot.reelSound());
   app::changeScene(
       {app::SceneId::MiniGameBattle, kLeaveFade, "btndouble.mp3", MyInfo.effectOn != 0, [this] {
-         writeHandOver(false);
+         writeHandOver(false, "hand-over");
          saveBattleRecord();
        }});
 }

@@ -20,12 +20,22 @@
 // cannot be read is never written over. A battle the server never opened is not closed but given
 // back: its buy-in returns to the player's gold.
 //
+// The end of the game (quit, window closed, a stop signal) keeps a battle in play for the next
+// start: the machine is written into the battle record as a hand-over writes it, with `Battle` =
+// 1, so the next battle machine created without a set-up resumes it with its score, credits,
+// coins, free spins, bet and end time. That holds also for a battle whose time is over: its close
+// reports the final score to the game server, which cannot be done once the game ends, so the
+// close is left to the machine that resumes it (which finds the time over and offers the close at
+// once). A battle unpaid, closed, given back or handed over to a bonus game has its record
+// written already and is left as it is.
+//
 // Every change of the player's gold (buy-in, refund) and of the battle record's figures (score,
 // coins, spin credits, free spins, the double-up stake) is journaled in the ledger where it is
 // written into its record.
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "coinbox/CoinBox.h"
 #include "engine/Node.h"
@@ -65,6 +75,9 @@ class SlotBattle : public engine::Layer, public machine::MachineListener {
   void onTouchBegan(const engine::Touch& touch) override;
   void onTouchMoved(const engine::Touch& touch) override;
   void onTouchEnded(const engine::Touch& touch) override;
+  // The game ends: a battle in play is kept for the next start (above), journaled once; the
+  // player record is saved when it holds anything unsaved. The machine plays no further.
+  void applicationWillTerminate() override;
 
   // ---- Buttons (all but the lobby button do nothing while the buy-in is unpaid)
   void menuSpinCallback() { slot.menuSpinCallback(); }
@@ -145,12 +158,13 @@ class SlotBattle : public engine::Layer, public machine::MachineListener {
   // ---- Touch actions
   void leaveForDouble();
   void closeBattle();
-  // The machine still plays its battle: not unpaid, closed, handed over or given back.
+  // The machine still plays its battle: not unpaid, closed, handed over, given back or kept for
+  // the next start.
   bool onScreen() const;
   void serviceOpening();
   void adoptIdentifier();
   void refundBuyIn();
-  void writeHandOver(bool storeBet);
+  void writeHandOver(bool storeBet, std::string_view detail);
   void buyPack(engine::Vec2 touch);
 
   void savePlayerRecord();
@@ -171,7 +185,8 @@ class SlotBattle : public engine::Layer, public machine::MachineListener {
   machine::StarBursts bursts;
   std::shared_ptr<engine::Menu> menu;
   lobby::RecordSync recordSync;
-  bool closing = false;  // the close ran: a second touch in the same frame does nothing more
+  bool closing = false;     // the close ran: a second touch in the same frame does nothing more
   bool handedOver = false;  // a bonus game has the battle now
   bool refunded = false;    // the battle could not be opened: its buy-in was given back
+  bool keptForNextStart = false;  // the game ended: the battle record holds the machine
 };

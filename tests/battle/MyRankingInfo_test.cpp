@@ -391,4 +391,42 @@ TEST_F(MyRankingInfoTest, TheTopRightAreaLeavesWithoutWritingButAPaidPrizeIsKept
   EXPECT_EQ(savedHistory()->Rank[1].playerCount, 0);
 }
 
+// The end of the game keeps what the back button would: the standings fetched on this visit reach
+// the history file, unless the player already left by the way out that writes nothing.
+TEST_F(MyRankingInfoTest, TheEndOfTheGameWritesTheFetchedStandingsUnlessTheScreenWasLeft) {
+  const struct {
+    const char* what;
+    bool leftByTheTopRight;
+    std::int32_t savedPlayers;
+  } cases[] = {{"on screen", false, 2}, {"left by the top right area", true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    game_.reset();
+    app::testing::GameHarnessOptions options;
+    options.engine.clockStart = kNow;
+    options.settings.serverUrl = server_.base();
+    game_ = std::make_unique<app::testing::GameHarness>(options);
+    const std::size_t seen = server_.received().size();
+    writePlayer(5'000);
+    auto history = std::make_unique<records::_rankingResult>();
+    history->count = 1;
+    history->Rank[1] = battle(2, 0, 1'000, 100.0);  // the others still play
+    writeHistory(*history);
+    MyRankingInfo& screen = start();
+    screen.entryTouched(0);
+    stepUntilAnswered(seen + 1);
+    ASSERT_EQ(screen.RankingInfoResult.Rank[1].playerCount, 2);
+    if (c.leftByTheTopRight) {
+      game_->tap({536, 1146});
+      game_->step(1);
+      ASSERT_TRUE(game_->director().isFading());  // the screen is still up, on its way out
+    }
+
+    game_->endSession();
+    EXPECT_EQ(savedHistory()->Rank[1].playerCount, c.savedPlayers);
+    EXPECT_EQ(savedHistory()->Rank[1].prizeTaken, 0);
+    EXPECT_EQ(savedPlayer().gold, 5'000);
+  }
+}
+
 }  // namespace

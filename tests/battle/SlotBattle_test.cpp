@@ -10,21 +10,27 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/Globals.h"
+#include "app/testing/Books.h"
 #include "app/testing/GameHarness.h"
 #include "battle/logic/BattleOpening.h"
 #include "battle/logic/LoopbackServer.h"
+#include "bonus/MiniGameBattle.h"
+#include "bonus/logic/Cards.h"
 #include "engine/Recorder.h"
 #include "engine/io/Log.h"
 #include "machine/Sea.h"
+#include "records/Amounts.h"
 #include "records/FieldText.h"
 #include "records/FileOperation.h"
 #include "records/Ledger.h"
 
 namespace {
 
+using app::testing::unbalancedBooks;
 using engine::Vec2;
 using machine::SlotState;
 
@@ -659,6 +665,259 @@ TEST_F(SlotBattleTest, AHistoryThatCannotBeReadIsNotWrittenOverAtTheClose) {
   EXPECT_EQ(log.count("the battle history could not be read; it is not written over"), 1);
   EXPECT_EQ(log.count("can not create RankingInfoResult file"), 0) << "no write is tried";
   EXPECT_TRUE(std::filesystem::is_directory(game->dataDir() + "/TindarelRankingInfoResult.dat"));
+}
+
+// ---- The end of the game ------------------------------------------------------------------------
+
+// The battle record's own figures on file against what the journal says of them: empty when every
+// figure equals its start plus the journaled changes of its account.
+std::string unbalancedBattleBooks(const records::_Battletag& start, const records::_Battletag& end,
+                                  const records::Ledger& ledger) {
+  using records::Account;
+  const auto totals = records::ledgerTotals(records::readLedgerWithRotated(ledger));
+  const std::pair<Account, std::int32_t records::_Battletag::*> figures[] = {
+      {Account::BattleScore, &records::_Battletag::gold},
+      {Account::BattleCoins, &records::_Battletag::battleCoin},
+      {Account::BattleSpinCredits, &records::_Battletag::battleSpins},
+      {Account::BattleFreeSpins, &records::_Battletag::freeSpins},
+      {Account::BattleWinGold, &records::_Battletag::battleWinGold},
+  };
+  std::string out;
+  for (const auto& [account, field] : figures) {
+    const auto found = totals.find(account);
+    const std::int64_t journaled = found == totals.end() ? 0 : found->second;
+    if (start.*field + journaled == end.*field) continue;
+    out += std::string(records::nameOf(account)) + ": start " + std::to_string(start.*field) +
+           " + journaled " + std::to_string(journaled) + ", file holds " +
+           std::to_string(end.*field) + "\n";
+  }
+  return out;
+}
+
+// Whatever state the battle is in when the game ends, the record holds it as a hand-over would,
+// journaled once, and the next machine resumes it: a spin under way has cost its free spin, and a
+// battle whose time is over is closed by the machine that resumes it.
+TEST_F(SlotBattleTest, TheEndOfTheGameKeepsABattleInPlayForTheNextStart) {
+  enum class When { Ready, Spinning, TimeOver };
+  const struct {
+    const char* what;
+    When when;
+  } cases[] = {
+      {"ready", When::Ready}, {"reels moving", When::Spinning}, {"time over", When::TimeOver}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    game.reset();
+    game.emplace();
+    game->settings().serverUrl = server.base();
+    const std::size_t seen = server.received().size();
+    SlotBattle& slot = enter(player(5000), 1);
+    awaitRequests(seen + 1);
+    const std::uint32_t end = slot.BattleInfo.userStartTime;
+    slot.battleGold = 1234;
+    slot.box.spins = 5;
+    slot.box.boxFreeSpins = 3;
+    slot.box.coinStock = 210;
+    slot.betIndex = 6;
+    if (c.when == When::Spinning) {
+      slot.menuSpinCallback();
+      ASSERT_EQ(slot.slotState(), SlotState::Spinning);
+    }
+    if (c.when == When::TimeOver) game->clock().advance(1200);
+    const int freeSpins = c.when == When::Spinning ? 2 : 3;
+
+    game->endSession();
+    records::_Battletag b = battleOnFile();
+    EXPECT_EQ(b.Battle, 1);
+    EXPECT_EQ(b.status, 2);
+    EXPECT_EQ(b.gold, 1234);
+    EXPECT_EQ(b.battleSpins, 5);
+    EXPECT_EQ(b.freeSpins, freeSpins);
+    EXPECT_EQ(b.battleCoin, 210);
+    EXPECT_EQ(b.Bet, 6);
+    EXPECT_EQ(b.userStartTime, end);
+    EXPECT_EQ(b.buyIn, 1000);
+    EXPECT_EQ(records::fieldText(b.uniqueID), "B42");
+    EXPECT_EQ(unbalancedBattleBooks({}, b, game->ledger()), "");
+    EXPECT_EQ(unbalancedBooks(player(5000), playerOnFile(), game->ledger()), "");
+    game->step(5);
+    game->endSession();  // the machine plays no further: nothing more is written or journaled
+    EXPECT_EQ(unbalancedBattleBooks({}, battleOnFile(), game->ledger()), "");
+    EXPECT_EQ(battleOnFile().gold, 1234);
+
+    SlotBattle& back = enter(playerOnFile(), 0);
+    EXPECT_EQ(back.battleGold, 1234);
+    EXPECT_EQ(back.box.spins, 5);
+    EXPECT_EQ(back.box.boxFreeSpins, freeSpins);
+    EXPECT_EQ(back.box.coinStock, 210);
+    EXPECT_EQ(back.betIndex, 6);
+    EXPECT_DOUBLE_EQ(back.endTime, end);
+    EXPECT_EQ(battleOnFile().Battle, 0);
+    awaitRequests(seen + 2);
+    EXPECT_EQ(requestPaths().back(), "/Tindarels/updateScore.php");
+    EXPECT_EQ(server.received().back().params.find("gold")->second, "1234");
+    if (c.when == When::TimeOver) {
+      ASSERT_EQ(back.slotState(), SlotState::OutOfPlay);
+      game->tap({590, 1100});  // the end-of-battle popup's close
+      awaitRequests(seen + 3);
+      EXPECT_EQ(requestPaths().back(), "/Tindarels/endGame.php");
+      EXPECT_EQ(server.received().back().params.find("gold")->second, "1234");
+    }
+  }
+}
+
+// A battle the machine no longer plays has its record written by the way it ended; the end of the
+// game leaves it as it is.
+TEST_F(SlotBattleTest, AtTheEndOfTheGameABattleNotInPlayKeepsItsRecord) {
+  enum class Then { Unpaid, HandedOver, Closed };
+  const struct {
+    const char* what;
+    Then then;
+  } cases[] = {{"buy-in unpaid", Then::Unpaid},
+               {"handed over to the treasure game", Then::HandedOver},
+               {"closed", Then::Closed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    game.reset();
+    game.emplace();
+    game->settings().serverUrl = server.base();
+    const std::size_t seen = server.received().size();
+    SlotBattle& slot = enter(player(c.then == Then::Unpaid ? 10 : 5000), 1);
+    if (c.then != Then::Unpaid) awaitRequests(seen + 1);
+    slot.battleGold = 800;
+    if (c.then == Then::HandedOver) slot.menuBonusCallback();
+    if (c.then == Then::Closed) {
+      game->tap(kLobbyButton);
+      game->tap({300, 830});
+    }
+    const records::_Battletag before = battleOnFile();
+    slot.battleGold = 900;  // nothing the machine holds now is the battle's any more
+    game->endSession();
+    const records::_Battletag after = battleOnFile();
+    EXPECT_EQ(after.Battle, before.Battle);
+    EXPECT_EQ(after.status, before.status);
+    EXPECT_EQ(after.gold, before.gold);
+    EXPECT_NE(after.gold, 900);
+    EXPECT_EQ(unbalancedBattleBooks({}, after, game->ledger()), "");
+  }
+}
+
+// The end of the game saves the player record only with what it holds unsaved: a pack the store
+// credited to the file meanwhile stays.
+TEST_F(SlotBattleTest, AtTheEndOfTheGameAPurchaseCreditedMeanwhileIsKept) {
+  enter(player(5000), 1);
+  awaitRequests(1);
+  records::_filetag credited = playerOnFile();
+  credited.gold += 25'000;
+  ASSERT_TRUE(files().saveFile(credited));
+  game->endSession();
+  EXPECT_EQ(playerOnFile().gold, 4000 + 25'000);
+}
+
+// A battle bonus game that the end of the game finishes hands the battle to the next machine as
+// its own exit would: the score with the bonus game's result, the credits and the free spins.
+TEST_F(SlotBattleTest, ABattleBonusGameEndedByTheEndOfTheGameResumesInTheNextMachine) {
+  enum class Bonus { Treasure, Card };
+  for (const Bonus kind : {Bonus::Treasure, Bonus::Card}) {
+    SCOPED_TRACE(kind == Bonus::Treasure ? "treasure game, no box opened"
+                                         : "card game, in the count-up of a right guess");
+    game.reset();
+    game.emplace();
+    game->settings().serverUrl = server.base();
+    const std::size_t seen = server.received().size();
+    SlotBattle& slot = enter(player(5000), 1);
+    awaitRequests(seen + 1);
+    if (kind == Bonus::Treasure) {
+      slot.battleGold = 4321;
+      slot.box.spins = 6;
+      slot.box.boxFreeSpins = 4;
+      slot.box.coinStock = 77;
+      slot.menuBonusCallback();
+    } else {
+      slot.box.spins = 200;
+      for (int spin = 0; spin < 150 && !slot.core().canDouble(); ++spin) {
+        slot.menuSpinCallback();
+        for (int frame = 0; frame < 600 && slot.slotState() != SlotState::Ready &&
+                            slot.slotState() != SlotState::ShowingWins;
+             ++frame) {
+          game->step();
+        }
+      }
+      ASSERT_TRUE(slot.core().canDouble()) << "no win in 150 spins";
+      slot.box.boxFreeSpins = 4;
+      game->tap({400, 140});
+    }
+    // A right colour doubles the stake: the score gains the win once more.
+    const int score = slot.battleGold + (kind == Bonus::Card ? slot.lastWin : 0);
+    const int spins = slot.box.spins;
+    const int coins = slot.box.coinStock;
+    game->step(60);  // the fade is over: the bonus game is on screen
+    ASSERT_EQ(game->layer<SlotBattle>(), nullptr);
+    if (kind == Bonus::Card) {
+      MiniGameBattle* card = game->layer<MiniGameBattle>();
+      ASSERT_NE(card, nullptr);
+      const bool red = bonus::isRed(
+          bonus::suitOf(card->cardDeck()[static_cast<std::size_t>(card->drawCount())]));
+      red ? card->menuRedCallback(nullptr) : card->menuBlackCallback(nullptr);
+      for (int i = 0; i < 200 && card->gameStatus() != bonus::GameStatus::CountingUp; ++i) {
+        game->step();
+      }
+      ASSERT_EQ(card->gameStatus(), bonus::GameStatus::CountingUp);
+    }
+
+    game->endSession();
+    const records::_Battletag b = battleOnFile();
+    EXPECT_EQ(b.Battle, 1);
+    EXPECT_EQ(b.gold, score);
+    EXPECT_EQ(unbalancedBattleBooks({}, b, game->ledger()), "");
+
+    SlotBattle& back = enter(playerOnFile(), 0);
+    EXPECT_EQ(back.battleGold, score);
+    EXPECT_EQ(back.box.boxFreeSpins, 4);
+    EXPECT_EQ(back.box.spins, spins);
+    EXPECT_EQ(back.box.coinStock, coins);
+    expectTextAt(records::CommaPrint(static_cast<std::uint32_t>(score)), {640, 672});
+    awaitRequests(seen + 2);
+    EXPECT_EQ(requestPaths().back(), "/Tindarels/updateScore.php");
+    EXPECT_EQ(server.received().back().params.find("gold")->second, std::to_string(score));
+  }
+}
+
+// A battle session played for real (the coin box filling the credits, spins and their wins) and
+// ended by the end of the game mid-battle: the books of both records balance against the journal,
+// and the machine of the next start shows the same score, credits and coins.
+TEST_F(SlotBattleTest, TheBooksOfABattleEndedMidBattleBalanceAndTheNextMachineShowsItsScore) {
+  SlotBattle& slot = enter(player(5000), 1);
+  awaitRequests(1);
+  // Spins as the credits come, until a win has been scored and one more spin is under way.
+  int spins = 0;
+  for (int frame = 0; frame < 3000; ++frame) {
+    const bool idle =
+        slot.slotState() == SlotState::Ready || slot.slotState() == SlotState::ShowingWins;
+    if (idle && (slot.box.spins > 0 || slot.box.boxFreeSpins > 0)) {
+      const bool lastOne = spins >= 2 && slot.battleGold > 0;
+      slot.menuSpinCallback();
+      ++spins;
+      if (lastOne) break;
+    }
+    game->step();
+    ASSERT_EQ(game->layer<SlotBattle>(), &slot) << "the machine handed over at frame " << frame;
+  }
+  ASSERT_EQ(slot.slotState(), SlotState::Spinning) << "no win in 3000 frames";
+  const int score = slot.battleGold;
+  const int credits = slot.box.spins;
+  const int coins = slot.box.coinStock;
+  ASSERT_LT(coins, 500) << "the coin box launched coins";
+
+  game->endSession();
+  EXPECT_EQ(unbalancedBooks(player(5000), playerOnFile(), game->ledger()), "");
+  EXPECT_EQ(unbalancedBattleBooks({}, battleOnFile(), game->ledger()), "");
+
+  SlotBattle& back = enter(playerOnFile(), 0);
+  EXPECT_EQ(back.battleGold, score);
+  EXPECT_EQ(back.box.spins, credits);
+  EXPECT_EQ(back.box.coinStock, coins);
+  expectTextAt(records::CommaPrint(static_cast<std::uint32_t>(score)), {640, 672});
+  EXPECT_EQ(unbalancedBattleBooks({}, battleOnFile(), game->ledger()), "");
 }
 
 }  // namespace
