@@ -110,7 +110,93 @@ TexturePtr RenderDevice::createTexture(SDL_Surface* surface, std::string name, T
     return nullptr;
   }
   SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
-  return std::make_shared<Texture>(life_, handle, surface->w, surface->h, std::move(name), kind);
+  const bool opaque = surface->format->Amask == 0 && !SDL_HasColorKey(surface);
+  return std::make_shared<Texture>(life_, handle, surface->w, surface->h, std::move(name), kind,
+                                   opaque);
+}
+
+const Texture* RenderDevice::scaledCopy(const Texture& texture, const SDL_Rect& source,
+                                        const SDL_Rect& dest) {
+  if (texture.kind() != Texture::Kind::Picture || texture.scaleVaries()) return nullptr;
+  if (dest.w == source.w && dest.h == source.h) return nullptr;
+  // The software renderer stretches a copy in one of two ways, which pick
+  // different source pixels: a copy over the target's edge is stretched
+  // whole into a scratch picture first, any other straight onto the target,
+  // cut by the clip rectangle. The copy made here is stretched the same way,
+  // so that drawing it puts down the very pixels the stretch would (the
+  // scene screenshots are compared pixel for pixel); a stretch cut by the
+  // clip rectangle is left to the renderer.
+  const bool overEdge = dest.x < 0 || dest.y < 0 ||
+                        dest.x + dest.w > static_cast<int>(targetSize_.width) ||
+                        dest.y + dest.h > static_cast<int>(targetSize_.height);
+  if (!overEdge && SDL_RenderIsClipEnabled(life_->renderer)) {
+    SDL_Rect clip{}, inside{};
+    SDL_RenderGetClipRect(life_->renderer, &clip);
+    if (!SDL_IntersectRect(&dest, &clip, &inside) || inside.w != dest.w || inside.h != dest.h) {
+      return nullptr;
+    }
+  }
+  // A picture with an alpha channel blended by a plain stretch comes out up
+  // to two levels apart from the same copy blended unstretched (the two
+  // blends round differently); it is stretched at each draw.
+  if (!overEdge && !texture.opaque()) return nullptr;
+  Texture::Scaled& scaled = texture.scaled();
+  if (scaled.texture) {
+    const SDL_Rect& s = scaled.source;
+    if (s.x == source.x && s.y == source.y && s.w == source.w && s.h == source.h &&
+        scaled.width == dest.w && scaled.height == dest.h && scaled.overEdge == overEdge) {
+      return scaled.texture.get();
+    }
+    texture.setScaleVaries();
+    return nullptr;
+  }
+  SDL_Texture* handle = texture.handle();
+  Uint32 format = 0;
+  // Only the formats pictures are loaded in, whose stretches are known.
+  if (SDL_QueryTexture(handle, &format, nullptr, nullptr, nullptr) != 0 ||
+      (format != SDL_PIXELFORMAT_ABGR8888 && format != SDL_PIXELFORMAT_RGB888) || dest.w <= 0 ||
+      dest.h <= 0 || dest.w > 2 * static_cast<int>(kDesignWidth) ||
+      dest.h > 2 * static_cast<int>(kDesignHeight)) {
+    texture.setScaleVaries();
+    return nullptr;
+  }
+  SDL_Renderer* renderer = life_->renderer;
+  auto stretch = [&](SDL_Texture* from, const SDL_Rect& part, Uint32 into) -> SDL_Texture* {
+    SDL_Texture* to = SDL_CreateTexture(renderer, into, SDL_TEXTUREACCESS_TARGET, dest.w, dest.h);
+    if (!to) return nullptr;
+    SDL_SetRenderTarget(renderer, to);
+    SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(from, 255, 255, 255);
+    SDL_SetTextureAlphaMod(from, 255);
+    const SDL_Rect whole{0, 0, dest.w, dest.h};
+    SDL_RenderCopy(renderer, from, &part, &whole);
+    return to;
+  };
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+  SDL_Texture* copy = nullptr;
+  if (overEdge) {
+    // The scratch picture's stretch: within one pixel format.
+    copy = stretch(handle, source, format);
+  } else if (SDL_Texture* wide = stretch(handle, source, SDL_PIXELFORMAT_ARGB8888)) {
+    // The stretch onto the target: across pixel formats; then back into the
+    // picture's own format, which changes no pixel, so that the copy blends
+    // as the picture does.
+    copy = stretch(wide, {0, 0, dest.w, dest.h}, format);
+    SDL_DestroyTexture(wide);
+  }
+  SDL_SetRenderTarget(renderer, previous);
+  if (!copy) {
+    texture.setScaleVaries();
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+  scaled.source = source;
+  scaled.width = dest.w;
+  scaled.height = dest.h;
+  scaled.overEdge = overEdge;
+  scaled.texture = std::make_unique<Texture>(life_, copy, dest.w, dest.h, texture.name(),
+                                             Texture::Kind::Picture, texture.opaque());
+  return scaled.texture.get();
 }
 
 TexturePtr RenderDevice::createTarget(int width, int height, std::string name) {
@@ -195,8 +281,6 @@ void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, cons
     return;
   }
 
-  SDL_SetTextureBlendMode(handle, toSdl(style.blend));
-
   // The linear part taking texture directions (u right, v down, in content
   // units, after the style's mirroring) to renderer pixels.
   const float mx = style.flipX ? -1.f : 1.f;
@@ -225,6 +309,24 @@ void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, cons
     const float w = len0 * size.width, h = len1 * size.height;
     Blit blit{source, {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, {w * 0.5f, h * 0.5f}};
     if (!cutToTarget(blit, angle, mirrorH, mirrorV, targetSize_)) return;
+    const Texture* drawn = &texture;
+    if (angle == 0.f && !mirrorH && !mirrorV) {
+      // The renderer covers whole pixels of the size, cut to integers.
+      const int width = static_cast<int>(blit.dest.w), height = static_cast<int>(blit.dest.h);
+      const SDL_Rect dest{static_cast<int>(blit.dest.x), static_cast<int>(blit.dest.y), width,
+                          height};
+      if (const Texture* scaled = scaledCopy(texture, blit.source, dest)) {
+        drawn = scaled;
+        handle = scaled->handle();
+        blit.source = {0, 0, width, height};
+        blit.dest.w = static_cast<float>(width);
+        blit.dest.h = static_cast<float>(height);
+      }
+    }
+    // Pixels without an alpha channel drawn at full opacity are copied: the
+    // same pixels, without the per-pixel blend.
+    const bool copy = drawn->opaque() && style.modulate.a == 255 && style.blend == BlendMode::Normal;
+    SDL_SetTextureBlendMode(handle, copy ? SDL_BLENDMODE_NONE : toSdl(style.blend));
     SDL_SetTextureColorMod(handle, style.modulate.r, style.modulate.g, style.modulate.b);
     SDL_SetTextureAlphaMod(handle, style.modulate.a);
     if (angle == 0.f && !mirrorH && !mirrorV) {
@@ -255,6 +357,7 @@ void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, cons
       vertex(0.f, 0.f, u0, vBottom), vertex(size.width, 0.f, u1, vBottom),
       vertex(size.width, size.height, u1, vTop), vertex(0.f, size.height, u0, vTop)};
   static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_SetTextureBlendMode(handle, toSdl(style.blend));
   SDL_SetTextureColorMod(handle, 255, 255, 255);
   SDL_SetTextureAlphaMod(handle, 255);
   SDL_RenderGeometry(life_->renderer, handle, vertices, 4, kIndices, 6);

@@ -87,6 +87,10 @@ class RenderDevice {
 
  private:
   Vec2 project(Vec2 p) const;
+  // The texture's copy of source scaled to the size of dest (renderer
+  // pixels), made at its first such draw; null when it is drawn at its own
+  // size, at varying sizes, or cut by the clip rectangle.
+  const Texture* scaledCopy(const Texture& texture, const SDL_Rect& source, const SDL_Rect& dest);
   void setTarget(SDL_Texture* target, Size size, bool yUp);
   // False (logged once) when a coordinate is not a finite number.
   bool finite(std::span<const float> values);
