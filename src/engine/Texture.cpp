@@ -23,6 +23,7 @@ Texture::Texture(std::shared_ptr<DeviceLife> life, SDL_Texture* handle, int widt
 
 Texture::~Texture() {
   scaled_.texture.reset();
+  turns_.reset();
   if (!life_) return;
   --life_->texturesLive;
   // A dead device has already destroyed every texture with its renderer.

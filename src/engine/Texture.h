@@ -50,6 +50,11 @@ class Texture {
     std::unique_ptr<Texture> texture;
   };
   Scaled& scaled() const { return scaled_; }
+  // The picture turned in equal steps, one cell per step, made by the device
+  // for quad particles (null until then).
+  std::unique_ptr<Texture>& turns() const { return turns_; }
+  // Per cell of turns(): the part of it that is not fully transparent.
+  std::unique_ptr<SDL_Rect[]>& turnedParts() const { return turnedParts_; }
   bool scaleVaries() const { return scaleVaries_; }
   void setScaleVaries() const {
     scaleVaries_ = true;
@@ -68,6 +73,8 @@ class Texture {
   Kind kind_;
   bool opaque_;
   mutable Scaled scaled_;
+  mutable std::unique_ptr<Texture> turns_;
+  mutable std::unique_ptr<SDL_Rect[]> turnedParts_;
   mutable bool scaleVaries_ = false;
 };
 

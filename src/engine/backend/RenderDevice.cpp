@@ -403,6 +403,144 @@ void RenderDevice::drawTriangles(const Texture* texture, std::span<SDL_Vertex> v
                      indices.data(), static_cast<int>(indices.size()));
 }
 
+const Texture* RenderDevice::turnsOf(const Texture& picture, int& cell) {
+  const int diagonal = static_cast<int>(
+      std::ceil(std::hypot(static_cast<double>(picture.width()), picture.height())));
+  cell = diagonal + 2;
+  if (picture.turns()) return picture.turns().get();
+  SDL_Texture* handle = picture.handle();
+  constexpr int kColumns = 8;
+  if (!handle || cell > 512) return nullptr;
+  SDL_Renderer* renderer = life_->renderer;
+  SDL_Texture* sheet =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                        cell * kColumns, cell * ((kTurnSteps + kColumns - 1) / kColumns));
+  if (!sheet) return nullptr;
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+  SDL_SetRenderTarget(renderer, sheet);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  SDL_RenderClear(renderer);
+  // Copied, not blended onto the clear sheet, so the cells keep the
+  // picture's own colours and alpha.
+  SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(handle, 255, 255, 255);
+  SDL_SetTextureAlphaMod(handle, 255);
+  for (int i = 0; i < kTurnSteps; ++i) {
+    const float x = static_cast<float>((i % kColumns) * cell) +
+                    0.5f * static_cast<float>(cell - picture.width());
+    const float y = static_cast<float>((i / kColumns) * cell) +
+                    0.5f * static_cast<float>(cell - picture.height());
+    const SDL_FRect dest{x, y, static_cast<float>(picture.width()),
+                         static_cast<float>(picture.height())};
+    SDL_RenderCopyExF(renderer, handle, nullptr, &dest, 360.0 * i / kTurnSteps, nullptr,
+                      SDL_FLIP_NONE);
+  }
+  int w = 0, h = 0;
+  SDL_QueryTexture(sheet, nullptr, nullptr, &w, &h);
+  // Each cell is drawn as the part of it that shows: the turned picture's
+  // corners are transparent, and a copy costs by the pixel.
+  auto parts = std::make_unique<SDL_Rect[]>(kTurnSteps);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  const bool read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                         pixels.data(), w * 4) == 0;
+  for (int i = 0; i < kTurnSteps; ++i) {
+    const int x0 = (i % kColumns) * cell, y0 = (i / kColumns) * cell;
+    int left = cell, top = cell, right = -1, bottom = -1;
+    for (int y = 0; read && y < cell; ++y) {
+      for (int x = 0; x < cell; ++x) {
+        if ((pixels[static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(w) +
+                    static_cast<std::size_t>(x0 + x)] >>
+             24) == 0) {
+          continue;
+        }
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+    parts[static_cast<std::size_t>(i)] =
+        read ? SDL_Rect{x0 + left, y0 + top, std::max(0, right - left + 1),
+                        std::max(0, bottom - top + 1)}
+             : SDL_Rect{x0, y0, cell, cell};
+  }
+  SDL_SetRenderTarget(renderer, previous);
+  SDL_SetTextureBlendMode(sheet, SDL_BLENDMODE_BLEND);
+  picture.turnedParts() = std::move(parts);
+  picture.turns() = std::make_unique<Texture>(life_, sheet, w, h, picture.name() + " turned",
+                                              Texture::Kind::Target);
+  return picture.turns().get();
+}
+
+bool RenderDevice::cutSprite(SDL_Rect& source, SDL_FRect& dest, float k) const {
+  const float tw = targetSize_.width, th = targetSize_.height;
+  if (dest.x >= tw || dest.y >= th || dest.x + dest.w <= 0.f || dest.y + dest.h <= 0.f) {
+    return false;
+  }
+  if (dest.x >= 0.f && dest.y >= 0.f && dest.x + dest.w <= tw && dest.y + dest.h <= th) {
+    return true;
+  }
+  auto cut = [k](float from, float length, float limit, int& first, int& count) {
+    const int i0 = from < 0.f ? static_cast<int>(std::ceil(-from / k)) : 0;
+    int i1 = count;
+    if (from + length > limit) i1 = static_cast<int>(std::floor((limit - from) / k));
+    i1 = std::min(i1, count);
+    if (i0 >= i1) return false;
+    first = i0;
+    count = i1 - i0;
+    return true;
+  };
+  int fx = 0, fy = 0, nx = source.w, ny = source.h;
+  if (!cut(dest.x, dest.w, tw, fx, nx) || !cut(dest.y, dest.h, th, fy, ny)) return false;
+  source = {source.x + fx, source.y + fy, nx, ny};
+  dest = {dest.x + k * static_cast<float>(fx), dest.y + k * static_cast<float>(fy),
+          k * static_cast<float>(nx), k * static_cast<float>(ny)};
+  // What the renderer takes of it: whole pixels, cut towards zero.
+  if (static_cast<int>(dest.x) + static_cast<int>(dest.w) > static_cast<int>(tw) ||
+      static_cast<int>(dest.y) + static_cast<int>(dest.h) > static_cast<int>(th) ||
+      static_cast<int>(dest.w) <= 0 || static_cast<int>(dest.h) <= 0) {
+    return false;
+  }
+  return true;
+}
+
+bool RenderDevice::drawTurnedSprites(const Texture& picture, std::span<const TurnedSprite> sprites,
+                                     BlendMode blend) {
+  if (drawingOffscreen() || picture.width() <= 0 || picture.height() <= 0) return false;
+  int cell = 0;
+  const Texture* sheet = turnsOf(picture, cell);
+  SDL_Texture* handle = sheet ? sheet->handle() : nullptr;
+  if (!handle) return false;
+  constexpr int kColumns = 8;
+  SDL_SetTextureBlendMode(handle, toSdl(blend));
+  const SDL_Rect* parts = picture.turnedParts().get();
+  if (!parts) return false;
+  for (const TurnedSprite& s : sprites) {
+    if (s.colour.a == 0 || s.width <= 0.f) continue;
+    if (!finite({{s.centre.x, s.centre.y, s.width, s.degrees}})) continue;
+    float turn = std::fmod(s.degrees, 360.f);
+    if (turn < 0.f) turn += 360.f;
+    const int step = static_cast<int>(std::lround(turn * kTurnSteps / 360.f)) % kTurnSteps;
+    SDL_Rect source = parts[step];
+    if (source.w <= 0 || source.h <= 0) continue;
+    // The cell's corner on the target, then the part within it.
+    const Vec2 at = project(s.centre);
+    const float k = s.width / static_cast<float>(picture.width());
+    const float cornerX = at.x - 0.5f * k * static_cast<float>(cell);
+    const float cornerY = at.y - 0.5f * k * static_cast<float>(cell);
+    const SDL_FRect dest{cornerX + k * static_cast<float>(source.x - (step % kColumns) * cell),
+                         cornerY + k * static_cast<float>(source.y - (step / kColumns) * cell),
+                         k * static_cast<float>(source.w), k * static_cast<float>(source.h)};
+    SDL_FRect onTarget = dest;
+    // Cut to whole texels on the target: the renderer stretches a copy over
+    // the edge through a scratch picture of its own, made and freed per copy.
+    if (!cutSprite(source, onTarget, k)) continue;
+    SDL_SetTextureColorMod(handle, s.colour.r, s.colour.g, s.colour.b);
+    SDL_SetTextureAlphaMod(handle, s.colour.a);
+    SDL_RenderCopyF(life_->renderer, handle, &source, &onTarget);
+  }
+  return true;
+}
+
 SDL_Surface* RenderDevice::readScreen() {
   SDL_Surface* shot =
       SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kDesignWidth),

@@ -135,9 +135,15 @@ struct HttpClient::Worker {
     outbox.push_back(Result{id, false, 0, std::move(error), {}});
   }
 
-  std::deque<Result> takeResults() {
+  // Nothing is allocated while no result waits: polled every frame.
+  std::vector<Result> takeResults() {
+    std::vector<Result> out;
     std::lock_guard lock(mutex);
-    return std::exchange(outbox, {});
+    if (outbox.empty()) return out;
+    out.reserve(outbox.size());
+    for (Result& r : outbox) out.push_back(std::move(r));
+    outbox.clear();
+    return out;
   }
 
  private:
