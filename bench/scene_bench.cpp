@@ -314,11 +314,7 @@ void runScene(benchmark::State& state, Driver& driver) {
   resetPeakRss();
   auto game = std::make_unique<app::testing::GameHarness>(options());
   // The game's own log file, as a real run writes it.
-  std::FILE* logFile = std::fopen((game->dataDir() + "tindarels.log").c_str(), "a");
-  const int logSink = engine::addLogSink([logFile](std::string_view line) {
-    std::fprintf(logFile, "%.*s\n", static_cast<int>(line.size()), line.data());
-    std::fflush(logFile);
-  });
+  auto logFile = std::make_unique<engine::LogFile>(game->dataDir() + "tindarels.log");
   // What the tests record of each frame is not part of the game's frame.
   game->director().setRecorder(nullptr);
   driver.enter(*game);
@@ -369,9 +365,8 @@ void runScene(benchmark::State& state, Driver& driver) {
   state.counters["files"] = static_cast<double>(files) / frames;
   state.counters["rasterised"] = static_cast<double>(rasterised) / frames;
   state.counters["peak_rss_mb"] = peakRssMb();
+  logFile.reset();
   game.reset();
-  engine::removeLogSink(logSink);
-  std::fclose(logFile);
 }
 
 void BM_LobbyDrags(benchmark::State& state) {

@@ -104,7 +104,7 @@ const TexturePtr& TextureCache::load(std::string_view name) {
   const bool tooLarge =
       claimed && (claimed->width > kMaxPictureExtent || claimed->height > kMaxPictureExtent);
   if (tooLarge) {
-    log("picture %s claims %u x %u pixels, more than %u each way; not loaded", key.c_str(),
+    logWarning("picture %s claims %u x %u pixels, more than %u each way; not loaded", key.c_str(),
         claimed->width, claimed->height, kMaxPictureExtent);
     loggedMissing_.emplace(key, true);
   } else if (SDL_Surface* surface = key.empty() ? nullptr : IMG_Load(path.c_str())) {

@@ -106,7 +106,7 @@ TexturePtr RenderDevice::createTexture(SDL_Surface* surface, std::string name, T
   if (!surface) return nullptr;
   SDL_Texture* handle = SDL_CreateTextureFromSurface(life_->renderer, surface);
   if (!handle) {
-    log("texture: cannot create %s: %s", name.c_str(), SDL_GetError());
+    logWarning("texture: cannot create %s: %s", name.c_str(), SDL_GetError());
     return nullptr;
   }
   SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
@@ -207,7 +207,7 @@ TexturePtr RenderDevice::createTarget(int width, int height, std::string name) {
   SDL_Texture* handle = SDL_CreateTexture(life_->renderer, SDL_PIXELFORMAT_ARGB8888,
                                           SDL_TEXTUREACCESS_TARGET, width, height);
   if (!handle) {
-    log("render texture: cannot create %d x %d: %s", width, height, SDL_GetError());
+    logWarning("render texture: cannot create %d x %d: %s", width, height, SDL_GetError());
     return nullptr;
   }
   SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
@@ -552,7 +552,7 @@ SDL_Surface* RenderDevice::readScreen() {
                                       shot->pixels, shot->pitch);
   SDL_SetRenderTarget(life_->renderer, previous);
   if (rc != 0) {
-    log("screen: cannot read pixels: %s", SDL_GetError());
+    logWarning("screen: cannot read pixels: %s", SDL_GetError());
     SDL_FreeSurface(shot);
     return nullptr;
   }

@@ -26,7 +26,7 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowSettings& setti
   SDL_Window* window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window) {
-    log("window: cannot create the window: %s", SDL_GetError());
+    logWarning("window: cannot create the window: %s", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return nullptr;
   }
@@ -38,7 +38,7 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowSettings& setti
                                    static_cast<int>(kDesignWidth), static_cast<int>(kDesignHeight))
                : nullptr;
   if (!screen) {
-    log("window: cannot create the renderer: %s", SDL_GetError());
+    logWarning("window: cannot create the renderer: %s", SDL_GetError());
     if (renderer) SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

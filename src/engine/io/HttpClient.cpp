@@ -93,13 +93,13 @@ struct HttpClient::Worker {
     curlInitOnce();
     multi = curl_multi_init();
     if (multi == nullptr) {
-      log("http: cannot create the transfer queue; every request will fail");
+      logWarning("http: cannot create the transfer queue; every request will fail");
       return;
     }
     try {
       thread = std::thread([this] { run(); });
     } catch (const std::system_error& e) {
-      log("http: cannot start the transfer thread (%s); every request will fail", e.what());
+      logWarning("http: cannot start the transfer thread (%s); every request will fail", e.what());
       curl_multi_cleanup(multi);
       multi = nullptr;
     }
