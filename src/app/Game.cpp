@@ -197,6 +197,9 @@ int runGame(const Settings& settings) {
     engine::WindowSettings window;
     window.scale = settings.windowScale;
     window.fullscreen = settings.fullscreen;
+    window.renderer = settings.renderer == "software"      ? engine::RendererChoice::Software
+                      : settings.renderer == "accelerated" ? engine::RendererChoice::Accelerated
+                                                           : engine::RendererChoice::Auto;
     backend = engine::WindowBackend::create(window);
     if (!backend) {
       std::fprintf(stderr,
