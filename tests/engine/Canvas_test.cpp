@@ -373,6 +373,25 @@ std::string claimingJpeg(std::uint32_t width, std::uint32_t height) {
          std::string("\xFF\xD9", 2);
 }
 
+// A grey JPEG that a decoder reads up to its pixels: `comments` comment segments, the tables,
+// a frame header claiming width x height, and a scan.
+std::string jpegAfterComments(int comments, std::uint32_t width, std::uint32_t height) {
+  auto be16 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  std::string bytes("\xFF\xD8", 2);
+  for (int i = 0; i < comments; ++i) bytes += std::string("\xFF\xFE\x00\x03x", 5);
+  bytes += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');  // quantisation
+  bytes += std::string("\xFF\xC0\x00\x0B\x08", 5) + be16(height) + be16(width) +
+           std::string("\x01\x01\x11\x00", 4);
+  // One-code Huffman tables, DC and AC: the code 0 for the symbol 0.
+  for (const char table : {'\x00', '\x10'}) {
+    bytes += std::string("\xFF\xC4\x00\x14", 4) + table + '\x01' + std::string(15, '\0') + '\0';
+  }
+  bytes += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10) + std::string(16, '\0');
+  return bytes + std::string("\xFF\xD9", 2);
+}
+
 TEST_F(CanvasTest, APictureClaimingAnEnormousSizeIsRefusedBeforeItIsDecoded) {
   struct Case {
     const char* name;
@@ -382,6 +401,13 @@ TEST_F(CanvasTest, APictureClaimingAnEnormousSizeIsRefusedBeforeItIsDecoded) {
       {"huge.png", claimingPng(20000, 20000)},
       {"wide.png", claimingPng(1u << 30, 1)},
       {"huge.jpg", claimingJpeg(20000, 20000)},
+      // The frame header behind more segments than a scan that gives up would read.
+      {"late.jpg", jpegAfterComments(1500, 20000, 20000)},
+      {"zero.png", claimingPng(0, 10)},
+      // No size to read: refused, not left to a decoder.
+      {"nosize.jpg", jpegAfterComments(20, 1, 1).substr(0, 2 + 20 * 5) + "\xFF\xD9"},
+      {"cut.jpg", jpegAfterComments(3, 8, 8).substr(0, 2 + 3 * 5 + 3)},
+      {"notapicture.png", "GIF89a\x10\x00\x10\x00"},
   };
   for (const Case& c : cases) {
     std::ofstream(assets.path() + c.name, std::ios::binary) << c.bytes;
@@ -392,10 +418,17 @@ TEST_F(CanvasTest, APictureClaimingAnEnormousSizeIsRefusedBeforeItIsDecoded) {
     EXPECT_LT(sdl.bytes(), std::size_t{64} << 20) << c.name;
     EXPECT_EQ(log.count(c.name), 1) << c.name;
   }
-  // Real pictures of an ordinary size still load.
+  // Real pictures of an ordinary size still load, and so does a small JPEG behind many segments.
   ASSERT_TRUE(testkit::writeSolidPicture(assets.path() + "fine.png", 1000, 2000, {0, 0, 0, 255}));
-  paint([](Canvas& canvas) { canvas.sprite("fine.png", {360, 640}); });
+  std::ofstream(assets.path() + "fine.jpg", std::ios::binary) << jpegAfterComments(1500, 16, 8);
+  paint([](Canvas& canvas) {
+    canvas.sprite("fine.png", {360, 640});
+    canvas.sprite("fine.jpg", {360, 640});
+  });
   EXPECT_FALSE(h->frame().findPicture("fine.png")->placeholder);
+  const DrawRecord* jpeg = h->frame().findPicture("fine.jpg");
+  ASSERT_NE(jpeg, nullptr);
+  EXPECT_FALSE(jpeg->placeholder);
 }
 
 TEST_F(CanvasTest, RemovedTextureIsFreedUnlessANodeStillHoldsIt) {
