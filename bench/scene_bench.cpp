@@ -23,6 +23,7 @@
 // Run long enough for a stable p99, one scene at a time for a clean peak:
 //   build/bench/scene_bench --benchmark_min_time=2
 //   build/bench/scene_bench --benchmark_filter=MachineWins
+//   SCENE_BENCH_FRAMES=1500 build/bench/scene_bench   (each scene exactly 1500 frames)
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -369,36 +370,28 @@ void runScene(benchmark::State& state, Driver& driver) {
   game.reset();
 }
 
-void BM_LobbyDrags(benchmark::State& state) {
-  LobbyDrags d;
-  runScene(state, d);
+template <class D, class... Args>
+void scene(benchmark::State& state, Args... args) {
+  D driver(args...);
+  runScene(state, driver);
 }
-void BM_MachineSpinning(benchmark::State& state) {
-  Machine d(Machine::Want::Spinning);
-  runScene(state, d);
+
+// The scenes, each as one benchmark. SCENE_BENCH_FRAMES=N runs each for
+// exactly N frames (figures of two builds compared frame for frame).
+void registerScenes() {
+  const char* fixed = std::getenv("SCENE_BENCH_FRAMES");
+  const long frames = fixed ? std::atol(fixed) : 0;
+  auto add = [frames](const char* name, void (*fn)(benchmark::State&)) {
+    auto* b = benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond);
+    if (frames > 0) b->Iterations(frames);
+  };
+  add("BM_LobbyDrags", [](benchmark::State& s) { scene<LobbyDrags>(s); });
+  add("BM_MachineSpinning", [](benchmark::State& s) { scene<Machine>(s, Machine::Want::Spinning); });
+  add("BM_MachineWins", [](benchmark::State& s) { scene<Machine>(s, Machine::Want::ShowingWins); });
+  add("BM_CardGame", [](benchmark::State& s) { scene<Bonus>(s, app::SceneId::MiniGame); });
+  add("BM_Treasure", [](benchmark::State& s) { scene<Bonus>(s, app::SceneId::MiniGameTreasure); });
+  add("BM_BattleStanding", [](benchmark::State& s) { scene<Battle>(s); });
 }
-void BM_MachineWins(benchmark::State& state) {
-  Machine d(Machine::Want::ShowingWins);
-  runScene(state, d);
-}
-void BM_CardGame(benchmark::State& state) {
-  Bonus d(app::SceneId::MiniGame);
-  runScene(state, d);
-}
-void BM_Treasure(benchmark::State& state) {
-  Bonus d(app::SceneId::MiniGameTreasure);
-  runScene(state, d);
-}
-void BM_BattleStanding(benchmark::State& state) {
-  Battle d;
-  runScene(state, d);
-}
-BENCHMARK(BM_LobbyDrags)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MachineSpinning)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MachineWins)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CardGame)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Treasure)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BattleStanding)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -457,6 +450,7 @@ void operator delete[](void* p, std::size_t) noexcept {
 #pragma GCC diagnostic pop
 
 int main(int argc, char** argv) {
+  registerScenes();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
