@@ -13,7 +13,8 @@
 //   allocs                 operator new calls
 //   mallocs                every malloc/calloc/realloc of the process
 //                          (operator new, SDL, the image and font decoders)
-//   alloc_frames           share of frames that allocated at all
+//   alloc_frames           share of frames with an operator new
+//   malloc_frames          share of frames with any allocation
 //   textures, files, rasterised
 //                          textures created, picture files decoded, texts
 //                          rendered by the font engine
@@ -328,7 +329,7 @@ void runScene(benchmark::State& state, Driver& driver) {
   auto& device = director.backend().device();
   std::vector<double> times;
   times.reserve(1 << 16);
-  long allocs = 0, mallocs = 0, allocFrames = 0;
+  long allocs = 0, mallocs = 0, allocFrames = 0, mallocFrames = 0;
   std::uint64_t textures = 0, files = 0, rasterised = 0;
   for (auto _ : state) {
     driver.prepare(*game);
@@ -344,7 +345,8 @@ void runScene(benchmark::State& state, Driver& driver) {
     const long m = g_mallocs.load(std::memory_order_relaxed) - m0;
     allocs += a;
     mallocs += m;
-    if (m > 0) ++allocFrames;
+    if (a > 0) ++allocFrames;
+    if (m > 0) ++mallocFrames;
     textures += device.texturesCreated() - tex0;
     files += director.textureCache().filesLoaded() - files0;
     rasterised += director.text().stats().rasterised - text0;
@@ -362,6 +364,7 @@ void runScene(benchmark::State& state, Driver& driver) {
   state.counters["allocs"] = static_cast<double>(allocs) / frames;
   state.counters["mallocs"] = static_cast<double>(mallocs) / frames;
   state.counters["alloc_frames"] = static_cast<double>(allocFrames) / frames;
+  state.counters["malloc_frames"] = static_cast<double>(mallocFrames) / frames;
   state.counters["textures"] = static_cast<double>(textures) / frames;
   state.counters["files"] = static_cast<double>(files) / frames;
   state.counters["rasterised"] = static_cast<double>(rasterised) / frames;
