@@ -32,31 +32,6 @@
 namespace app {
 namespace {
 
-// Appends every log line to the log file while it lives.
-class LogFile {
- public:
-  explicit LogFile(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {
-    if (!file_) {
-      engine::log("game: cannot open the log file %s", path.c_str());
-      return;
-    }
-    id_ = engine::addLogSink([f = file_](std::string_view line) {
-      std::fprintf(f, "%.*s\n", static_cast<int>(line.size()), line.data());
-      std::fflush(f);
-    });
-  }
-  ~LogFile() {
-    if (id_) engine::removeLogSink(id_);
-    if (file_) std::fclose(file_);
-  }
-  LogFile(const LogFile&) = delete;
-  LogFile& operator=(const LogFile&) = delete;
-
- private:
-  std::FILE* file_ = nullptr;
-  int id_ = 0;
-};
-
 // Feeds the script's events of each frame into the game.
 class ScriptPlayer {
  public:
@@ -200,7 +175,7 @@ void settle(engine::HttpClient& http, EmbeddedGameServer& embedded, std::chrono:
 int runGame(const Settings& settings) {
   std::error_code ec;
   std::filesystem::create_directories(settings.dataDir, ec);
-  LogFile logFile(settings.logFile);
+  engine::LogFile logFile(settings.logFile);
   const DataFolderLock folderLock(settings.dataDir);
   if (folderLock.outcome() == DataFolderLock::Outcome::InUse)
     return refuseDataFolderInUse(settings);
@@ -222,6 +197,9 @@ int runGame(const Settings& settings) {
     engine::WindowSettings window;
     window.scale = settings.windowScale;
     window.fullscreen = settings.fullscreen;
+    window.renderer = settings.renderer == "software"      ? engine::RendererChoice::Software
+                      : settings.renderer == "accelerated" ? engine::RendererChoice::Accelerated
+                                                           : engine::RendererChoice::Auto;
     backend = engine::WindowBackend::create(window);
     if (!backend) {
       std::fprintf(stderr,

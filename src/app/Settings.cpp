@@ -67,6 +67,11 @@ SettingsResult parseSettings(int argc, const char* const* argv) {
   cli.add_flag("--mute", s.mute, "No sound");
   cli.add_flag("--bots,!--no-bots", s.bots,
                "Simulated opponents fill the battles of the embedded server (on by default)");
+  cli.add_option("--renderer", s.renderer,
+                 "Window renderer: auto (the GPU, unless its GL is software), software or "
+                 "accelerated")
+      ->check(CLI::IsMember({"auto", "software", "accelerated"}))
+      ->capture_default_str();
   cli.add_option("--http-connect-timeout", s.httpConnectTimeout, "Seconds")
       ->check(CLI::PositiveNumber)
       ->capture_default_str();

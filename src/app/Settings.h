@@ -30,6 +30,7 @@ struct Settings {
   // Simulated opponents fill the battles of the server inside the game (not a server at a URL).
   bool bots = true;
   bool fullscreen = false;
+  std::string renderer = "auto";  // auto, software or accelerated (the window's renderer)
   double httpConnectTimeout = 5.0;
   double httpTotalTimeout = 15.0;
 

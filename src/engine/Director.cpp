@@ -69,7 +69,7 @@ Director::Director(std::unique_ptr<Backend> backend, DirectorSettings settings,
   std::error_code ec;
   std::filesystem::create_directories(writableDir_, ec);
   if (ec)
-    log("director: cannot create the writable directory %s: %s", writableDir_.c_str(),
+    logWarning("director: cannot create the writable directory %s: %s", writableDir_.c_str(),
         ec.message().c_str());
   textures_ = std::make_unique<TextureCache>(backend_->device(), settings_.assetsDir);
   text_ = std::make_unique<TextSystem>(backend_->device(), *textures_, settings_.assetsDir,
@@ -234,6 +234,7 @@ void Director::step(double dt) {
   scratch_.clear();
   releasePool_.clear();
   if (recorder_) recorder_->endFrame();
+  flushLogIfDue();
 }
 
 void Director::update(double dt) {

@@ -39,6 +39,7 @@ std::shared_ptr<ParticleSystem> ParticleSystem::create(ParticleConfig config) {
   ps->particles_.reserve(n);
   ps->vertices_.reserve(n * 4);
   ps->indices_.reserve(n * 6);
+  ps->sprites_.reserve(n);
   // The schedule belongs to the node, so capturing the raw pointer is safe.
   ParticleSystem* self = ps.get();
   ps->schedule([self](float dt) { self->advance(dt); });
@@ -119,6 +120,10 @@ void ParticleSystem::advance(float dt) {
 void ParticleSystem::draw(Canvas& canvas) {
   if (!texture_ || particles_.empty()) return;
   const Affine& m = canvas.model();
+  if (drawTurned(canvas)) {
+    record(canvas);
+    return;
+  }
   const float tw = static_cast<float>(texture_->width());
   const float th = static_cast<float>(texture_->height());
   const float aspect = tw > 0.f ? th / tw : 1.f;
@@ -141,6 +146,33 @@ void ParticleSystem::draw(Canvas& canvas) {
     for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
   }
   canvas.device().drawTriangles(texture_.get(), vertices_, indices_, config_.blend);
+  record(canvas);
+}
+
+bool ParticleSystem::drawTurned(Canvas& canvas) {
+  // The node's own placement must keep shapes: one scale, a turn, no mirror.
+  const Affine& m = canvas.model();
+  const float sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+  const float det = m.a * m.d - m.b * m.c;
+  if (sx < 1e-6f || det <= 0.f || std::fabs(sx - sy) > 1e-3f * sx ||
+      std::fabs(m.a * m.c + m.b * m.d) > 1e-3f * sx * sy) {
+    return false;
+  }
+  const float nodeTurn = -std::atan2(m.b, m.a) / kDegToRad;  // clockwise
+  const float nodeAlpha = static_cast<float>(opacity()) / 255.f;
+  sprites_.clear();
+  for (const Particle& p : particles_) {
+    sprites_.push_back({m.apply(p.pos),
+                        p.size * sx,
+                        p.rotation + nodeTurn,
+                        {toByte(p.color.r), toByte(p.color.g), toByte(p.color.b),
+                         toByte(p.color.a * nodeAlpha)}});
+  }
+  return canvas.device().drawTurnedSprites(*texture_, sprites_, config_.blend);
+}
+
+void ParticleSystem::record(Canvas& canvas) {
+  const Affine& m = canvas.model();
   if (Recorder* recorder = canvas.recorder()) {
     DrawRecord r;
     r.kind = DrawKind::Picture;

@@ -20,6 +20,7 @@
 #include "engine/Node.h"
 #include "engine/Random.h"
 #include "engine/Texture.h"
+#include "engine/backend/RenderDevice.h"
 
 namespace engine {
 
@@ -70,6 +71,10 @@ class ParticleSystem : public Node {
     float life;
   };
   void emitOne();
+  // Draws the particles as turned copies of the picture; false when the
+  // device cannot (they are then drawn as triangles).
+  bool drawTurned(Canvas& canvas);
+  void record(Canvas& canvas);
   float vary(float value, float variance) { return value + variance * random_.signedUnit(); }
 
   ParticleConfig config_;
@@ -78,6 +83,7 @@ class ParticleSystem : public Node {
   std::vector<Particle> particles_;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
+  std::vector<RenderDevice::TurnedSprite> sprites_;
   float elapsed_ = 0.f;
   float emitCounter_ = 0.f;
   bool active_ = true;

@@ -7,13 +7,14 @@
 namespace engine {
 
 Texture::Texture(std::shared_ptr<DeviceLife> life, SDL_Texture* handle, int width, int height,
-                 std::string name, Kind kind)
+                 std::string name, Kind kind, bool opaque)
     : life_(std::move(life)),
       handle_(handle),
       width_(width),
       height_(height),
       name_(std::move(name)),
-      kind_(kind) {
+      kind_(kind),
+      opaque_(opaque) {
   if (life_) {
     ++life_->texturesCreated;
     ++life_->texturesLive;
@@ -21,6 +22,8 @@ Texture::Texture(std::shared_ptr<DeviceLife> life, SDL_Texture* handle, int widt
 }
 
 Texture::~Texture() {
+  scaled_.texture.reset();
+  turns_.reset();
   if (!life_) return;
   --life_->texturesLive;
   // A dead device has already destroyed every texture with its renderer.

@@ -7,6 +7,8 @@
 // that node lets it go. A texture outliving its device is inert (draws
 // nothing); it never touches a destroyed renderer.
 
+#include <SDL_rect.h>
+
 #include <memory>
 #include <string>
 
@@ -20,8 +22,10 @@ class Texture {
  public:
   enum class Kind { Picture, Placeholder, Text, Target };
 
+  // `opaque`: the pixels have no alpha channel, so a copy drawn at full
+  // opacity needs no blending.
   Texture(std::shared_ptr<DeviceLife> life, SDL_Texture* handle, int width, int height,
-          std::string name, Kind kind);
+          std::string name, Kind kind, bool opaque = false);
   ~Texture();
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
@@ -32,6 +36,30 @@ class Texture {
   const std::string& name() const { return name_; }
   Kind kind() const { return kind_; }
   bool isPlaceholder() const { return kind_ == Kind::Placeholder; }
+  bool opaque() const { return opaque_; }
+
+  // A picture drawn again and again at one size other than its own keeps a
+  // copy scaled to that size (the device makes it), so that such a frame
+  // stretches nothing. One copy per picture: a picture drawn at a second
+  // size is from then on stretched at each draw, as one whose size animates.
+  struct Scaled {
+    SDL_Rect source{};  // the part of this texture that was scaled
+    int width = 0;
+    int height = 0;
+    bool overEdge = false;  // made for a draw over the target's edge
+    std::unique_ptr<Texture> texture;
+  };
+  Scaled& scaled() const { return scaled_; }
+  // The picture turned in equal steps, one cell per step, made by the device
+  // for quad particles (null until then).
+  std::unique_ptr<Texture>& turns() const { return turns_; }
+  // Per cell of turns(): the part of it that is not fully transparent.
+  std::unique_ptr<SDL_Rect[]>& turnedParts() const { return turnedParts_; }
+  bool scaleVaries() const { return scaleVaries_; }
+  void setScaleVaries() const {
+    scaleVaries_ = true;
+    scaled_.texture.reset();
+  }
 
   // Null once the device is gone.
   SDL_Texture* handle() const;
@@ -43,6 +71,11 @@ class Texture {
   int height_;
   std::string name_;
   Kind kind_;
+  bool opaque_;
+  mutable Scaled scaled_;
+  mutable std::unique_ptr<Texture> turns_;
+  mutable std::unique_ptr<SDL_Rect[]> turnedParts_;
+  mutable bool scaleVaries_ = false;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

@@ -19,52 +19,76 @@ constexpr int kPlaceholderSize = 64;
 // whose pixels would take gigabytes, and no renderer takes such a texture.
 constexpr std::uint32_t kMaxPictureExtent = 8192;
 
-struct Claimed {
+// Larger picture files are refused unread: no picture of the game comes near.
+constexpr std::size_t kMaxPictureFile = 64u << 20;
+
+enum class Format { Png, Jpeg };
+
+struct Header {
+  Format format;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };
 
-// The size a PNG or JPEG file claims in its header; nothing for other files
-// (they are left to the decoder) or a header that cannot be read.
-std::optional<Claimed> claimedSize(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  auto byte = [&in]() -> int { return in.get(); };
-  auto be = [&](int bytes) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<std::uint8_t>(byte());
-    return v;
-  };
-  unsigned char head[8] = {};
-  if (!in.read(reinterpret_cast<char*>(head), 2)) return std::nullopt;
-  if (head[0] == 0x89 && head[1] == 'P') {
-    // Signature (8 bytes), IHDR length and type (8), then width and height.
-    in.seekg(16);
-    const std::uint32_t w = be(4), h = be(4);
-    if (!in) return std::nullopt;
-    return Claimed{w, h};
+std::uint32_t bigEndian(std::string_view bytes, std::size_t at, int count) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < count; ++i) {
+    v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
   }
-  if (head[0] == 0xFF && head[1] == 0xD8) {
-    // Segments up to the first frame header.
-    for (int segments = 0; segments < 1000 && in; ++segments) {
-      int marker = byte();
-      if (marker != 0xFF) return std::nullopt;
-      while (marker == 0xFF) marker = byte();
-      if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-      if (marker == 0xD9 || marker == 0xDA || marker < 0) return std::nullopt;
-      const std::uint32_t length = be(2);
-      const bool frame =
-          marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-      if (frame) {
-        byte();  // precision
-        const std::uint32_t h = be(2), w = be(2);
-        if (!in) return std::nullopt;
-        return Claimed{w, h};
-      }
-      if (length < 2) return std::nullopt;
-      in.seekg(length - 2, std::ios::cur);
+  return v;
+}
+
+// The format and size a PNG or JPEG file's header gives, read as its decoder
+// reads them: a PNG's first chunk, which must be its header; a JPEG's first
+// frame header, after every segment before it however many there are.
+// Nothing when the file is neither, or its header cannot be read whole.
+std::optional<Header> readHeader(std::string_view b) {
+  if (b.size() >= 24 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) {
+    if (b.substr(12, 4) != "IHDR") return std::nullopt;
+    return Header{Format::Png, bigEndian(b, 16, 4), bigEndian(b, 20, 4)};
+  }
+  if (b.size() < 4 || static_cast<unsigned char>(b[0]) != 0xFF ||
+      static_cast<unsigned char>(b[1]) != 0xD8) {
+    return std::nullopt;
+  }
+  std::size_t at = 2;
+  while (at < b.size()) {
+    if (static_cast<unsigned char>(b[at]) != 0xFF) return std::nullopt;
+    while (at < b.size() && static_cast<unsigned char>(b[at]) == 0xFF) ++at;  // fill bytes
+    if (at >= b.size()) return std::nullopt;
+    const unsigned marker = static_cast<unsigned char>(b[at++]);
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA || marker == 0x00) {
+      return std::nullopt;  // a second start, the end or the pixels before any frame header
     }
+    if (at + 2 > b.size()) return std::nullopt;
+    const std::uint32_t length = bigEndian(b, at, 2);
+    if (length < 2) return std::nullopt;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (length < 7 || at + 7 > b.size()) return std::nullopt;
+      return Header{Format::Jpeg, bigEndian(b, at + 5, 2), bigEndian(b, at + 3, 2)};
+    }
+    at += length;
   }
   return std::nullopt;
+}
+
+// The file's bytes; nothing when it cannot be read or is too large a file.
+std::optional<std::string> readFile(const std::string& path, bool& tooLarge) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return std::nullopt;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  if (static_cast<std::uint64_t>(size) > kMaxPictureFile) {
+    tooLarge = true;
+    return std::nullopt;
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return std::nullopt;
+  return bytes;
 }
 
 TexturePtr makePlaceholder(RenderDevice& device) {
@@ -95,19 +119,55 @@ TextureCache::TextureCache(RenderDevice& device, std::string_view assetsDir)
 
 TextureCache::~TextureCache() = default;
 
+SDL_Surface* TextureCache::decode(const std::string& name, const std::string& path) {
+  bool tooLarge = false;
+  const std::optional<std::string> bytes = readFile(path, tooLarge);
+  if (!bytes) {
+    if (tooLarge) refuse(name, "a file of more than 64 MB");
+    return nullptr;  // missing
+  }
+  const std::optional<Header> header = readHeader(*bytes);
+  if (!header) {
+    refuse(name, "not a PNG or JPEG picture whose size can be read");
+    return nullptr;
+  }
+  if (header->width == 0 || header->height == 0 || header->width > kMaxPictureExtent ||
+      header->height > kMaxPictureExtent) {
+    logWarning("picture %s claims %u x %u pixels, more than %u each way; not loaded",
+               name.c_str(), header->width, header->height, kMaxPictureExtent);
+    refused_.emplace(name, true);
+    loggedMissing_.emplace(name, true);
+    return nullptr;
+  }
+  // Decoded from the bytes checked, by the decoder of the format checked.
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+  SDL_Surface* surface =
+      rw ? IMG_LoadTyped_RW(rw, 1, header->format == Format::Png ? "PNG" : "JPG") : nullptr;
+  if (!surface) {
+    refuse(name, IMG_GetError());
+    return nullptr;
+  }
+  if (static_cast<std::uint32_t>(surface->w) != header->width ||
+      static_cast<std::uint32_t>(surface->h) != header->height) {
+    SDL_FreeSurface(surface);
+    refuse(name, "decoded at another size than its header gives");
+    return nullptr;
+  }
+  return surface;
+}
+
+void TextureCache::refuse(const std::string& name, const char* why) {
+  logWarning("picture %s refused: %s", name.c_str(), why);
+  refused_.emplace(name, true);
+  loggedMissing_.emplace(name, true);
+}
+
 const TexturePtr& TextureCache::load(std::string_view name) {
   if (auto it = textures_.find(name); it != textures_.end()) return it->second;
   std::string key(name);
-  const std::string path = assets_.locate(key);
   TexturePtr texture;
-  const std::optional<Claimed> claimed = key.empty() ? std::nullopt : claimedSize(path);
-  const bool tooLarge =
-      claimed && (claimed->width > kMaxPictureExtent || claimed->height > kMaxPictureExtent);
-  if (tooLarge) {
-    log("picture %s claims %u x %u pixels, more than %u each way; not loaded", key.c_str(),
-        claimed->width, claimed->height, kMaxPictureExtent);
-    loggedMissing_.emplace(key, true);
-  } else if (SDL_Surface* surface = key.empty() ? nullptr : IMG_Load(path.c_str())) {
+  refused_.erase(key);
+  if (SDL_Surface* surface = key.empty() ? nullptr : decode(key, assets_.locate(key))) {
     ++filesLoaded_;
     texture = device_.createTexture(surface, key, Texture::Kind::Picture);
     SDL_FreeSurface(surface);
@@ -120,6 +180,10 @@ const TexturePtr& TextureCache::load(std::string_view name) {
     texture = placeholder_;
   }
   return textures_.emplace(std::move(key), std::move(texture)).first->second;
+}
+
+bool TextureCache::refused(std::string_view name) const {
+  return refused_.find(name) != refused_.end();
 }
 
 TexturePtr TextureCache::addImage(std::string_view name) {

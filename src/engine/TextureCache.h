@@ -4,8 +4,13 @@
 // Names are looked up in the assets directory (an absolute path is used as
 // it is). A picture that is missing or cannot be read never fails the caller:
 // it gets the placeholder, a 64 x 64 magenta box, and the name is logged once.
-// So does a PNG or JPEG whose header claims more than 8192 pixels either way:
-// it is refused before it is decoded, whatever memory its pixels would take.
+//
+// Pictures are PNG or JPEG files. A file is refused (and gets the
+// placeholder) when its header does not give its size, when that size is
+// more than 8192 pixels either way, or when it decodes to another size: the
+// decoder only runs on a header checked, so no file, however hostile (a
+// downloaded advertisement, say), makes it take more memory than 8192 x 8192
+// pixels.
 
 #include <cstdint>
 #include <string>
@@ -15,6 +20,8 @@
 #include "engine/StringMap.h"
 #include "engine/Texture.h"
 #include "engine/io/AssetPaths.h"
+
+struct SDL_Surface;
 
 namespace engine {
 
@@ -42,9 +49,15 @@ class TextureCache {
   const std::string& assetsDir() const { return assetsDir_; }
   // Picture files decoded so far (a steady frame decodes none).
   std::uint64_t filesLoaded() const { return filesLoaded_; }
+  // True when the picture's last load found a file and refused it for what
+  // is in it (rather than finding none).
+  bool refused(std::string_view name) const;
 
  private:
   const TexturePtr& load(std::string_view name);
+  // The file's pixels, or null (refusals logged).
+  SDL_Surface* decode(const std::string& name, const std::string& path);
+  void refuse(const std::string& name, const char* why);
 
   RenderDevice& device_;
   AssetPaths assets_;
@@ -52,6 +65,7 @@ class TextureCache {
   StringMap<TexturePtr> textures_;
   TexturePtr placeholder_;
   StringMap<bool> loggedMissing_;
+  StringMap<bool> refused_;
   std::uint64_t filesLoaded_ = 0;
 };
 

@@ -2,8 +2,8 @@
 // The animated sea behind every machine and bonus-game screen.
 //
 // The sea is 243 large pictures "d0.jpg" .. "d242.jpg" shown one after the other, four a second.
-// Only the picture on show is kept in memory: its texture is released right after it is drawn
-// and loaded again at the next frame, so the cache never holds more than one of them.
+// Only the picture on show is kept in memory: it stays in the texture cache while it is on show
+// and is released when the next one is drawn, so the cache never holds more than one of them.
 
 namespace engine {
 class Canvas;
@@ -16,8 +16,8 @@ namespace machine {
 inline constexpr int kSeaLastPicture = 242;
 
 // Advances the global `seaCount` by one picture when `advance` is set (after `lastPicture` it
-// returns to 0), then draws that picture at (0, 730), lower left corner, scaled 2.25 x 2.6, and
-// releases its texture. A `seaCount` outside 0..lastPicture (left by a screen that wraps later)
+// returns to 0), then draws that picture at (0, 730), lower left corner, scaled 2.25 x 2.6,
+// releasing the texture of the sea picture drawn before when it was another. A `seaCount` outside 0..lastPicture (left by a screen that wraps later)
 // starts over at 0.
 void drawSea(engine::Canvas& canvas, bool advance, int lastPicture = kSeaLastPicture);
 

@@ -1,5 +1,8 @@
 #include "net/CXLayerUrlDownload.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "engine/Director.h"
 #include "engine/io/Log.h"
 #include "net/logic/AdvAddresses.h"
@@ -19,6 +22,12 @@ std::shared_ptr<CXLayerUrlDownload> CXLayerUrlDownload::create(
   cache.removeTexture(path);
   engine::TexturePtr texture = cache.addImage(path);
   if (texture->isPlaceholder()) {
+    // A file refused for what is in it would be refused again at every visit: it goes.
+    if (cache.refused(path)) {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+      engine::log("CXLayerUrlDownload: %s refused and deleted", path.c_str());
+    }
     cache.removeTexture(path);
     engine::log("CXLayerUrlDownload: no picture in %s", path.c_str());
     return nullptr;

@@ -173,6 +173,9 @@ bool writeRecordFile(Record record, const std::string& directory, const std::str
       return false;
     }
     if (onCreated) onCreated();
+    // The log is buffered; what it holds so far (the figures being saved) goes out before the
+    // record's bytes, so that a log read after a crash names every record that can be on disk.
+    engine::flushLog();
     if (!writeAll(file.get(), static_cast<const char*>(source), size)) {
       failedStep = "writing";
     } else if (::fsync(file.get()) != 0) {

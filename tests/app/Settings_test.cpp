@@ -92,11 +92,14 @@ TEST_F(SettingsTest, HelpExitsZeroAndBadFlagsExitTwo) {
   for (auto bad : std::vector<std::vector<const char*>>{{"--scene", "NoSuchScene"},
                                                         {"--frames", "-3"},
                                                         {"--no-such-flag"},
-                                                        {"--script", "/nonexistent/script.txt"}}) {
+                                                        {"--script", "/nonexistent/script.txt"},
+                                                        {"--renderer", "opengl"}}) {
     const auto r = parse(bad);
     EXPECT_EQ(r.exitCode.value_or(-1), 2) << bad[0];
   }
   EXPECT_FALSE(parse({"--scene", "CasinoSlot"}).exitCode);
+  EXPECT_EQ(parse({}).settings.renderer, "auto");
+  EXPECT_EQ(parse({"--renderer", "software"}).settings.renderer, "software");
 }
 
 }  // namespace

@@ -373,6 +373,25 @@ std::string claimingJpeg(std::uint32_t width, std::uint32_t height) {
          std::string("\xFF\xD9", 2);
 }
 
+// A grey JPEG that a decoder reads up to its pixels: `comments` comment segments, the tables,
+// a frame header claiming width x height, and a scan.
+std::string jpegAfterComments(int comments, std::uint32_t width, std::uint32_t height) {
+  auto be16 = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  std::string bytes("\xFF\xD8", 2);
+  for (int i = 0; i < comments; ++i) bytes += std::string("\xFF\xFE\x00\x03x", 5);
+  bytes += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');  // quantisation
+  bytes += std::string("\xFF\xC0\x00\x0B\x08", 5) + be16(height) + be16(width) +
+           std::string("\x01\x01\x11\x00", 4);
+  // One-code Huffman tables, DC and AC: the code 0 for the symbol 0.
+  for (const char table : {'\x00', '\x10'}) {
+    bytes += std::string("\xFF\xC4\x00\x14", 4) + table + '\x01' + std::string(15, '\0') + '\0';
+  }
+  bytes += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10) + std::string(16, '\0');
+  return bytes + std::string("\xFF\xD9", 2);
+}
+
 TEST_F(CanvasTest, APictureClaimingAnEnormousSizeIsRefusedBeforeItIsDecoded) {
   struct Case {
     const char* name;
@@ -382,6 +401,13 @@ TEST_F(CanvasTest, APictureClaimingAnEnormousSizeIsRefusedBeforeItIsDecoded) {
       {"huge.png", claimingPng(20000, 20000)},
       {"wide.png", claimingPng(1u << 30, 1)},
       {"huge.jpg", claimingJpeg(20000, 20000)},
+      // The frame header behind more segments than a scan that gives up would read.
+      {"late.jpg", jpegAfterComments(1500, 20000, 20000)},
+      {"zero.png", claimingPng(0, 10)},
+      // No size to read: refused, not left to a decoder.
+      {"nosize.jpg", jpegAfterComments(20, 1, 1).substr(0, 2 + 20 * 5) + "\xFF\xD9"},
+      {"cut.jpg", jpegAfterComments(3, 8, 8).substr(0, 2 + 3 * 5 + 3)},
+      {"notapicture.png", "GIF89a\x10\x00\x10\x00"},
   };
   for (const Case& c : cases) {
     std::ofstream(assets.path() + c.name, std::ios::binary) << c.bytes;
@@ -392,10 +418,97 @@ TEST_F(CanvasTest, APictureClaimingAnEnormousSizeIsRefusedBeforeItIsDecoded) {
     EXPECT_LT(sdl.bytes(), std::size_t{64} << 20) << c.name;
     EXPECT_EQ(log.count(c.name), 1) << c.name;
   }
-  // Real pictures of an ordinary size still load.
+  // Real pictures of an ordinary size still load, and so does a small JPEG behind many segments.
   ASSERT_TRUE(testkit::writeSolidPicture(assets.path() + "fine.png", 1000, 2000, {0, 0, 0, 255}));
-  paint([](Canvas& canvas) { canvas.sprite("fine.png", {360, 640}); });
+  std::ofstream(assets.path() + "fine.jpg", std::ios::binary) << jpegAfterComments(1500, 16, 8);
+  paint([](Canvas& canvas) {
+    canvas.sprite("fine.png", {360, 640});
+    canvas.sprite("fine.jpg", {360, 640});
+  });
   EXPECT_FALSE(h->frame().findPicture("fine.png")->placeholder);
+  const DrawRecord* jpeg = h->frame().findPicture("fine.jpg");
+  ASSERT_NE(jpeg, nullptr);
+  EXPECT_FALSE(jpeg->placeholder);
+}
+
+// The design screen's pixels, top row first.
+std::vector<std::uint32_t> screenPixels(RenderDevice& device) {
+  SDL_Surface* shot = device.readScreen();
+  std::vector<std::uint32_t> pixels;
+  if (!shot) return pixels;
+  for (int y = 0; y < shot->h; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(shot->pixels) +
+                                                             y * shot->pitch);
+    pixels.insert(pixels.end(), row, row + shot->w);
+  }
+  SDL_FreeSurface(shot);
+  return pixels;
+}
+
+TEST_F(CanvasTest, APictureDrawnAtOneSizeIsStretchedOnceAndShowsTheRenderersOwnPixels) {
+  // A pattern that shows any change of the source pixels picked: every texel differs.
+  auto pattern = [](int x, int y) {
+    return Color4B{static_cast<std::uint8_t>(x * 37 + y * 11), static_cast<std::uint8_t>(y * 53),
+                   static_cast<std::uint8_t>(x * 7 ^ y * 13), 255};
+  };
+  ASSERT_TRUE(testkit::writePicture(assets.path() + "pattern.png", 53, 31, pattern));
+  SDL_Surface* png = IMG_Load((assets.path() + "pattern.png").c_str());
+  ASSERT_NE(png, nullptr);
+  ASSERT_EQ(IMG_SaveJPG(png, (assets.path() + "pattern.jpg").c_str(), 90), 0);
+  SDL_FreeSurface(png);
+  ASSERT_TRUE(testkit::writePicture(assets.path() + "edges.png", 53, 31, [&](int x, int y) {
+    Color4B c = pattern(x, y);
+    c.a = static_cast<std::uint8_t>((x * 29 + y * 17) % 256);  // every kind of edge
+    return c;
+  }));
+
+  struct Case {
+    const char* picture;
+    Vec2 lowerLeft;
+    Vec2 scale;
+    std::uint8_t opacity;
+  };
+  const Case cases[] = {
+      {"pattern.jpg", {17, 300}, {1.35f, 1.35f}, 255},  // on the screen
+      // Over the top edge by 1.2 pixels, as the sea is.
+      {"pattern.jpg", {0, 1280 + 1.2f - 31 * 2.6f}, {2.25f, 2.6f}, 255},
+      {"pattern.jpg", {40, 500}, {2.6f, 1.7f}, 128},                 // half seen through
+      {"edges.png", {-0.5f, 700}, {1.35f, 3.1f}, 255},              // with alpha, over the left edge
+      {"edges.png", {720.7f - 53 * 4, 20.4f}, {4.f, 2.f}, 200},     // over the right edge
+  };
+  RenderDevice& device = h->director().backend().device();
+  SDL_Renderer* renderer = device.renderer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.picture << " at " << c.lowerLeft.x << "," << c.lowerLeft.y);
+    auto draw = [&](Canvas& canvas) {
+      canvas.fillRect({0, 0}, {720, 1280}, {30, 60, 90, 255});
+      canvas.sprite(c.picture, c.lowerLeft, kAnchorBottomLeft,
+                    {.scale = c.scale, .opacity = c.opacity});
+    };
+    paint(draw);
+    const auto created = device.texturesCreated();
+    paint(draw);
+    paint(draw);
+    EXPECT_EQ(device.texturesCreated(), created) << "the stretched copy is kept";
+    const std::vector<std::uint32_t> ours = screenPixels(device);
+
+    // The same picture stretched by the renderer itself.
+    SDL_Surface* file = IMG_Load((assets.path() + c.picture).c_str());
+    ASSERT_NE(file, nullptr);
+    SDL_Texture* plain = SDL_CreateTextureFromSurface(renderer, file);
+    const SDL_FRect dest{c.lowerLeft.x, 1280.f - c.lowerLeft.y - 31.f * c.scale.y,
+                         53.f * c.scale.x, 31.f * c.scale.y};
+    SDL_FreeSurface(file);
+    SDL_SetRenderDrawColor(renderer, 30, 60, 90, 255);
+    SDL_RenderClear(renderer);
+    SDL_SetTextureBlendMode(plain, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(plain, c.opacity);
+    SDL_RenderCopyF(renderer, plain, nullptr, &dest);
+    SDL_DestroyTexture(plain);
+    const std::vector<std::uint32_t> theirs = screenPixels(device);
+    ASSERT_EQ(ours.size(), theirs.size());
+    EXPECT_TRUE(ours == theirs);
+  }
 }
 
 TEST_F(CanvasTest, RemovedTextureIsFreedUnlessANodeStillHoldsIt) {

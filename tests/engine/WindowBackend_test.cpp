@@ -156,4 +156,37 @@ TEST_F(WindowBackendTest, DirectorEndsOnCloseAndSavesF12Screenshots) {
   EXPECT_LE(director.frameCount(), 2);
 }
 
+TEST(WindowRenderer, SoftwareRasterisersAreToldFromGpus) {
+  for (const char* soft : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Mesa Software Rasterizer",
+                           "Google SwiftShader", "software"}) {
+    EXPECT_TRUE(isSoftwareRasteriser(soft)) << soft;
+  }
+  for (const char* gpu : {"NVIDIA GeForce RTX 3060/PCIe/SSE2", "Mesa Intel(R) UHD Graphics 620",
+                          "AMD Radeon RX 6600 (radeonsi, navi23)", "direct3d11"}) {
+    EXPECT_FALSE(isSoftwareRasteriser(gpu)) << gpu;
+  }
+}
+
+TEST(WindowRenderer, TheChoiceIsLoggedAndNoGpuFallsBackToSoftware) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  struct Case {
+    RendererChoice choice;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {RendererChoice::Software, "window: software renderer (asked for)"},
+      {RendererChoice::Accelerated, "window: software renderer (no accelerated renderer"},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    auto backend = WindowBackend::create({.title = "test", .scale = 0.5, .renderer = c.choice});
+    if (!backend) GTEST_SKIP() << "no dummy video driver";
+    EXPECT_EQ(log.count(c.logged), 1) << c.logged;
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(backend->device().renderer(), &info), 0);
+    EXPECT_STREQ(info.name, "software");
+  }
+  unsetenv("SDL_VIDEODRIVER");
+}
+
 }  // namespace

@@ -316,7 +316,8 @@ TEST_F(SlotSceneTest, ASteadyFrameLoadsOnlyTheSeaPictureAndRendersNoText) {
     const auto textures = director.textureCache().size();
     const auto rendered = director.text().stats().rasterised;
     game().step(10);
-    EXPECT_EQ(director.textureCache().filesLoaded(), files + 10);  // the sea, loaded each frame
+    // The sea picture on show stays loaded; the next one (every 15 frames) is the only load.
+    EXPECT_LE(director.textureCache().filesLoaded(), files + 1);
     EXPECT_EQ(director.textureCache().size(), textures);
     EXPECT_EQ(director.text().stats().rasterised, rendered);
   }
@@ -411,10 +412,15 @@ TEST_F(SlotSceneTest, TheSeaAdvancesFourTimesASecondWrapsAfter242AndKeepsOnlyOne
     for (const std::string& name : game().frame().pictures()) {
       if (name.size() > 4 && name[0] == 'd' && name.ends_with(".jpg")) {
         picture = std::stoi(name.substr(1));
-        EXPECT_FALSE(game().director().textureCache().contains(name)) << name;
+        // The picture on show stays in the cache until the next one replaces it.
+        EXPECT_TRUE(game().director().textureCache().contains(name)) << name;
       }
     }
     ASSERT_GE(picture, 0);
+    if (!shown.empty() && shown.back() != picture) {
+      const std::string before = "d" + std::to_string(shown.back()) + ".jpg";
+      EXPECT_FALSE(game().director().textureCache().contains(before)) << before;
+    }
     if (shown.empty() || shown.back() != picture) shown.push_back(picture);
   }
   // Two seconds: 8 pictures after the first (one every 0.25 s; the last may fall just after).

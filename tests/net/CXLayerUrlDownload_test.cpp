@@ -96,4 +96,22 @@ TEST_F(CXLayerUrlDownloadTest, NoPictureGivesNoSprite) {
   }
 }
 
+TEST_F(CXLayerUrlDownloadTest, APictureRefusedForItsSizeIsDeletedFromTheDataFolder) {
+  // 1,200 comment segments, then a frame header claiming 20000 x 20000 pixels.
+  std::string jpeg("\xFF\xD8", 2);
+  for (int i = 0; i < 1200; ++i) jpeg += std::string("\xFF\xFE\x00\x03x", 5);
+  jpeg += std::string("\xFF\xC0\x00\x0B\x08\x4E\x20\x4E\x20\x01\x01\x11\x00\xFF\xD9", 15);
+  serve(jpeg);
+  engine::LogCapture log;
+  EXPECT_EQ(CXLayerUrlDownload::create(pictureUrl()), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(harness_.writableDir() + "adv_1522.png"));
+  EXPECT_EQ(log.count("claims 20000 x 20000 pixels"), 1);
+
+  // A good picture the next time is shown again.
+  serve(pngOf(5, 5, harness_.writableDir()));
+  auto sprite = CXLayerUrlDownload::create(pictureUrl());
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(sprite->contentSize().width, 5);
+}
+
 }  // namespace

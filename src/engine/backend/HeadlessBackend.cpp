@@ -9,12 +9,12 @@ std::unique_ptr<HeadlessBackend> HeadlessBackend::create() {
       SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kDesignWidth),
                                      static_cast<int>(kDesignHeight), 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) {
-    log("headless: cannot create the screen surface: %s", SDL_GetError());
+    logWarning("headless: cannot create the screen surface: %s", SDL_GetError());
     return nullptr;
   }
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
   if (!renderer) {
-    log("headless: cannot create the software renderer: %s", SDL_GetError());
+    logWarning("headless: cannot create the software renderer: %s", SDL_GetError());
     SDL_FreeSurface(surface);
     return nullptr;
   }

@@ -106,11 +106,97 @@ TexturePtr RenderDevice::createTexture(SDL_Surface* surface, std::string name, T
   if (!surface) return nullptr;
   SDL_Texture* handle = SDL_CreateTextureFromSurface(life_->renderer, surface);
   if (!handle) {
-    log("texture: cannot create %s: %s", name.c_str(), SDL_GetError());
+    logWarning("texture: cannot create %s: %s", name.c_str(), SDL_GetError());
     return nullptr;
   }
   SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
-  return std::make_shared<Texture>(life_, handle, surface->w, surface->h, std::move(name), kind);
+  const bool opaque = surface->format->Amask == 0 && !SDL_HasColorKey(surface);
+  return std::make_shared<Texture>(life_, handle, surface->w, surface->h, std::move(name), kind,
+                                   opaque);
+}
+
+const Texture* RenderDevice::scaledCopy(const Texture& texture, const SDL_Rect& source,
+                                        const SDL_Rect& dest) {
+  if (texture.kind() != Texture::Kind::Picture || texture.scaleVaries()) return nullptr;
+  if (dest.w == source.w && dest.h == source.h) return nullptr;
+  // The software renderer stretches a copy in one of two ways, which pick
+  // different source pixels: a copy over the target's edge is stretched
+  // whole into a scratch picture first, any other straight onto the target,
+  // cut by the clip rectangle. The copy made here is stretched the same way,
+  // so that drawing it puts down the very pixels the stretch would (the
+  // scene screenshots are compared pixel for pixel); a stretch cut by the
+  // clip rectangle is left to the renderer.
+  const bool overEdge = dest.x < 0 || dest.y < 0 ||
+                        dest.x + dest.w > static_cast<int>(targetSize_.width) ||
+                        dest.y + dest.h > static_cast<int>(targetSize_.height);
+  if (!overEdge && SDL_RenderIsClipEnabled(life_->renderer)) {
+    SDL_Rect clip{}, inside{};
+    SDL_RenderGetClipRect(life_->renderer, &clip);
+    if (!SDL_IntersectRect(&dest, &clip, &inside) || inside.w != dest.w || inside.h != dest.h) {
+      return nullptr;
+    }
+  }
+  // A picture with an alpha channel blended by a plain stretch comes out up
+  // to two levels apart from the same copy blended unstretched (the two
+  // blends round differently); it is stretched at each draw.
+  if (!overEdge && !texture.opaque()) return nullptr;
+  Texture::Scaled& scaled = texture.scaled();
+  if (scaled.texture) {
+    const SDL_Rect& s = scaled.source;
+    if (s.x == source.x && s.y == source.y && s.w == source.w && s.h == source.h &&
+        scaled.width == dest.w && scaled.height == dest.h && scaled.overEdge == overEdge) {
+      return scaled.texture.get();
+    }
+    texture.setScaleVaries();
+    return nullptr;
+  }
+  SDL_Texture* handle = texture.handle();
+  Uint32 format = 0;
+  // Only the formats pictures are loaded in, whose stretches are known.
+  if (SDL_QueryTexture(handle, &format, nullptr, nullptr, nullptr) != 0 ||
+      (format != SDL_PIXELFORMAT_ABGR8888 && format != SDL_PIXELFORMAT_RGB888) || dest.w <= 0 ||
+      dest.h <= 0 || dest.w > 2 * static_cast<int>(kDesignWidth) ||
+      dest.h > 2 * static_cast<int>(kDesignHeight)) {
+    texture.setScaleVaries();
+    return nullptr;
+  }
+  SDL_Renderer* renderer = life_->renderer;
+  auto stretch = [&](SDL_Texture* from, const SDL_Rect& part, Uint32 into) -> SDL_Texture* {
+    SDL_Texture* to = SDL_CreateTexture(renderer, into, SDL_TEXTUREACCESS_TARGET, dest.w, dest.h);
+    if (!to) return nullptr;
+    SDL_SetRenderTarget(renderer, to);
+    SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(from, 255, 255, 255);
+    SDL_SetTextureAlphaMod(from, 255);
+    const SDL_Rect whole{0, 0, dest.w, dest.h};
+    SDL_RenderCopy(renderer, from, &part, &whole);
+    return to;
+  };
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+  SDL_Texture* copy = nullptr;
+  if (overEdge) {
+    // The scratch picture's stretch: within one pixel format.
+    copy = stretch(handle, source, format);
+  } else if (SDL_Texture* wide = stretch(handle, source, SDL_PIXELFORMAT_ARGB8888)) {
+    // The stretch onto the target: across pixel formats; then back into the
+    // picture's own format, which changes no pixel, so that the copy blends
+    // as the picture does.
+    copy = stretch(wide, {0, 0, dest.w, dest.h}, format);
+    SDL_DestroyTexture(wide);
+  }
+  SDL_SetRenderTarget(renderer, previous);
+  if (!copy) {
+    texture.setScaleVaries();
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+  scaled.source = source;
+  scaled.width = dest.w;
+  scaled.height = dest.h;
+  scaled.overEdge = overEdge;
+  scaled.texture = std::make_unique<Texture>(life_, copy, dest.w, dest.h, texture.name(),
+                                             Texture::Kind::Picture, texture.opaque());
+  return scaled.texture.get();
 }
 
 TexturePtr RenderDevice::createTarget(int width, int height, std::string name) {
@@ -121,7 +207,7 @@ TexturePtr RenderDevice::createTarget(int width, int height, std::string name) {
   SDL_Texture* handle = SDL_CreateTexture(life_->renderer, SDL_PIXELFORMAT_ARGB8888,
                                           SDL_TEXTUREACCESS_TARGET, width, height);
   if (!handle) {
-    log("render texture: cannot create %d x %d: %s", width, height, SDL_GetError());
+    logWarning("render texture: cannot create %d x %d: %s", width, height, SDL_GetError());
     return nullptr;
   }
   SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
@@ -195,8 +281,6 @@ void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, cons
     return;
   }
 
-  SDL_SetTextureBlendMode(handle, toSdl(style.blend));
-
   // The linear part taking texture directions (u right, v down, in content
   // units, after the style's mirroring) to renderer pixels.
   const float mx = style.flipX ? -1.f : 1.f;
@@ -225,6 +309,24 @@ void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, cons
     const float w = len0 * size.width, h = len1 * size.height;
     Blit blit{source, {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h}, {w * 0.5f, h * 0.5f}};
     if (!cutToTarget(blit, angle, mirrorH, mirrorV, targetSize_)) return;
+    const Texture* drawn = &texture;
+    if (angle == 0.f && !mirrorH && !mirrorV) {
+      // The renderer covers whole pixels of the size, cut to integers.
+      const int width = static_cast<int>(blit.dest.w), height = static_cast<int>(blit.dest.h);
+      const SDL_Rect dest{static_cast<int>(blit.dest.x), static_cast<int>(blit.dest.y), width,
+                          height};
+      if (const Texture* scaled = scaledCopy(texture, blit.source, dest)) {
+        drawn = scaled;
+        handle = scaled->handle();
+        blit.source = {0, 0, width, height};
+        blit.dest.w = static_cast<float>(width);
+        blit.dest.h = static_cast<float>(height);
+      }
+    }
+    // Pixels without an alpha channel drawn at full opacity are copied: the
+    // same pixels, without the per-pixel blend.
+    const bool copy = drawn->opaque() && style.modulate.a == 255 && style.blend == BlendMode::Normal;
+    SDL_SetTextureBlendMode(handle, copy ? SDL_BLENDMODE_NONE : toSdl(style.blend));
     SDL_SetTextureColorMod(handle, style.modulate.r, style.modulate.g, style.modulate.b);
     SDL_SetTextureAlphaMod(handle, style.modulate.a);
     if (angle == 0.f && !mirrorH && !mirrorV) {
@@ -255,6 +357,7 @@ void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, cons
       vertex(0.f, 0.f, u0, vBottom), vertex(size.width, 0.f, u1, vBottom),
       vertex(size.width, size.height, u1, vTop), vertex(0.f, size.height, u0, vTop)};
   static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_SetTextureBlendMode(handle, toSdl(style.blend));
   SDL_SetTextureColorMod(handle, 255, 255, 255);
   SDL_SetTextureAlphaMod(handle, 255);
   SDL_RenderGeometry(life_->renderer, handle, vertices, 4, kIndices, 6);
@@ -300,6 +403,144 @@ void RenderDevice::drawTriangles(const Texture* texture, std::span<SDL_Vertex> v
                      indices.data(), static_cast<int>(indices.size()));
 }
 
+const Texture* RenderDevice::turnsOf(const Texture& picture, int& cell) {
+  const int diagonal = static_cast<int>(
+      std::ceil(std::hypot(static_cast<double>(picture.width()), picture.height())));
+  cell = diagonal + 2;
+  if (picture.turns()) return picture.turns().get();
+  SDL_Texture* handle = picture.handle();
+  constexpr int kColumns = 8;
+  if (!handle || cell > 512) return nullptr;
+  SDL_Renderer* renderer = life_->renderer;
+  SDL_Texture* sheet =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                        cell * kColumns, cell * ((kTurnSteps + kColumns - 1) / kColumns));
+  if (!sheet) return nullptr;
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+  SDL_SetRenderTarget(renderer, sheet);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  SDL_RenderClear(renderer);
+  // Copied, not blended onto the clear sheet, so the cells keep the
+  // picture's own colours and alpha.
+  SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(handle, 255, 255, 255);
+  SDL_SetTextureAlphaMod(handle, 255);
+  for (int i = 0; i < kTurnSteps; ++i) {
+    const float x = static_cast<float>((i % kColumns) * cell) +
+                    0.5f * static_cast<float>(cell - picture.width());
+    const float y = static_cast<float>((i / kColumns) * cell) +
+                    0.5f * static_cast<float>(cell - picture.height());
+    const SDL_FRect dest{x, y, static_cast<float>(picture.width()),
+                         static_cast<float>(picture.height())};
+    SDL_RenderCopyExF(renderer, handle, nullptr, &dest, 360.0 * i / kTurnSteps, nullptr,
+                      SDL_FLIP_NONE);
+  }
+  int w = 0, h = 0;
+  SDL_QueryTexture(sheet, nullptr, nullptr, &w, &h);
+  // Each cell is drawn as the part of it that shows: the turned picture's
+  // corners are transparent, and a copy costs by the pixel.
+  auto parts = std::make_unique<SDL_Rect[]>(kTurnSteps);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  const bool read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                         pixels.data(), w * 4) == 0;
+  for (int i = 0; i < kTurnSteps; ++i) {
+    const int x0 = (i % kColumns) * cell, y0 = (i / kColumns) * cell;
+    int left = cell, top = cell, right = -1, bottom = -1;
+    for (int y = 0; read && y < cell; ++y) {
+      for (int x = 0; x < cell; ++x) {
+        if ((pixels[static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(w) +
+                    static_cast<std::size_t>(x0 + x)] >>
+             24) == 0) {
+          continue;
+        }
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+    parts[static_cast<std::size_t>(i)] =
+        read ? SDL_Rect{x0 + left, y0 + top, std::max(0, right - left + 1),
+                        std::max(0, bottom - top + 1)}
+             : SDL_Rect{x0, y0, cell, cell};
+  }
+  SDL_SetRenderTarget(renderer, previous);
+  SDL_SetTextureBlendMode(sheet, SDL_BLENDMODE_BLEND);
+  picture.turnedParts() = std::move(parts);
+  picture.turns() = std::make_unique<Texture>(life_, sheet, w, h, picture.name() + " turned",
+                                              Texture::Kind::Target);
+  return picture.turns().get();
+}
+
+bool RenderDevice::cutSprite(SDL_Rect& source, SDL_FRect& dest, float k) const {
+  const float tw = targetSize_.width, th = targetSize_.height;
+  if (dest.x >= tw || dest.y >= th || dest.x + dest.w <= 0.f || dest.y + dest.h <= 0.f) {
+    return false;
+  }
+  if (dest.x >= 0.f && dest.y >= 0.f && dest.x + dest.w <= tw && dest.y + dest.h <= th) {
+    return true;
+  }
+  auto cut = [k](float from, float length, float limit, int& first, int& count) {
+    const int i0 = from < 0.f ? static_cast<int>(std::ceil(-from / k)) : 0;
+    int i1 = count;
+    if (from + length > limit) i1 = static_cast<int>(std::floor((limit - from) / k));
+    i1 = std::min(i1, count);
+    if (i0 >= i1) return false;
+    first = i0;
+    count = i1 - i0;
+    return true;
+  };
+  int fx = 0, fy = 0, nx = source.w, ny = source.h;
+  if (!cut(dest.x, dest.w, tw, fx, nx) || !cut(dest.y, dest.h, th, fy, ny)) return false;
+  source = {source.x + fx, source.y + fy, nx, ny};
+  dest = {dest.x + k * static_cast<float>(fx), dest.y + k * static_cast<float>(fy),
+          k * static_cast<float>(nx), k * static_cast<float>(ny)};
+  // What the renderer takes of it: whole pixels, cut towards zero.
+  if (static_cast<int>(dest.x) + static_cast<int>(dest.w) > static_cast<int>(tw) ||
+      static_cast<int>(dest.y) + static_cast<int>(dest.h) > static_cast<int>(th) ||
+      static_cast<int>(dest.w) <= 0 || static_cast<int>(dest.h) <= 0) {
+    return false;
+  }
+  return true;
+}
+
+bool RenderDevice::drawTurnedSprites(const Texture& picture, std::span<const TurnedSprite> sprites,
+                                     BlendMode blend) {
+  if (drawingOffscreen() || picture.width() <= 0 || picture.height() <= 0) return false;
+  int cell = 0;
+  const Texture* sheet = turnsOf(picture, cell);
+  SDL_Texture* handle = sheet ? sheet->handle() : nullptr;
+  if (!handle) return false;
+  constexpr int kColumns = 8;
+  SDL_SetTextureBlendMode(handle, toSdl(blend));
+  const SDL_Rect* parts = picture.turnedParts().get();
+  if (!parts) return false;
+  for (const TurnedSprite& s : sprites) {
+    if (s.colour.a == 0 || s.width <= 0.f) continue;
+    if (!finite({{s.centre.x, s.centre.y, s.width, s.degrees}})) continue;
+    float turn = std::fmod(s.degrees, 360.f);
+    if (turn < 0.f) turn += 360.f;
+    const int step = static_cast<int>(std::lround(turn * kTurnSteps / 360.f)) % kTurnSteps;
+    SDL_Rect source = parts[step];
+    if (source.w <= 0 || source.h <= 0) continue;
+    // The cell's corner on the target, then the part within it.
+    const Vec2 at = project(s.centre);
+    const float k = s.width / static_cast<float>(picture.width());
+    const float cornerX = at.x - 0.5f * k * static_cast<float>(cell);
+    const float cornerY = at.y - 0.5f * k * static_cast<float>(cell);
+    const SDL_FRect dest{cornerX + k * static_cast<float>(source.x - (step % kColumns) * cell),
+                         cornerY + k * static_cast<float>(source.y - (step / kColumns) * cell),
+                         k * static_cast<float>(source.w), k * static_cast<float>(source.h)};
+    SDL_FRect onTarget = dest;
+    // Cut to whole texels on the target: the renderer stretches a copy over
+    // the edge through a scratch picture of its own, made and freed per copy.
+    if (!cutSprite(source, onTarget, k)) continue;
+    SDL_SetTextureColorMod(handle, s.colour.r, s.colour.g, s.colour.b);
+    SDL_SetTextureAlphaMod(handle, s.colour.a);
+    SDL_RenderCopyF(life_->renderer, handle, &source, &onTarget);
+  }
+  return true;
+}
+
 SDL_Surface* RenderDevice::readScreen() {
   SDL_Surface* shot =
       SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kDesignWidth),
@@ -311,7 +552,7 @@ SDL_Surface* RenderDevice::readScreen() {
                                       shot->pixels, shot->pitch);
   SDL_SetRenderTarget(life_->renderer, previous);
   if (rc != 0) {
-    log("screen: cannot read pixels: %s", SDL_GetError());
+    logWarning("screen: cannot read pixels: %s", SDL_GetError());
     SDL_FreeSurface(shot);
     return nullptr;
   }

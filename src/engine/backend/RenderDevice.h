@@ -78,6 +78,21 @@ class RenderDevice {
   void drawTriangles(const Texture* texture, std::span<SDL_Vertex> vertices,
                      std::span<const int> indices, BlendMode blend);
 
+  // Quad particles: many small copies of one picture, each turned, sized
+  // and tinted. The picture is turned once into kTurnSteps cells; each
+  // sprite is then a plain tinted copy of the nearest cell, so a frame turns
+  // no picture and fills no triangle. False when they cannot be drawn so
+  // (a render texture target, no texture): the caller draws triangles.
+  static constexpr int kTurnSteps = 64;
+  struct TurnedSprite {
+    Vec2 centre;     // design coordinates of the current target
+    float width;     // the picture's width on the target, design units
+    float degrees;   // clockwise on the target
+    Color4B colour;  // tint and opacity
+  };
+  bool drawTurnedSprites(const Texture& picture, std::span<const TurnedSprite> sprites,
+                         BlendMode blend);
+
   // Reads the design screen (a top-left origin pixel grid, 720 x 1280).
   SDL_Surface* readScreen();
   std::optional<Color4B> screenPixel(int x, int yFromTop);
@@ -87,6 +102,15 @@ class RenderDevice {
 
  private:
   Vec2 project(Vec2 p) const;
+  // Cuts a copy of source onto dest (renderer pixels, k per texel) to the
+  // whole texels that land on the target; false when none do.
+  bool cutSprite(SDL_Rect& source, SDL_FRect& dest, float k) const;
+  // The picture's turned cells (made at the first call); null on failure.
+  const Texture* turnsOf(const Texture& picture, int& cell);
+  // The texture's copy of source scaled to the size of dest (renderer
+  // pixels), made at its first such draw; null when it is drawn at its own
+  // size, at varying sizes, or cut by the clip rectangle.
+  const Texture* scaledCopy(const Texture& texture, const SDL_Rect& source, const SDL_Rect& dest);
   void setTarget(SDL_Texture* target, Size size, bool yUp);
   // False (logged once) when a coordinate is not a finite number.
   bool finite(std::span<const float> values);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/io/Log.h"
 
@@ -11,6 +12,32 @@ Vec2 windowToDesign(Vec2 p, int windowWidth, int windowHeight) {
   const float w = static_cast<float>(std::max(windowWidth, 1));
   const float h = static_cast<float>(std::max(windowHeight, 1));
   return {p.x * kDesignWidth / w, kDesignHeight - p.y * kDesignHeight / h};
+}
+
+namespace {
+
+// GL's own name of the device under a GL renderer ("llvmpipe (LLVM 15.0.6,
+// 256 bits)", "NVIDIA GeForce ..."); empty for other renderers.
+std::string glRendererName(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return {};
+  const std::string_view name(info.name);
+  if (name.substr(0, 6) != "opengl") return std::string(name);
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
+  return text ? std::string(reinterpret_cast<const char*>(text)) : std::string(name);
+}
+
+}  // namespace
+
+bool isSoftwareRasteriser(std::string_view name) {
+  for (const std::string_view soft :
+       {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader", "software"}) {
+    if (name.find(soft) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 std::unique_ptr<WindowBackend> WindowBackend::create(const WindowSettings& settings) {
@@ -26,19 +53,54 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowSettings& setti
   SDL_Window* window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window) {
-    log("window: cannot create the window: %s", SDL_GetError());
+    logWarning("window: cannot create the window: %s", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return nullptr;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  SDL_Renderer* renderer = nullptr;
+  std::string why;
+  if (settings.renderer != RendererChoice::Software) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    const std::string gpu = renderer ? glRendererName(renderer) : std::string();
+    if (!renderer) {
+      why = std::string("no accelerated renderer: ") + SDL_GetError();
+    } else if (settings.renderer == RendererChoice::Auto && isSoftwareRasteriser(gpu)) {
+      why = "auto: the GPU renderer is " + gpu + ", a software rasteriser";
+      SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
+      // A window made for GL presents through GL; a new one presents directly.
+      SDL_DestroyWindow(window);
+      window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, w, h, flags);
+      if (!window) {
+        logWarning("window: cannot create the window: %s", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+      }
+    } else {
+      SDL_RendererInfo info{};
+      SDL_GetRendererInfo(renderer, &info);
+      log("window: accelerated renderer %s%s%s (%s)", info.name ? info.name : "?",
+          gpu.empty() ? "" : " on ", gpu.c_str(),
+          settings.renderer == RendererChoice::Auto ? "auto" : "asked for");
+    }
+  } else {
+    why = "asked for";
+  }
+  if (!renderer) {
+    // Presenting the software renderer's frame through an emulated GL surface
+    // costs far more than drawing it; the window's own framebuffer is used.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer) log("window: software renderer (%s)", why.c_str());
+  }
   SDL_Texture* screen =
       renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                    static_cast<int>(kDesignWidth), static_cast<int>(kDesignHeight))
                : nullptr;
   if (!screen) {
-    log("window: cannot create the renderer: %s", SDL_GetError());
+    logWarning("window: cannot create the renderer: %s", SDL_GetError());
     if (renderer) SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

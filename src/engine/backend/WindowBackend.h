@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/backend/Backend.h"
 
@@ -18,12 +19,29 @@ struct SDL_Window;
 
 namespace engine {
 
+// Which SDL renderer draws the window.
+//   Accelerated: the GPU's renderer (the software one when there is none).
+//   Software: SDL's software renderer, presented without an emulated GL
+//     (framebuffer acceleration off, unless SDL_FRAMEBUFFER_ACCELERATION says
+//     otherwise).
+//   Auto: the GPU's renderer when the GPU is real hardware; on a machine
+//     whose GL is itself a software rasteriser (llvmpipe, softpipe,
+//     SwiftShader), the software renderer: presenting through an emulated GL
+//     costs several times the CPU of drawing in software.
+// The choice is logged.
+enum class RendererChoice { Auto, Software, Accelerated };
+
 struct WindowSettings {
   std::string title = "Tindarels";
   // Window size as a fraction of the design screen: 0.75 gives 540 x 960.
   double scale = 0.75;
   bool fullscreen = false;
+  RendererChoice renderer = RendererChoice::Auto;
 };
+
+// True when the name SDL or GL gives a renderer is that of a rasteriser in
+// software rather than a GPU.
+bool isSoftwareRasteriser(std::string_view rendererName);
 
 // Where a window point (pixels, origin top left) lies on the design screen.
 Vec2 windowToDesign(Vec2 windowPoint, int windowWidth, int windowHeight);

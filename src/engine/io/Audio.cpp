@@ -94,7 +94,7 @@ Audio::Audio(const AudioSettings& settings)
   }
   Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
   if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    log("audio: cannot open the audio device (%s); sound is silent", Mix_GetError());
+    logWarning("audio: cannot open the audio device (%s); sound is silent", Mix_GetError());
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     g_deviceTaken = false;

@@ -93,13 +93,13 @@ struct HttpClient::Worker {
     curlInitOnce();
     multi = curl_multi_init();
     if (multi == nullptr) {
-      log("http: cannot create the transfer queue; every request will fail");
+      logWarning("http: cannot create the transfer queue; every request will fail");
       return;
     }
     try {
       thread = std::thread([this] { run(); });
     } catch (const std::system_error& e) {
-      log("http: cannot start the transfer thread (%s); every request will fail", e.what());
+      logWarning("http: cannot start the transfer thread (%s); every request will fail", e.what());
       curl_multi_cleanup(multi);
       multi = nullptr;
     }
@@ -135,9 +135,15 @@ struct HttpClient::Worker {
     outbox.push_back(Result{id, false, 0, std::move(error), {}});
   }
 
-  std::deque<Result> takeResults() {
+  // Nothing is allocated while no result waits: polled every frame.
+  std::vector<Result> takeResults() {
+    std::vector<Result> out;
     std::lock_guard lock(mutex);
-    return std::exchange(outbox, {});
+    if (outbox.empty()) return out;
+    out.reserve(outbox.size());
+    for (Result& r : outbox) out.push_back(std::move(r));
+    outbox.clear();
+    return out;
   }
 
  private:

@@ -1,10 +1,19 @@
 #pragma once
 // The platform log: printf-style lines, one per call, to every attached sink.
 //
-// Lines go to stderr by default. A sink may be attached (a log file, a test's
-// capture); sinks are called under one lock, so lines from the HTTP worker and
-// the main thread never interleave. For the same reason a sink must not write
-// to the log itself, nor add or remove sinks. A line is cut at 4095 bytes.
+// Lines go to stderr by default, and to the log file once one is open. Both
+// are buffered: written out when a warning is logged, when the buffer fills,
+// at least once a second (the director asks every frame; so does the next
+// line), and at exit. Sinks (a test's capture) get each line at once, under
+// one lock, so lines from the HTTP worker and the main thread never
+// interleave; for the same reason a sink must not write to the log itself,
+// nor add or remove sinks. A line is cut at 4095 bytes.
+//
+// What a line's arguments bring in (a server's reply, a file name, a typed
+// name) is escaped: control characters become text ("\x1b", "\n"), and so do
+// the C1 controls and bytes that are not UTF-8, so that no outside text can
+// move the cursor or recolour a terminal showing the log, or forge a line of
+// its own. The format's own text, its newlines included, is kept as written.
 
 #include <functional>
 #include <memory>
@@ -21,6 +30,15 @@ namespace engine {
 #endif
 
 void log(const char* format, ...) ENGINE_PRINTF(1, 2);
+// As log, for a fault someone may need to read at once: written out before
+// the call returns, with everything logged before it.
+void logWarning(const char* format, ...) ENGINE_PRINTF(1, 2);
+
+// Writes out what is buffered.
+void flushLog();
+// Writes out what is buffered if the last write was a second ago or more.
+// Cheap; the director calls it every frame.
+void flushLogIfDue();
 
 using LogSink = std::function<void(std::string_view line)>;
 
@@ -30,6 +48,23 @@ void removeLogSink(int id);
 
 // Turns the default stderr output on or off (a headless test run keeps it quiet).
 void setLogToStderr(bool on);
+
+// Appends every line to a file while it lives (one at a time: a second one
+// takes over from the first). A file that cannot be opened is logged.
+class LogFile {
+ public:
+  explicit LogFile(const std::string& path);
+  ~LogFile();
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+  bool isOpen() const { return open_; }
+
+ private:
+  bool open_ = false;
+};
+
+// The text with its control characters escaped, as the log writes outside text.
+std::string escapeForLog(std::string_view text);
 
 // Keeps every line written while it lives; for tests.
 class LogCapture {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 TEST(Log, CaptureSeesFormattedLinesAndLongLinesAreCut) {
@@ -13,4 +18,71 @@ TEST(Log, CaptureSeesFormattedLinesAndLongLinesAreCut) {
   EXPECT_TRUE(capture.contains("read MyInfo.gold=5000"));
   EXPECT_EQ(capture.lines()[1].size(), 4095u);
   EXPECT_EQ(capture.count("MyInfo"), 1);
+}
+
+TEST(Log, ConversionsPrintAsPrintfDoes) {
+  engine::setLogToStderr(false);
+  engine::LogCapture capture;
+  const long big = 1234567890123L;
+  engine::log("%d|%5s|%-4d|%.3f|%c|%lu|%lld|%x|%zu|%*d|%.*s|%%|%e", -7, "ab", 3, 2.5, 'z',
+              static_cast<unsigned long>(big), 42LL, 255u, std::size_t{9}, 4, 8, 2, "xyz", 1e10);
+  char expected[256];
+  std::snprintf(expected, sizeof expected, "%d|%5s|%-4d|%.3f|%c|%lu|%lld|%x|%zu|%*d|%.*s|%%|%e", -7,
+                "ab", 3, 2.5, 'z', static_cast<unsigned long>(big), 42LL, 255u, std::size_t{9}, 4,
+                8, 2, "xyz", 1e10);
+  ASSERT_EQ(capture.lines().size(), 1u);
+  EXPECT_EQ(capture.lines()[0], expected);
+}
+
+TEST(Log, OutsideTextHasItsControlCharactersEscapedAndTheFormatKeepsItsOwn) {
+  engine::setLogToStderr(false);
+  struct Case {
+    const char* outside;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"\x1b[2J\x1b]0;owned\x07", "\\x1b[2J\\x1b]0;owned\\x07"},  // clear screen, set title
+      {"one\nforged line\r", "one\\nforged line\\r"},
+      {"tab\tkept", "tab\tkept"},
+      {"Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac"},  // UTF-8 kept
+      {"\xc2\x9b" "31m", "\\u009b31m"},                            // the C1 control sequence introducer
+      {"\x9b" "31m \xff \xc3", "\\x9b31m \\xff \\xc3"},             // bytes that are not UTF-8
+      {"del\x7f", "del\\x7f"},
+  };
+  for (const Case& c : cases) {
+    engine::LogCapture capture;
+    engine::log("reply: %s", c.outside);
+    ASSERT_EQ(capture.lines().size(), 1u) << c.logged;
+    EXPECT_EQ(capture.lines()[0], std::string("reply: ") + c.logged);
+    EXPECT_EQ(engine::escapeForLog(c.outside), c.logged);
+  }
+  engine::LogCapture capture;
+  engine::log("OnGetConnect: \n%s \n\n", "http://host/x\x1b");
+  EXPECT_TRUE(capture.contains("OnGetConnect: \nhttp://host/x\\x1b \n\n"));
+}
+
+TEST(Log, TheFileIsWrittenOnAWarningAFlushAndItsClose) {
+  engine::setLogToStderr(false);
+  char pattern[] = "/tmp/log_test_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string path = std::string(pattern) + "/game.log";
+  auto read = [&] {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  {
+    engine::LogFile file(path);
+    ASSERT_TRUE(file.isOpen());
+    engine::flushLog();
+    engine::log("spin %d", 1);
+    EXPECT_EQ(read(), "") << "a line is buffered";
+    engine::logWarning("cannot save %s", "Tindarels.dat");
+    EXPECT_EQ(read(), "spin 1\ncannot save Tindarels.dat\n");
+    engine::log("spin %d", 2);
+    engine::flushLog();
+    EXPECT_EQ(read(), "spin 1\ncannot save Tindarels.dat\nspin 2\n");
+    engine::log("spin %d", 3);
+  }
+  EXPECT_EQ(read(), "spin 1\ncannot save Tindarels.dat\nspin 2\nspin 3\n");
+  std::filesystem::remove_all(pattern);
 }
