@@ -107,7 +107,10 @@ std::optional<engine::JsonDocument> openGameReply(const engine::HttpResponse* re
   }
   std::fputs("Http Test, dump data: ", stdout);
   if (!response->body.empty()) {
-    std::fwrite(response->body.data(), 1, response->body.size(), stdout);
+    // What a server sends reaches the terminal as text, never as control sequences.
+    const std::string shown = engine::escapeForLog(
+        std::string_view(reinterpret_cast<const char*>(response->body.data()), response->body.size()));
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
   }
   std::fputc('\n', stdout);
   std::fflush(stdout);

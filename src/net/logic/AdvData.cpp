@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
+
+#include "engine/io/Log.h"
 
 std::string m_strIOS;
 std::string m_strAOS;
@@ -36,7 +39,9 @@ class Tokens {
 
 // One progress line: "iOS: ... \n", "AOS: ... \n" or "Text: ... \n".
 void print(const char* label, std::string_view token) {
-  std::printf("%s: %.*s \n", label, static_cast<int>(token.size()), token.data());
+  // The advertising text comes from a server: its control characters are shown, not obeyed.
+  const std::string shown = engine::escapeForLog(token);
+  std::printf("%s: %s \n", label, shown.c_str());
 }
 
 constexpr int kTextLines = 3;

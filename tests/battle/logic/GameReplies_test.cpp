@@ -207,6 +207,18 @@ TEST_F(GameReplies, APlayerListLogsEachStoredTextAndDumpsTheBody) {
   EXPECT_EQ(log.count("Json:result : "), 6);
 }
 
+// A hostile server's escape sequences reach the terminal as text, never as commands.
+TEST_F(GameReplies, TheBodyDumpShowsControlCharactersAsText) {
+  const std::string body = listBody("4", {"id1", "\x1b]0;owned\x07\x1b[2J", "1200"});
+  answer(body);
+  testing::internal::CaptureStdout();
+  battleExchange();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x07'), std::string::npos) << out;
+  EXPECT_NE(out.find("\\x1b[2J"), std::string::npos) << out;
+}
+
 TEST_F(GameReplies, AnOverlongListIsCutToTenRowsAndSaysSoOnce) {
   std::vector<std::string> texts;
   for (int j = 1; j < 40; ++j) texts.push_back("t" + std::to_string(j));

@@ -87,4 +87,12 @@ TEST_F(AdvData, PrintsEachFieldAndTheEndMark) {
             "#start \niOS: id1 \nAOS: game.one \nText: A b \nText: C \nText: D \n\n#end ");
 }
 
+TEST_F(AdvData, PrintsControlCharactersOfTheTextAsText) {
+  testing::internal::CaptureStdout();
+  net::OnDownloadAdvData("id1\tgame.one\nA\x1b[31m\nC\nD\n#\n");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_NE(out.find("Text: A\\x1b[31m \n"), std::string::npos) << out;
+}
+
 }  // namespace
