@@ -85,7 +85,7 @@ std::string CXLayerNetWork::GetResponseData(const engine::HttpResponse* response
   std::string body(response->body.begin(), response->body.end());
   std::printf("Http Test, dump data:\n ");
   // What a server sends reaches the terminal as text, never as control sequences.
-  const std::string shown = engine::escapeForLog(body);
+  const std::string shown = engine::escapeForTerminal(body);
   std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::printf("\n");
   std::fflush(stdout);

@@ -108,7 +108,7 @@ std::optional<engine::JsonDocument> openGameReply(const engine::HttpResponse* re
   std::fputs("Http Test, dump data: ", stdout);
   if (!response->body.empty()) {
     // What a server sends reaches the terminal as text, never as control sequences.
-    const std::string shown = engine::escapeForLog(
+    const std::string shown = engine::escapeForTerminal(
         std::string_view(reinterpret_cast<const char*>(response->body.data()), response->body.size()));
     std::fwrite(shown.data(), 1, shown.size(), stdout);
   }

@@ -312,6 +312,33 @@ std::string escapeForLog(std::string_view text) {
   return std::string(line.view());
 }
 
+std::string escapeForTerminal(std::string_view text) {
+  // Escaped in pieces that stay below a log line's limit even when every byte becomes four
+  // ("\xff"), each cut after a whole UTF-8 sequence; line feeds and tabs are copied between them.
+  constexpr std::size_t kPiece = 512;
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    if (text.front() == '\n' || text.front() == '\t') {
+      out += text.front();
+      text.remove_prefix(1);
+      continue;
+    }
+    std::size_t cut = std::min(text.find_first_of("\n\t"), text.size());
+    if (cut > kPiece) {
+      cut = kPiece;
+      for (int more = 0; more < 3 && cut < text.size() &&
+                         (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
+           ++more) {
+        ++cut;
+      }
+    }
+    out += escapeForLog(text.substr(0, cut));
+    text.remove_prefix(cut);
+  }
+  return out;
+}
+
 int addLogSink(LogSink sink) {
   Sinks& s = sinks();
   std::lock_guard lock(s.mutex);

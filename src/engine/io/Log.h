@@ -65,6 +65,9 @@ class LogFile {
 
 // The text with its control characters escaped, as the log writes outside text.
 std::string escapeForLog(std::string_view text);
+// The same for several lines of outside text printed as they came (a reply dumped to the
+// terminal): line feeds and tabs stay, every other control character is escaped.
+std::string escapeForTerminal(std::string_view text);
 
 // Keeps every line written while it lives; for tests.
 class LogCapture {

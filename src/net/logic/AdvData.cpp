@@ -40,7 +40,7 @@ class Tokens {
 // One progress line: "iOS: ... \n", "AOS: ... \n" or "Text: ... \n".
 void print(const char* label, std::string_view token) {
   // The advertising text comes from a server: its control characters are shown, not obeyed.
-  const std::string shown = engine::escapeForLog(token);
+  const std::string shown = engine::escapeForTerminal(token);
   std::printf("%s: %s \n", label, shown.c_str());
 }
 

@@ -86,3 +86,15 @@ TEST(Log, TheFileIsWrittenOnAWarningAFlushAndItsClose) {
   EXPECT_EQ(read(), "spin 1\ncannot save Tindarels.dat\nspin 2\nspin 3\n");
   std::filesystem::remove_all(pattern);
 }
+
+// A reply dumped to the terminal keeps its lines and its whole length; only what a terminal
+// would obey is escaped.
+TEST(Log, TerminalTextKeepsLinesAndLengthAndEscapesTheRest) {
+  EXPECT_EQ(engine::escapeForTerminal("a\tb\nc\x1b[2J\r\n"), "a\tb\nc\\x1b[2J\\r\n");
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "\xe2\x82\xac\xff";  // whole and broken UTF-8, no line feed
+  const std::string shown = engine::escapeForTerminal(big);
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) expected += "\xe2\x82\xac\\xff";
+  EXPECT_EQ(shown, expected);
+}
