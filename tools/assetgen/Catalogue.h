@@ -21,6 +21,7 @@ enum class Look {
   Plate,         // a title plate with a word
   Caption,       // words on a transparent ground
   Panel,         // a popup panel, optional title at the top
+  Popup,         // the machine's popup panel, with a light plate along its foot
   Inset,         // a dark see-through panel that text is drawn on
   Banner,        // big celebration words (big win, bad luck ...)
   Close,         // an "X" close button
@@ -91,6 +92,10 @@ struct Picture {
   std::string_view text;  // the words on the picture
   int number = 0;         // index for painters that need one
   int last = 0;
+  // Rows left clear at the top: a button whose touch area reaches into
+  // something it must not cover (the double button under the reels) is
+  // painted below them, at the picture's full width.
+  int clearTop = 0;
 };
 
 // One picture of the expanded list: a family member has its own name and number.
