@@ -34,7 +34,7 @@ rm -f "$out"/*.png
 export SDL_AUDIODRIVER=dummy
 
 # ---- the server: battles and the advertisement ---------------------------------------------
-"$server" --port 0 --db "$work/server.db" --quiet >"$work/server.out" 2>&1 &
+"$server" --port 0 --db "$work/server.db" --ad-dir "$build/assets" --quiet >"$work/server.out" 2>&1 &
 server_pid=$!
 port=
 for _ in $(seq 100); do

@@ -189,7 +189,10 @@ constexpr std::array kPictures = {
 
   // ---- Ranking screen, more-games screen ----------------------------------------------------
   Picture{"robby_rank.png",            720, 1280, RankBack,   Purple, ""},
-  Picture{"adv_96.png",                 96,   96, Plate,      Teal,   "MORE\nGAMES"},
+  // The advertising picture for a server's advertising folder (tindarels-server --ad-dir):
+  // the more-games screen centres it at (120, 980) at twice its size, so 600 x 980 pixels fill
+  // the whole screen; its columns 240..600 and rows 340..980 are the ones on screen.
+  Picture{"adv_96.png",                600,  980, Advert,     Teal,   "MORE GAMES"},
 
   // ---- Sea behind the coin box: drawn x2.25 / x2.6 over 720 x 550 ---------------------------
   Picture{"d%d.jpg",                   320,  212, Sea,        Blue,   "", 0, 242},

@@ -76,6 +76,7 @@ enum class Look {
   ThemeImage,  // number = machine 1..4
   BattleSlot,
   RankBack,
+  Advert,  // the more-games picture, filling the screen around its place
   Sea,  // animated sea frame 0..242
 };
 

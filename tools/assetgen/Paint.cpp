@@ -178,6 +178,9 @@ Canvas paint(const Item& item, Fonts& fonts) {
     case Look::RankBack:
       paintRankBack(c, fonts);
       break;
+    case Look::Advert:
+      paintAdvert(c, fonts, p);
+      break;
 
     case Look::Sea:
       paintSea(c, n);

@@ -98,6 +98,7 @@ void paintEditField(Canvas& c);
 void paintThemeImage(Canvas& c, Fonts& f, const Picture& p, int machine);
 void paintBattleSlot(Canvas& c, Fonts& f);
 void paintRankBack(Canvas& c, Fonts& f);
+void paintAdvert(Canvas& c, Fonts& f, const Picture& p);
 
 void paintSea(Canvas& c, int frame);
 

@@ -5,9 +5,10 @@
 //   tindarels_sheet history FILE FIELD=VALUE ...   writes a battle history:
 //        count=N, then entry=K starts entry K; the fields after it and each
 //        player=ID,NAME,SCORE (a standing row) belong to that entry
-//   tindarels_sheet overview OUT.png COLUMNS PICTURE.png ...
-//        one picture of all the screens, each reduced to a fifth and captioned
-//        with its file name (without the folder and ".png")
+//   tindarels_sheet overview [--small] OUT.png COLUMNS PICTURE.png ...
+//        one picture of all the screens, each reduced to a fifth (a sixth, in
+//        fewer shades, with --small) and captioned with its file name
+//        (without the folder and ".png")
 //
 // Fields not named stay zero, as in a record the game has never written. A
 // field name the record lacks, a value that is not a number or a text too long
@@ -239,25 +240,31 @@ int history(const char* path, int argc, char** argv) {
 
 // ---- overview -----------------------------------------------------------------------------
 
-constexpr int kShrink = 5;  // 720 x 1280 screens become 144 x 256
+int gShrink = 5;  // 720 x 1280 screens become 144 x 256; "overview --small" uses 6
+bool gPosterise = false;
 constexpr int kCaption = 22;
 constexpr int kGap = 8;
 
-// The picture reduced by kShrink by averaging each kShrink x kShrink block.
+// The picture reduced by gShrink by averaging each gShrink x gShrink block.
 void shrinkInto(SDL_Surface* screen, SDL_Surface* sheet, int left, int top) {
-  const int w = screen->w / kShrink;
-  const int h = screen->h / kShrink;
+  const int w = screen->w / gShrink;
+  const int h = screen->h / gShrink;
   for (int y = 0; y < h; ++y) {
     auto* out = static_cast<Uint8*>(sheet->pixels) + (top + y) * sheet->pitch + left * 4;
     for (int x = 0; x < w; ++x) {
       unsigned sum[3] = {0, 0, 0};
-      for (int dy = 0; dy < kShrink; ++dy) {
+      for (int dy = 0; dy < gShrink; ++dy) {
         const auto* in = static_cast<const Uint8*>(screen->pixels) +
-                         (y * kShrink + dy) * screen->pitch + x * kShrink * 4;
-        for (int dx = 0; dx < kShrink; ++dx)
+                         (y * gShrink + dy) * screen->pitch + x * gShrink * 4;
+        for (int dx = 0; dx < gShrink; ++dx)
           for (int c = 0; c < 3; ++c) sum[c] += in[dx * 4 + c];
       }
-      for (int c = 0; c < 3; ++c) out[x * 4 + c] = static_cast<Uint8>(sum[c] / (kShrink * kShrink));
+      for (int c = 0; c < 3; ++c) {
+        const unsigned v = sum[c] / static_cast<unsigned>(gShrink * gShrink);
+        // Fewer shades compress far better (the sea is noise to a PNG coder) and look the same
+        // at this size.
+        out[x * 4 + c] = static_cast<Uint8>(gPosterise ? std::min(255u, (v & ~7u) + 4u) : v);
+      }
       out[x * 4 + 3] = 255;
     }
   }
@@ -280,7 +287,7 @@ int overview(const char* outPath, int columns, int argc, char** argv) {
     return 1;
   }
   TTF_Font* font = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 13);
-  const int cellW = 720 / kShrink, cellH = 1280 / kShrink;
+  const int cellW = 720 / gShrink, cellH = 1280 / gShrink;
   const int rows = (argc + columns - 1) / columns;
   const int width = kGap + columns * (cellW + kGap);
   const int height = kGap + rows * (cellH + kCaption + kGap);
@@ -342,9 +349,16 @@ int main(int argc, char** argv) {
     return simpleRecord<_Battletag>(argv[2], kBattleFields, argc - 3, argv + 3);
   if (command == "history") return history(argv[2], argc - 3, argv + 3);
   if (command == "overview" && argc >= 4) {
+    int first = 2;
+    if (std::string_view(argv[first]) == "--small") {
+      // For a page that shows the game before it is built: smaller, fewer shades.
+      gShrink = 6;
+      gPosterise = true;
+      ++first;
+    }
     double columns = 0;
-    if (!parseNumber(argv[3], columns)) return usage();
-    return overview(argv[2], static_cast<int>(columns), argc - 4, argv + 4);
+    if (argc < first + 2 || !parseNumber(argv[first + 1], columns)) return usage();
+    return overview(argv[first], static_cast<int>(columns), argc - first - 2, argv + first + 2);
   }
   return usage();
 }
