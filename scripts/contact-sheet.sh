@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders every screen of the game headless on a fixed clock and writes one
-# PNG per screen and popup state plus overview.png, all of them side by side.
+# PNG per screen and popup state plus overview.png, all of them side by side
+# (and overview-small.png, the README's docs/screens.png).
 #
 #   bash scripts/contact-sheet.sh [OUT_DIR]      (default: build/contact-sheet)
 #
@@ -21,7 +22,7 @@ for tool in "$game" "$server" "$sheet"; do
 done
 
 clock=1700000000
-me=70000000027  # the player of every screen (the ID a first start on this clock makes)
+me=70000000028  # the player of every screen: the ID a first start on this clock makes
 work=$(mktemp -d "${TMPDIR:-/tmp}/tindarels-sheet.XXXXXX")
 server_pid=
 cleanup() {
@@ -191,4 +192,6 @@ for n in "${names[@]}"; do
 done
 ((status == 0)) || exit 1
 "$sheet" overview "$out/overview.png" 8 "${pictures[@]}"
-echo "contact-sheet: ${#pictures[@]} screens and overview.png in $out"
+# The README's docs/screens.png is this one.
+"$sheet" overview --small "$out/overview-small.png" 8 "${pictures[@]}"
+echo "contact-sheet: ${#pictures[@]} screens, overview.png and overview-small.png in $out"

@@ -52,7 +52,7 @@ TEST(ContactSheet, OneCommandWritesEveryScreenAndTheOverview) {
 
   std::vector<fs::path> screens;
   for (const auto& e : fs::directory_iterator(out))
-    if (e.path().extension() == ".png" && e.path().filename() != "overview.png")
+    if (e.path().extension() == ".png" && !e.path().filename().string().starts_with("overview"))
       screens.push_back(e.path());
   // The states a reader must find: every scene, and the popups and moments that the layout
   // has to fit.
