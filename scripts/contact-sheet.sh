@@ -144,6 +144,14 @@ screen cards MiniGame $clock '30 shot cards' "${cards[@]}"
 screen cards-win MiniGame $clock '10 tap 160 82; 120 tap 600 596; 150 shot cards-win' "${cards[@]}"
 screen cards-loss MiniGame $clock '10 tap 160 187; 100 shot cards-loss' "${cards[@]}"
 screen cards-retry MiniGame $clock '10 tap 160 187; 100 tap 226 832; 200 shot cards-retry' "${cards[@]}"
+# Nine guesses, each loss paid for again: the history fills three rows.
+guesses=''
+f=10
+for _ in 1 2 3 4 5 6 7 8 9; do
+  guesses+="$f tap 160 82; $((f + 100)) tap 226 832; "
+  f=$((f + 200))
+done
+screen cards-history MiniGame $clock "${guesses}$f shot cards-history" "${cards[@]}" coin=100000
 boxes=''
 f=10
 for rc in "0 0" "1 1" "2 2" "3 3" "0 4" "2 0" "3 1" "1 3" "0 2" "2 4" "3 0" "1 0" "3 4" "0 1"; do

@@ -22,8 +22,8 @@ constexpr std::array kPictures = {
   Picture{"main_paytable_up.png",      115,   80, Button,     Teal,   "PAY\nTABLE"},
   Picture{"main_paytable_down.png",    115,   80, Pressed,    Teal,   "PAY\nTABLE"},
   // x 235..311 leaves the free-spin notice (centred at x 400) clear; also drawn x2.2/x1.7 and x1.5.
-  Picture{"main_lobbuy_up.png",         76,   55, Button,     Purple, "LOBBY"},
-  Picture{"main_lobbuy_down.png",       76,   55, Pressed,    Purple, "LOBBY"},
+  Picture{"main_lobbuy_up.png",         76,   55, Stretched,  Purple, "LOBBY"},
+  Picture{"main_lobbuy_down.png",       76,   55, StretchedPressed, Purple, "LOBBY"},
   Picture{"main_maxbet_up.png",        105,   85, Button,     Red,    "MAX\nBET"},
   Picture{"main_maxbet_down.png",      105,   85, Pressed,    Red,    "MAX\nBET"},
   Picture{"main_spin_up.png",          135,   80, Button,     Green,  "SPIN"},

@@ -16,6 +16,8 @@ enum class Look {
   // generic
   Button,        // raised button with its word
   Pressed,       // the same button pushed in: darker, inset, word lower
+  Stretched,     // a button also drawn scaled up: smooth face, a word without an outline
+  StretchedPressed,
   Lit,           // a glowing button (blink or switch on)
   Dim,           // a greyed-out button
   Plate,         // a title plate with a word

@@ -13,6 +13,8 @@ Canvas paint(const Item& item, Fonts& fonts) {
   switch (p.look) {
     case Look::Button:
     case Look::Pressed:
+    case Look::Stretched:
+    case Look::StretchedPressed:
     case Look::Lit:
     case Look::Dim:
       paintButton(c, fonts, p, p.look);
@@ -395,6 +397,22 @@ void paintButtonBody(Canvas& c, Fonts& f, const Picture& p, Look look) {
         box, [&](P q) { return sdf::roundBox(q, box, radius); }, rgb(0xfff2a0, 0.9f));
     buttonBody(c, box.inset(3), lighter(base, 0.15f), false, radius - 2);
     buttonWord(c, f, box.inset(3), p.text, false, rgb(0xfffbe0));
+    return;
+  }
+  if (look == Look::Stretched || look == Look::StretchedPressed) {
+    // Scaled up, a thin rim and an outlined word smear into grey halos: a smooth face with a
+    // broad edge, and a plain word as large as the face allows.
+    const bool down = look == Look::StretchedPressed;
+    c.fill(
+        box, [&](P q) { return sdf::roundBox(q, box, radius); }, darker(base, 0.5f));
+    const Box face = box.inset(3);
+    c.fill(
+        face, [&](P q) { return sdf::roundBox(q, face, radius - 3); },
+        Vertical{down ? darker(base, 0.3f) : lighter(base, 0.3f), darker(base, down ? 0.1f : 0.2f),
+                 face.y0, face.y1});
+    letter(c, f, p.text, face.centre().x, face.centre().y + (down ? 1.0f : 0.0f),
+           Type{static_cast<int>(face.height() * 0.5f), true, rgb(0xfff8e8), kInk, 0},
+           Align::Centre, face.width() - 6, face.height() - 4);
     return;
   }
   const bool pressed = look == Look::Pressed;
