@@ -263,7 +263,7 @@ void shrinkInto(SDL_Surface* screen, SDL_Surface* sheet, int left, int top) {
         const unsigned v = sum[c] / static_cast<unsigned>(gShrink * gShrink);
         // Fewer shades compress far better (the sea is noise to a PNG coder) and look the same
         // at this size.
-        out[x * 4 + c] = static_cast<Uint8>(gPosterise ? std::min(255u, (v & ~7u) + 4u) : v);
+        out[x * 4 + c] = static_cast<Uint8>(gPosterise ? std::min(255u, (v & ~15u) + 8u) : v);
       }
       out[x * 4 + 3] = 255;
     }
