@@ -183,8 +183,9 @@ constexpr std::array kPictures = {
   Picture{"battle_jewelry.png",        300,  180, ThemeImage, Pink,   "JEWELRY", 2},
   Picture{"battle_roman.png",          300,  180, ThemeImage, Red,    "ROMAN", 3},
   Picture{"battle_poker.png",          300,  180, ThemeImage, Green,  "POKER", 4},
-  // Drawn x2, centred at x 68 when in: 136 wide, the screen's edge to x 136, for a masked ID.
-  Picture{"next_infobox.png",           68,   56, InfoBox,    Purple, ""},
+  // Drawn x2, centred at x 68 (or 652) when in: 152 wide, so that a masked ID ("7000108***",
+  // about 128 pixels from x 4) lies inside with a margin; the edge at the screen's side is cut.
+  Picture{"next_infobox.png",           76,   56, InfoBox,    Purple, ""},
   Picture{"greatjob.png",              560,  320, Panel,      Purple,   "GREAT JOB!\nThe battle is over.\nSee your place in RANKING."},
 
   // ---- Ranking screen, more-games screen ----------------------------------------------------

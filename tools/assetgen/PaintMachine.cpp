@@ -492,7 +492,7 @@ void paintInfoBox(Canvas& c, const Picture& p) {
   c.fill(
       box, [&](P q) { return sdf::roundBox(q, box, 7); },
       Vertical{rgb(0x5a2c9a, 0.92f), rgb(0x24103e, 0.92f), box.y0, box.y1});
-  // A thin edge: at twice the size a masked ID ("7000108***", about 126 pixels) fits inside.
+  // A thin edge, to leave the inside to the texts.
   c.stroke(
       box.inset(0.5f), [&](P q) { return sdf::roundBox(q, box.inset(0.5f), 6.5f); }, 1.0f,
       rgb(0xf0c040));

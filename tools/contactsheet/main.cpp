@@ -286,7 +286,7 @@ int overview(const char* outPath, int columns, int argc, char** argv) {
     std::fprintf(stderr, "tindarels_sheet: no SDL_ttf: %s\n", TTF_GetError());
     return 1;
   }
-  TTF_Font* font = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 13);
+  TTF_Font* font = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", gShrink > 5 ? 10 : 13);
   const int cellW = 720 / gShrink, cellH = 1280 / gShrink;
   const int rows = (argc + columns - 1) / columns;
   const int width = kGap + columns * (cellW + kGap);
