@@ -374,17 +374,17 @@ void paintStar(Canvas& c) {
 
 namespace {
 
-// The foot of every page, design y 730..778: the hint "Touch Screen to Scroll." is printed from
-// x 510 at y 755 and runs to the screen's edge, so the band has no side edges and covers the
-// popup's rim and its light plate there.
+// The foot of every page, design y 730..810: the hint "Touch Screen to Scroll." is printed from
+// x 510 at y 755 and runs to the screen's edge, so the band has no side edges, and the last page
+// prints the return to player at y 790 from x 40. It covers the popup's rim and its light plate.
 void pageFoot(Canvas& c) {
   const float w = static_cast<float>(c.width());
   const float h = static_cast<float>(c.height());
-  const Box foot{0, h - 48, w, h};
+  const Box foot{0, h - 80, w, h};
   c.fill(
       foot, [&](P q) { return sdf::roundBox(q, foot, 0.01f); },
       Vertical{rgb(0x2a1650), rgb(0x1a0c34), foot.y0, foot.y1});
-  const Box line{0, h - 49, w, h - 46};
+  const Box line{0, h - 81, w, h - 78};
   c.fill(
       line, [&](P q) { return sdf::roundBox(q, line, 0.01f); },
       Vertical{rgb(0xffe58a), rgb(0xb07a10), line.y0, line.y1});
@@ -442,7 +442,7 @@ void paintRulesPage(Canvas& c, Fonts& f, int machine) {
   const std::string bets = " PAY LINES   -   BET " +
                            std::to_string(machine::BetPerLineGold.front()) + " TO " +
                            std::to_string(machine::BetPerLineGold.back()) + " PER LINE";
-  letter(c, f, std::to_string(machine::machineInfo(machine).maxLines) + bets, 360, 378,
+  letter(c, f, std::to_string(machine::machineInfo(machine).maxLines) + bets, 360, 356,
          Type{22, true, rgb(0xffd84a), kInk, 2}, Align::Centre, 660);
 }
 
