@@ -169,6 +169,7 @@ screen battle-buy-in BattleMode $clock '20 tap 505 740; 100 shot battle-buy-in' 
 back_from_bonus=(battle userID=$me uniqueID=$battle battleCoin=320 battleSpins=14 gold=23100
   userStartTime=$end SymbolType=1 maxPlayers=5 lineCount=9 Bet=9 Battle=1 status=2 buyIn=5000)
 screen battle-machine SlotBattle $clock '150 shot battle-machine' "${player[@]}" "${back_from_bonus[@]}"
+screen battle-free-spins SlotBattle $clock '400 shot battle-free-spins' "${player[@]}" "${back_from_bonus[@]}" freeSpins=6
 screen battle-time-over SlotBattle $((end - 2)) '200 shot battle-time-over' "${player[@]}" "${back_from_bonus[@]}"
 
 # ---- ranking and more games -----------------------------------------------------------------
