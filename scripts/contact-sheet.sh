@@ -46,20 +46,20 @@ done
 [ -n "$port" ] || { echo "contact-sheet: the server did not start" >&2; cat "$work/server.out" >&2; exit 1; }
 base=http://127.0.0.1:$port
 
-# A five-player battle on the first machine: four others, one without a name
+# A five-player battle on the first machine: three others, one without a name
 # (the standing shows its masked ID), then the player, who joins it.
 end=$((clock + 900))
 ask() { curl -fsS "$base/Tindarels/$1"; }
-open() { ask "InsertScore.php?userID=$1&symbolType=1&maxPlayers=5&userStartTime=$end&status=1" |
+seat() { ask "InsertScore.php?userID=$1&symbolType=1&maxPlayers=5&userStartTime=$end&status=1" |
   sed -n 's/.*"Result":"\([^"]*\)".*/\1/p'; }
-battle=$(open 7000108123)
+battle=$(seat 7000108123)
 [ -n "$battle" ] || { echo "contact-sheet: the server opened no battle" >&2; exit 1; }
 for other in "7000108123::18500" "7000233411:Marina:42750" "7000377190:Gold%20Rush:9300"; do
   IFS=: read -r id name score <<<"$other"
-  [ "$id" = 7000108123 ] || open "$id" >/dev/null
+  [ "$id" = 7000108123 ] || seat "$id" >/dev/null
   ask "updateScore.php?userID=$id&uniqueID=$battle&gold=$score&userStartTime=$end&userName=$name&status=2" >/dev/null
 done
-[ "$(open "$me")" = "$battle" ] || { echo "contact-sheet: the player was seated elsewhere" >&2; exit 1; }
+[ "$(seat "$me")" = "$battle" ] || { echo "contact-sheet: the player was seated elsewhere" >&2; exit 1; }
 
 # ---- one screen -----------------------------------------------------------------------------
 # screen NAME SCENE CLOCK 'EVENTS' [RECORD-KIND FIELD=VALUE ...]...
