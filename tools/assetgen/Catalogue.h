@@ -138,6 +138,7 @@ struct BitmapFont {
   bool bold;
   int size;     // pixel size of the source TTF
   int outline;  // dark edge around each glyph, in pixels
+  bool narrow = false;  // the narrow face (kNarrowBoldFile) instead of DejaVu Sans
 };
 
 std::span<const Picture> pictures();
