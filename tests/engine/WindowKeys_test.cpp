@@ -29,8 +29,12 @@ namespace {
 using namespace engine;
 
 #if defined(__SANITIZE_ADDRESS__)
-void leakChecksOff() { __lsan_disable(); }
-void leakChecksOn() { __lsan_enable(); }
+void leakChecksOff() {
+  __lsan_disable();
+}
+void leakChecksOn() {
+  __lsan_enable();
+}
 #else
 void leakChecksOff() {}
 void leakChecksOn() {}
@@ -49,7 +53,7 @@ class OwnXvfb {
     std::string fd = std::to_string(fds[1]);
     std::string program = "Xvfb", displayfd = "-displayfd", screen = "-screen", zero = "0",
                 size = "1024x1400x24", nolisten = "-nolisten", tcp = "tcp";
-    char* argv[] = {program.data(), displayfd.data(), fd.data(), screen.data(), zero.data(),
+    char* argv[] = {program.data(), displayfd.data(), fd.data(),  screen.data(), zero.data(),
                     size.data(),    nolisten.data(),  tcp.data(), nullptr};
     const bool started = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
@@ -107,7 +111,8 @@ bool xvfbInstalled() {
 class WindowKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!xvfbInstalled()) GTEST_SKIP() << "SKIPPED: Xvfb is not installed (scripts/setup.sh installs it)";
+    if (!xvfbInstalled())
+      GTEST_SKIP() << "SKIPPED: Xvfb is not installed (scripts/setup.sh installs it)";
     xvfb_ = std::make_unique<OwnXvfb>();
     ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
     ::setenv("DISPLAY", xvfb_->display().c_str(), 1);

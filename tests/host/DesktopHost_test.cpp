@@ -40,7 +40,8 @@ TEST(DesktopPage, WebLinksStayAndStoreLinksBecomeTheStoresWebPage) {
   } cases[] = {
       {"market://details?id=com.orvelworks.slots",
        "https://play.google.com/store/apps/details?id=com.orvelworks.slots"},
-      {"market://details?id=com.orvelworks.", "https://play.google.com/store/apps/details?id=com.orvelworks."},
+      {"market://details?id=com.orvelworks.",
+       "https://play.google.com/store/apps/details?id=com.orvelworks."},
       {"https://example.test/a?b=1", "https://example.test/a?b=1"},
       {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/"},
       {"market://details?id=", nullptr},
@@ -159,7 +160,8 @@ TEST_F(DesktopOpenerTest, FinishedPurchaseAndOpenerThreadsAreNotKept) {
   std::atomic<int> completed{0};
   h.setPurchaseListener([&](int) { ++completed; });
   for (int i = 0; i < 30; ++i) h.completePurchaseFromStoreThread(i % host::kProductCount);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(h.openUrl("https://example.test/" + std::to_string(i)), HostCall::Made);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(h.openUrl("https://example.test/" + std::to_string(i)), HostCall::Made);
   ASSERT_TRUE(waitFor([&] { return completed == 30 && calls().size() == 5; }));
   // The openers have written their call; they end and are reaped just after.
   EXPECT_TRUE(waitFor([&] { return h.threadsKept() == 0; })) << h.threadsKept() << " kept";

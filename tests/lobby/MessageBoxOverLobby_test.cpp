@@ -1,9 +1,8 @@
 // A message box over the lobby in a window: the tap that closes it is the box's alone, so the
 // "OK" tap of a player never opens the machine the list shows below it.
 
-#include "engine/MessageBox.h"
-
 #include "LobbySceneTest.h"
+#include "engine/MessageBox.h"
 #include "machine/CasinoSlot.h"
 
 namespace {

@@ -43,11 +43,12 @@ Picture load(const fs::path& png) {
 }
 
 TEST(ContactSheet, OneCommandWritesEveryScreenAndTheOverview) {
-  const fs::path out = fs::temp_directory_path() / ("tindarels-sheet-" + std::to_string(::getpid()));
+  const fs::path out =
+      fs::temp_directory_path() / ("tindarels-sheet-" + std::to_string(::getpid()));
   fs::remove_all(out);
-  const std::string command = std::string("TINDARELS_BUILD='") + TINDARELS_BUILD_DIR +
-                              "' bash '" + TINDARELS_SOURCE_DIR + "/scripts/contact-sheet.sh' '" +
-                              out.string() + "' > '" + out.string() + ".log' 2>&1";
+  const std::string command = std::string("TINDARELS_BUILD='") + TINDARELS_BUILD_DIR + "' bash '" +
+                              TINDARELS_SOURCE_DIR + "/scripts/contact-sheet.sh' '" + out.string() +
+                              "' > '" + out.string() + ".log' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << "see " << out << ".log";
 
   std::vector<fs::path> screens;
@@ -56,13 +57,33 @@ TEST(ContactSheet, OneCommandWritesEveryScreenAndTheOverview) {
       screens.push_back(e.path());
   // The states a reader must find: every scene, and the popups and moments that the layout
   // has to fit.
-  for (const char* name :
-       {"lobby", "lobby-options", "lobby-shop", "lobby-profile", "lobby-exit", "machine-1",
-        "machine-2", "machine-3", "machine-4", "machine-spinning", "machine-big-win",
-        "machine-lines", "machine-free-spins", "machine-pay-1", "machine-pay-help", "cards",
-        "cards-win", "cards-loss", "cards-retry", "treasure", "treasure-won", "battle-lobby",
-        "battle-machine", "battle-time-over", "ranking-provisional", "ranking-final",
-        "more-games"})
+  for (const char* name : {"lobby",
+                           "lobby-options",
+                           "lobby-shop",
+                           "lobby-profile",
+                           "lobby-exit",
+                           "machine-1",
+                           "machine-2",
+                           "machine-3",
+                           "machine-4",
+                           "machine-spinning",
+                           "machine-big-win",
+                           "machine-lines",
+                           "machine-free-spins",
+                           "machine-pay-1",
+                           "machine-pay-help",
+                           "cards",
+                           "cards-win",
+                           "cards-loss",
+                           "cards-retry",
+                           "treasure",
+                           "treasure-won",
+                           "battle-lobby",
+                           "battle-machine",
+                           "battle-time-over",
+                           "ranking-provisional",
+                           "ranking-final",
+                           "more-games"})
     EXPECT_TRUE(fs::exists(out / (std::string(name) + ".png"))) << name;
 
   for (const fs::path& png : screens) {

@@ -14,9 +14,9 @@ namespace assetgen {
 // a few pictures have a painter of their own.
 enum class Look {
   // generic
-  Button,        // raised button with its word
-  Pressed,       // the same button pushed in: darker, inset, word lower
-  Stretched,     // a button also drawn scaled up: smooth face, a word without an outline
+  Button,     // raised button with its word
+  Pressed,    // the same button pushed in: darker, inset, word lower
+  Stretched,  // a button also drawn scaled up: smooth face, a word without an outline
   StretchedPressed,
   Lit,           // a glowing button (blink or switch on)
   Dim,           // a greyed-out button
@@ -79,7 +79,7 @@ enum class Look {
   BattleSlot,
   RankBack,
   Advert,  // the more-games picture, filling the screen around its place
-  Sea,  // animated sea frame 0..242
+  Sea,     // animated sea frame 0..242
 };
 
 enum class Tone { Gold, Red, Green, Blue, Purple, Teal, Orange, Grey, Black, Pink };
@@ -136,8 +136,8 @@ struct Sound {
 struct BitmapFont {
   std::string_view name;
   bool bold;
-  int size;     // pixel size of the source TTF
-  int outline;  // dark edge around each glyph, in pixels
+  int size;             // pixel size of the source TTF
+  int outline;          // dark edge around each glyph, in pixels
   bool narrow = false;  // the narrow face (kNarrowBoldFile) instead of DejaVu Sans
 };
 

@@ -161,7 +161,9 @@ std::vector<std::string> writeBitmapFont(const BitmapFont& font, const std::stri
 
   std::ostringstream out;
   out << "info face=\""
-      << (font.narrow ? "Liberation Sans Narrow Bold" : font.bold ? "DejaVu Sans Bold" : "DejaVu Sans")
+      << (font.narrow ? "Liberation Sans Narrow Bold"
+          : font.bold ? "DejaVu Sans Bold"
+                      : "DejaVu Sans")
       << "\" size=" << font.size << " bold=" << (font.bold ? 1 : 0)
       << " italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1"
       << " padding=0,0,0,0 spacing=" << kPadding << "," << kPadding << " outline=" << font.outline

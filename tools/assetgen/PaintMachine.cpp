@@ -326,17 +326,18 @@ void paintLights(Canvas& c, const Picture& p, int pattern, bool left) {
   // The strip keeps to the screen's edge (x 0..28 or 692..720 for the 48-wide idle columns),
   // clear of the displays on the panel below the reels.
   const float stripWidth = std::min(w, 30.0f);
-  const Box strip = left ? Box{2, 2, stripWidth - 2, h - 2} : Box{w - stripWidth + 2, 2, w - 2, h - 2};
+  const Box strip =
+      left ? Box{2, 2, stripWidth - 2, h - 2} : Box{w - stripWidth + 2, 2, w - 2, h - 2};
   c.fill(
       strip, [&](P q) { return sdf::roundBox(q, strip, 8); },
       Vertical{rgb(0x2a1a4a), rgb(0x120a24), 0, h});
   // A chrome edge on the side that faces the reels.
-  const Box edge = left ? Box{strip.x1 - 4, 4, strip.x1, h - 4} : Box{strip.x0, 4, strip.x0 + 4, h - 4};
+  const Box edge =
+      left ? Box{strip.x1 - 4, 4, strip.x1, h - 4} : Box{strip.x0, 4, strip.x0 + 4, h - 4};
   c.fill(
       edge, [&](P q) { return sdf::roundBox(q, edge, 2); },
       Vertical{rgb(0xf0f0ff), rgb(0x7080a0), 0, h});
-  const Box bulbStrip =
-      left ? Box{4, 6, strip.x1 - 6, h - 6} : Box{strip.x0 + 6, 6, w - 4, h - 6};
+  const Box bulbStrip = left ? Box{4, 6, strip.x1 - 6, h - 6} : Box{strip.x0 + 6, 6, w - 4, h - 6};
   const int count = static_cast<int>(h / 26.0f);
   if (idle) {
     bulbs(c, bulbStrip, count, true, 0, rgb(0x4aa8ff), rgb(0x1a3060));

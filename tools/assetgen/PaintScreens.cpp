@@ -371,7 +371,9 @@ void paintAdvert(Canvas& c, Fonts& f, const Picture& p) {
     const P mid = window.centre();
     c.fill(
         window, [&](P q) { return sdf::circle(q, mid, 10); },
-        toneColour(reel == 0 ? Tone::Red : reel == 1 ? Tone::Blue : Tone::Green));
+        toneColour(reel == 0   ? Tone::Red
+                   : reel == 1 ? Tone::Blue
+                               : Tone::Green));
   }
 
   // Under the band: a big machine and what to do.

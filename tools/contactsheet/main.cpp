@@ -47,38 +47,48 @@ struct Field {
   Kind kind;
 };
 
-#define FIELD(Record, member, kind) \
-  Field { #member, offsetof(Record, member), sizeof(Record::member), Kind::kind }
+#define FIELD(Record, member, kind)                                       \
+  Field {                                                                 \
+#member, offsetof(Record, member), sizeof(Record::member), Kind::kind \
+  }
 
 constexpr Field kPlayerFields[] = {
-    FIELD(_filetag, userID, Text),         FIELD(_filetag, userName, Text),
-    FIELD(_filetag, coin, Int32),          FIELD(_filetag, spinCount, Int32),
+    FIELD(_filetag, userID, Text),          FIELD(_filetag, userName, Text),
+    FIELD(_filetag, coin, Int32),           FIELD(_filetag, spinCount, Int32),
     FIELD(_filetag, nextBonusTime, Double), FIELD(_filetag, gold, Int32),
-    FIELD(_filetag, WinGold, Int32),       FIELD(_filetag, effectOn, Byte),
-    FIELD(_filetag, musicOn, Byte),        FIELD(_filetag, notifyOn, Byte),
-    FIELD(_filetag, lineCount, Int32),     FIELD(_filetag, betIndex, Int32),
+    FIELD(_filetag, WinGold, Int32),        FIELD(_filetag, effectOn, Byte),
+    FIELD(_filetag, musicOn, Byte),         FIELD(_filetag, notifyOn, Byte),
+    FIELD(_filetag, lineCount, Int32),      FIELD(_filetag, betIndex, Int32),
     FIELD(_filetag, treasureVisited, Byte), FIELD(_filetag, autoSpin, Byte),
-    FIELD(_filetag, SymbolType, Int32),    FIELD(_filetag, freeSpins, Int32),
-    FIELD(_filetag, birthYear, Text),      FIELD(_filetag, userSex, Byte),
+    FIELD(_filetag, SymbolType, Int32),     FIELD(_filetag, freeSpins, Int32),
+    FIELD(_filetag, birthYear, Text),       FIELD(_filetag, userSex, Byte),
     FIELD(_filetag, registered, Byte),
 };
 
 constexpr Field kBattleFields[] = {
-    FIELD(_Battletag, userID, Text),         FIELD(_Battletag, uniqueID, Text),
-    FIELD(_Battletag, battleCoin, Int32),    FIELD(_Battletag, battleSpins, Int32),
-    FIELD(_Battletag, gold, Int32),          FIELD(_Battletag, freeSpins, Int32),
-    FIELD(_Battletag, autoSpin, Byte),       FIELD(_Battletag, battleWinGold, Int32),
-    FIELD(_Battletag, userStartTime, UInt32), FIELD(_Battletag, SymbolType, Int32),
-    FIELD(_Battletag, maxPlayers, Int32),    FIELD(_Battletag, lineCount, Int32),
-    FIELD(_Battletag, Bet, Int32),           FIELD(_Battletag, Battle, Byte),
-    FIELD(_Battletag, status, Int32),        FIELD(_Battletag, buyIn, Int32),
+    FIELD(_Battletag, userID, Text),
+    FIELD(_Battletag, uniqueID, Text),
+    FIELD(_Battletag, battleCoin, Int32),
+    FIELD(_Battletag, battleSpins, Int32),
+    FIELD(_Battletag, gold, Int32),
+    FIELD(_Battletag, freeSpins, Int32),
+    FIELD(_Battletag, autoSpin, Byte),
+    FIELD(_Battletag, battleWinGold, Int32),
+    FIELD(_Battletag, userStartTime, UInt32),
+    FIELD(_Battletag, SymbolType, Int32),
+    FIELD(_Battletag, maxPlayers, Int32),
+    FIELD(_Battletag, lineCount, Int32),
+    FIELD(_Battletag, Bet, Int32),
+    FIELD(_Battletag, Battle, Byte),
+    FIELD(_Battletag, status, Int32),
+    FIELD(_Battletag, buyIn, Int32),
 };
 
 constexpr Field kEntryFields[] = {
-    FIELD(RankingInfo, userID, Text),         FIELD(RankingInfo, uniqueID, Text),
-    FIELD(RankingInfo, SymbolType, Int32),    FIELD(RankingInfo, maxPlayers, Int32),
-    FIELD(RankingInfo, playerCount, Int32),   FIELD(RankingInfo, buyIn, Int32),
-    FIELD(RankingInfo, myRank, Int32),        FIELD(RankingInfo, prizeTaken, Byte),
+    FIELD(RankingInfo, userID, Text),          FIELD(RankingInfo, uniqueID, Text),
+    FIELD(RankingInfo, SymbolType, Int32),     FIELD(RankingInfo, maxPlayers, Int32),
+    FIELD(RankingInfo, playerCount, Int32),    FIELD(RankingInfo, buyIn, Int32),
+    FIELD(RankingInfo, myRank, Int32),         FIELD(RankingInfo, prizeTaken, Byte),
     FIELD(RankingInfo, userStartTime, UInt32),
 };
 
@@ -192,7 +202,8 @@ bool addPlayer(RankingInfo& entry, std::string_view row) {
   for (records::RankingPlayer& p : entry.Player) {
     if (p.userID[0] != '\0') continue;
     auto* base = reinterpret_cast<std::byte*>(&p);
-    if (putText(base + offsetof(records::RankingPlayer, userID), sizeof p.userID, row.substr(0, a)) &&
+    if (putText(base + offsetof(records::RankingPlayer, userID), sizeof p.userID,
+                row.substr(0, a)) &&
         putText(base + offsetof(records::RankingPlayer, userName), sizeof p.userName,
                 row.substr(a + 1, b - a - 1)) &&
         putText(base + offsetof(records::RankingPlayer, score), sizeof p.score, row.substr(b + 1)))
@@ -286,7 +297,8 @@ int overview(const char* outPath, int columns, int argc, char** argv) {
     std::fprintf(stderr, "tindarels_sheet: no SDL_ttf: %s\n", TTF_GetError());
     return 1;
   }
-  TTF_Font* font = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", gShrink > 5 ? 10 : 13);
+  TTF_Font* font =
+      TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", gShrink > 5 ? 10 : 13);
   const int cellW = 720 / gShrink, cellH = 1280 / gShrink;
   const int rows = (argc + columns - 1) / columns;
   const int width = kGap + columns * (cellW + kGap);
@@ -344,7 +356,8 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string_view command = argv[1];
-  if (command == "player") return simpleRecord<_filetag>(argv[2], kPlayerFields, argc - 3, argv + 3);
+  if (command == "player")
+    return simpleRecord<_filetag>(argv[2], kPlayerFields, argc - 3, argv + 3);
   if (command == "battle")
     return simpleRecord<_Battletag>(argv[2], kBattleFields, argc - 3, argv + 3);
   if (command == "history") return history(argv[2], argc - 3, argv + 3);
