@@ -133,7 +133,8 @@ constexpr std::array kPictures = {
 
   // ---- Lobby (bottom menu rows 96 tall; list cells 550 x 350 at x1.35) ----------------------
   Picture{"lobby_back.jpg",            720, 1407, LobbyBack,  Purple, ""},
-  Picture{"sgame.png",                 420,   70, Plate,      Gold,   "SLOT GAMES"},
+  // At (150, 960): 52 tall, it ends where the popups drawn over the lobby end (y 1012).
+  Picture{"sgame.png",                 420,   52, Plate,      Gold,   "SLOT GAMES"},
   Picture{"lobby_battle_up.png",       218,   96, Button,     Red,    "BATTLE"},
   Picture{"lobby_battle_down.png",     218,   96, Pressed,    Red,    "BATTLE"},
   Picture{"lobby_buy_up.png",          270,   96, Button,     Orange, "BUY"},

@@ -232,7 +232,8 @@ void paintPackInfo(Canvas& c, Fonts& f) {
     const Box band{2, top + 3, 433, top + 47};
     c.fill(
         band, [&](P q) { return sdf::roundBox(q, band, 10); },
-        rgb(0x000000, row % 2 == 0 ? 0.35f : 0.22f));
+        // Nearly opaque: the lowest row lies over the light plate at the popup's foot.
+        rgb(row % 2 == 0 ? 0x1a0e30 : 0x24143e, 0.94f));
     goldIcon(c, {28, top + 25}, 30);
     letter(c, f, thousands(kPacks[row][0]) + " GOLD + " + thousands(kPacks[row][1]) + " COINS", 54,
            top + 25, Type{20, true, kWhite, kInk, 2}, Align::Left, 374);
