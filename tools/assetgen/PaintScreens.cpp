@@ -313,7 +313,9 @@ void paintRankBack(Canvas& c, Fonts& f) {
   // Ten standing rows, 80 apart.
   for (int r = 0; r < 10; ++r) {
     const float y = 1085.0f - 80.0f * static_cast<float>(r);
-    const Box row = design(8, y - 36, 712, y + 36);
+    // From the screen's edges: the player's own place ("10th" at size 40, centred at x 40)
+    // starts near x 0.
+    const Box row = design(2, y - 36, 718, y + 36);
     const Rgba colour = r == 0 ? rgb(0xf0b020, 0.28f) : rgb(0xffffff, r % 2 == 0 ? 0.10f : 0.05f);
     c.fill(
         row, [&](P q) { return sdf::roundBox(q, row, 12); }, colour);
