@@ -59,11 +59,14 @@ for other in "7000108123::18500" "7000233411:Marina:42750" "7000377190:Gold%20Ru
   [ "$id" = 7000108123 ] || seat "$id" >/dev/null
   ask "updateScore.php?userID=$id&uniqueID=$battle&gold=$score&userStartTime=$end&userName=$name&status=2" >/dev/null
 done
-[ "$(seat "$me")" = "$battle" ] || { echo "contact-sheet: the player was seated elsewhere" >&2; exit 1; }
+# The server binds the player's ID to the first key it sees: every run plays with this one.
+key=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+[ "$(seat "$me&key=$key")" = "$battle" ] || { echo "contact-sheet: the player was seated elsewhere" >&2; exit 1; }
 
 # ---- one screen -----------------------------------------------------------------------------
 # screen NAME SCENE CLOCK 'EVENTS' [RECORD-KIND FIELD=VALUE ...]...
-# EVENTS are script lines separated by ';'; "shot NAME" writes OUT/NAME.png.
+# EVENTS are script lines separated by ';'; "shot NAME" writes OUT/NAME.png. Screens that
+# wait for the server "settle" first, so their pictures do not depend on how fast it answers.
 # Record kinds: player, battle, history (the words after each kind go to the
 # sheet helper until the next kind).
 names=()
@@ -74,6 +77,7 @@ screen() {
   shift 4
   local data=$work/$name
   mkdir -p "$data"
+  (umask 077 && echo "$key" >"$data/player.key")
   local kind= args=()
   flush() {
     if [ -n "$kind" ]; then
@@ -113,7 +117,7 @@ player=(player userID=$me userName=Player registered=1 gold=125000 coin=480 spin
 machine() { echo "${player[@]}" SymbolType="$1"; }
 
 # ---- lobby ----------------------------------------------------------------------------------
-screen lobby-first-start HelloWorld $clock '40 shot lobby-first-start'
+screen lobby-first-start HelloWorld $clock '1 settle; 40 shot lobby-first-start'
 screen lobby HelloWorld $clock '40 shot lobby' "${player[@]}"
 screen lobby-options HelloWorld $clock '10 tap 610 48; 40 shot lobby-options' "${player[@]}"
 screen lobby-shop HelloWorld $clock '10 tap 353 144; 40 shot lobby-shop' "${player[@]}"
@@ -168,9 +172,9 @@ screen battle-lobby BattleMode $clock '40 shot battle-lobby' "${player[@]}"
 screen battle-buy-in BattleMode $clock '20 tap 505 740; 100 shot battle-buy-in' "${player[@]}" gold=500
 back_from_bonus=(battle userID=$me uniqueID=$battle battleCoin=320 battleSpins=14 gold=23100
   userStartTime=$end SymbolType=1 maxPlayers=5 lineCount=9 Bet=9 Battle=1 status=2 buyIn=5000)
-screen battle-machine SlotBattle $clock '150 shot battle-machine' "${player[@]}" "${back_from_bonus[@]}"
-screen battle-free-spins SlotBattle $clock '400 shot battle-free-spins' "${player[@]}" "${back_from_bonus[@]}" freeSpins=6
-screen battle-time-over SlotBattle $((end - 2)) '200 shot battle-time-over' "${player[@]}" "${back_from_bonus[@]}"
+screen battle-machine SlotBattle $clock '1 settle; 150 shot battle-machine' "${player[@]}" "${back_from_bonus[@]}"
+screen battle-free-spins SlotBattle $clock '1 settle; 400 shot battle-free-spins' "${player[@]}" "${back_from_bonus[@]}" freeSpins=6
+screen battle-time-over SlotBattle $((end - 2)) '1 settle; 200 shot battle-time-over' "${player[@]}" "${back_from_bonus[@]}"
 
 # ---- ranking and more games -----------------------------------------------------------------
 standing=(player=7000233411,Marina,42750 player=$me,Player,23100 player=7000108123,,18500
@@ -178,12 +182,12 @@ standing=(player=7000233411,Marina,42750 player=$me,Player,23100 player=70001081
   player=7000600010,Lucky,5100 player=7000712345,Zed,3900 player=7000899999,,1200
   player=7000900123,Nina,300)
 entry=(userID=$me uniqueID=$battle SymbolType=1 maxPlayers=10 playerCount=10 buyIn=10000)
-screen ranking-provisional MyRankingInfo $clock '30 shot ranking-provisional' "${player[@]}" \
+screen ranking-provisional MyRankingInfo $clock '1 settle; 30 shot ranking-provisional' "${player[@]}" \
   history count=2 entry=1 "${entry[@]}" userStartTime=$((clock - 90000)) SymbolType=3 \
   entry=2 "${entry[@]}" userStartTime=$((clock + 600)) "${standing[@]}"
-screen ranking-final MyRankingInfo $clock '30 shot ranking-final' "${player[@]}" \
+screen ranking-final MyRankingInfo $clock '1 settle; 30 shot ranking-final' "${player[@]}" \
   history count=1 entry=1 "${entry[@]}" userStartTime=$((clock - 3000)) "${standing[@]}"
-screen more-games MoreGame $clock '90 shot more-games' "${player[@]}"
+screen more-games MoreGame $clock '1 settle; 90 shot more-games' "${player[@]}"
 
 # ---- wait, check, compose -------------------------------------------------------------------
 status=0
