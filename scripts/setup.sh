@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libcli11-dev libcpp-httplib-dev libsqlite3-dev
   libpq-dev postgresql
   googletest libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
-  fonts-dejavu-core fonts-liberation xvfb xauth
+  fonts-dejavu-core fonts-liberation xvfb xauth curl
   clang libclang-rt-14-dev
 )
 missing=()

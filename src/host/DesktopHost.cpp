@@ -2,24 +2,101 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
-#include <string>
+#include <cstdlib>
 
+#include "engine/MessageBox.h"
 #include "engine/io/Log.h"
 
 extern char** environ;
 
 namespace host {
+namespace {
+
+constexpr std::string_view kOpenerName = "xdg-open";
+constexpr std::string_view kMarketPrefix = "market://details?id=";
+constexpr std::string_view kMarketPage = "https://play.google.com/store/apps/details?id=";
+constexpr std::string_view kNoOpenerTitle = "Open this page in a browser";
+
+bool isPackageName(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool isWebAddress(std::string_view url) {
+  return url.starts_with("http://") || url.starts_with("https://");
+}
+
+}  // namespace
+
+std::optional<std::string> desktopPageFor(std::string_view url) {
+  if (isWebAddress(url)) return std::string(url);
+  if (url.starts_with(kMarketPrefix)) {
+    const std::string_view package = url.substr(kMarketPrefix.size());
+    if (!isPackageName(package)) return std::nullopt;
+    std::string page(kMarketPage);
+    page += package;
+    return page;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> findDesktopOpener() {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "";
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view{} : dirs.substr(colon + 1);
+    if (dir.empty()) continue;  // not the current folder
+    std::string candidate(dir);
+    candidate += '/';
+    candidate += kOpenerName;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
 
 DesktopHost::~DesktopHost() {
   std::lock_guard lock(threadsMutex_);
-  for (std::thread& t : threads_) t.join();
+  for (Worker& w : workers_) w.thread.join();
+}
+
+void DesktopHost::joinFinished() {
+  std::erase_if(workers_, [](Worker& w) {
+    if (!w.finished->load()) return false;
+    w.thread.join();  // it has done its work; this only waits for it to return
+    return true;
+  });
+}
+
+void DesktopHost::startWorker(std::function<void()> job) {
+  std::lock_guard lock(threadsMutex_);
+  joinFinished();
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  workers_.push_back(Worker{std::thread([job = std::move(job), finished] {
+                              job();
+                              finished->store(true);
+                            }),
+                            finished});
+}
+
+std::size_t DesktopHost::threadsKept() {
+  std::lock_guard lock(threadsMutex_);
+  joinFinished();
+  return workers_.size();
 }
 
 void DesktopHost::completePurchaseFromStoreThread(int index, int delayMilliseconds) {
-  std::lock_guard lock(threadsMutex_);
-  threads_.emplace_back([this, index, delayMilliseconds] {
+  startWorker([this, index, delayMilliseconds] {
     if (delayMilliseconds > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(delayMilliseconds));
     }
@@ -38,26 +115,33 @@ HostCall DesktopHost::doStartPurchase(int productIndex) {
 }
 
 HostCall DesktopHost::doOpenUrl(std::string_view url) {
-  // Only web links leave the game, and never through a shell: the address is
-  // one argument of the opener, whatever characters it holds.
-  const bool web = url.starts_with("http://") || url.starts_with("https://");
-  if (!web) {
-    engine::log("host: no desktop opener for %.*s", static_cast<int>(url.size()), url.data());
+  std::optional<std::string> page = desktopPageFor(url);
+  if (!page) {
+    engine::log("host: no desktop page for %.*s", static_cast<int>(url.size()), url.data());
     return HostCall::NotProvided;
   }
-  std::string address(url);
-  char opener[] = "xdg-open";
-  char* argv[] = {opener, address.data(), nullptr};
+  const std::optional<std::string> opener = findDesktopOpener();
+  if (!opener) {
+    engine::log("host: no %.*s on PATH; showing %s", static_cast<int>(kOpenerName.size()),
+                kOpenerName.data(), page->c_str());
+    engine::showMessageBox(*page, kNoOpenerTitle);
+    return HostCall::Made;
+  }
+  std::string program = *opener;
+  char* argv[] = {program.data(), page->data(), nullptr};
   pid_t pid = 0;
-  if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0) {
-    engine::log("host: cannot start xdg-open for %s", address.c_str());
-    return HostCall::NotProvided;
+  const int failed = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  if (failed != 0) {
+    engine::log("host: cannot start %s for %s", program.c_str(), page->c_str());
+    engine::showMessageBox(*page, kNoOpenerTitle);
+    return HostCall::Made;
   }
-  // Reap it without waiting on the main thread.
-  std::lock_guard lock(threadsMutex_);
-  threads_.emplace_back([pid] {
+  engine::log("host: %s %s", program.c_str(), page->c_str());
+  // Reaped off the main thread; the thread ends with the opener.
+  startWorker([pid] {
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   });
   return HostCall::Made;
 }

@@ -2,7 +2,14 @@
 // The host of the desktop game: a simulated store, links handed to the
 // desktop's opener, no banner.
 
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -18,9 +25,20 @@ struct DesktopStore {
   int approvalMilliseconds = 800;
 };
 
+// The page a desktop browser can show for a link the game opens: web links
+// as they are, a store link ("market://details?id=PKG") as that store's web
+// page for the package. Nothing for any other link, or for a package name
+// that is not one (only letters, digits, '_' and '.').
+std::optional<std::string> desktopPageFor(std::string_view url);
+
+// The desktop's opener ("xdg-open") as found on PATH; nothing when no
+// directory of PATH holds an executable one.
+std::optional<std::string> findDesktopOpener();
+
 class DesktopHost final : public Host {
  public:
   explicit DesktopHost(DesktopStore store = {}) : store_(store) {}
+  // Waits for the threads still running (a store approval, an opener).
   ~DesktopHost() override;
   DesktopHost(const DesktopHost&) = delete;
   DesktopHost& operator=(const DesktopHost&) = delete;
@@ -34,14 +52,29 @@ class DesktopHost final : public Host {
   // (as a phone's store does), now.
   void completePurchaseFromStoreThread(int index, int delayMilliseconds = 0);
 
+  // Threads of purchases and opened links that have not finished yet. The
+  // finished ones are joined here and whenever a new one starts, so a long
+  // session does not gather them.
+  std::size_t threadsKept();
+
  protected:
   HostCall doStartPurchase(int productIndex) override;
+  // A web or store page goes to the desktop's opener as one argument of an
+  // argument vector (never through a shell); with no opener the address is
+  // shown in a message box for the player to copy.
   HostCall doOpenUrl(std::string_view url) override;
 
  private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  void startWorker(std::function<void()> job);
+  void joinFinished();  // threadsMutex_ held
+
   DesktopStore store_;
   std::mutex threadsMutex_;
-  std::vector<std::thread> threads_;
+  std::vector<Worker> workers_;
 };
 
 }  // namespace host

@@ -21,8 +21,9 @@ constexpr std::array kPictures = {
   Picture{"main_buy_down.png",         105,   80, Pressed,    Orange, "BUY"},
   Picture{"main_paytable_up.png",      115,   80, Button,     Teal,   "PAY\nTABLE"},
   Picture{"main_paytable_down.png",    115,   80, Pressed,    Teal,   "PAY\nTABLE"},
-  Picture{"main_lobbuy_up.png",        100,   55, Button,     Purple, "LOBBY"},   // also x2.2/x1.7, x1.5
-  Picture{"main_lobbuy_down.png",      100,   55, Pressed,    Purple, "LOBBY"},
+  // x 235..311 leaves the free-spin notice (centred at x 400) clear; also drawn x2.2/x1.7 and x1.5.
+  Picture{"main_lobbuy_up.png",         76,   55, Stretched,  Purple, "LOBBY"},
+  Picture{"main_lobbuy_down.png",       76,   55, StretchedPressed, Purple, "LOBBY"},
   Picture{"main_maxbet_up.png",        105,   85, Button,     Red,    "MAX\nBET"},
   Picture{"main_maxbet_down.png",      105,   85, Pressed,    Red,    "MAX\nBET"},
   Picture{"main_spin_up.png",          135,   80, Button,     Green,  "SPIN"},
@@ -33,14 +34,16 @@ constexpr std::array kPictures = {
   Picture{"main_bet_down.png",         140,   80, Pressed,    Blue,   "BET"},
   Picture{"main_autospin_up.png",      105,   55, Button,     Grey,   "AUTO"},     // switch off
   Picture{"main_autospin_mid.png",     105,   55, Lit,        Green,  "AUTO\nON"}, // switch on
-  Picture{"double_dis.png",            159,  100, Dim,        Grey,   "DOUBLE"},   // touch 315..474 x 90..190
-  Picture{"double_up.png",             159,  100, Lit,        Gold,   "DOUBLE"},   // blink frame 1
-  Picture{"double_down.png",           159,  100, Pressed,    Gold,   "DOUBLE"},   // blink frame 2
+  // Touch 315..474 x 90..190; the reels begin at y 165, so the top 25 rows stay clear.
+  Picture{"double_dis.png",            159,  100, Dim,        Grey,   "DOUBLE", 0, 0, 25},
+  Picture{"double_up.png",             159,  100, Lit,        Gold,   "DOUBLE", 0, 0, 25},  // blink 1
+  Picture{"double_down.png",           159,  100, Pressed,    Gold,   "DOUBLE", 0, 0, 25},  // blink 2
   Picture{"time.png",                  100,   40, Clock,      Gold,   "TIME"},
-  Picture{"main_mslogo.png",           180,   66, Logo,       Teal,   "MARBLE\nTEMPLE", 1},
-  Picture{"main_jelogo.png",           180,   66, Logo,       Pink,   "JEWELRY", 2},
-  Picture{"main_rologo.png",           180,   66, Logo,       Red,    "ROMAN", 3},
-  Picture{"main_pologo.png",           180,   66, Logo,       Green,  "POKER", 4},
+  // Centred at x 360: x 290..430, clear of the coins (right-aligned at x 270) and the spins.
+  Picture{"main_mslogo.png",           140,   66, Logo,       Teal,   "MARBLE\nTEMPLE", 1},
+  Picture{"main_jelogo.png",           140,   66, Logo,       Pink,   "JEWELRY", 2},
+  Picture{"main_rologo.png",           140,   66, Logo,       Red,    "ROMAN", 3},
+  Picture{"main_pologo.png",           140,   66, Logo,       Green,  "POKER", 4},
 
   // ---- Machine screen: reels (a 115 x 150 cell each; the tone is the machine's colour) -----
   Picture{"symbol%d.png",              115,  150, Symbol,     Teal,   "", 101, 113},
@@ -72,12 +75,14 @@ constexpr std::array kPictures = {
   Picture{"stars.png",                  64,   64, Star,       Gold,   ""},  // pulses 0.2..1.2
 
   // ---- Machine popups: pay table (720 x 455 touch area), leave question --------------------
-  Picture{"main_popup.png",            720,  455, Panel,      Purple, ""},   // also x1.17 tall
+  // Also drawn x1.17 tall by the options, whose grey userID and userName lie on its foot's plate.
+  Picture{"main_popup.png",            720,  455, Popup,      Purple, ""},
   Picture{"pay_0%d.png",               720,  455, PayPage,    Gold,   "", 1, 8},
   Picture{"rules_0%d.png",             720,  455, RulesPage,  Gold,   "", 1, 4},
   Picture{"help.png",                  720,  455, HelpPage,   Gold,   "HOW TO PLAY"},
   Picture{"minigame01_pop.png",        620,  440, Panel,      Purple, ""},
-  Picture{"minigame01_badback.png",    570,  200, Inset,      Black,  ""},   // also x2.2
+  // Also x2.2 from (0, 164) behind the ranking's notice: a borderless shade, clear at its top.
+  Picture{"minigame01_badback.png",    570,  200, Inset,      Black,  ""},
   Picture{"minigame01_ntimeup.png",    265,   88, Button,     Red,    "NEXT TIME"},
   Picture{"popup_closeup.png",          55,   48, Close,      Red,    "X"},
   Picture{"popup_closedown.png",        60,   60, ClosePressed, Red,  "X"},
@@ -98,7 +103,9 @@ constexpr std::array kPictures = {
   Picture{"minigame01_back.png",       720,  745, CardTable,  Green,  "DOUBLE UP"},
   Picture{"minigame_bigcard01.png",    290,  270, Deck,       Red,    ""},   // turn spot at its centre
   Picture{"minigame01_bigcard.png",    177,  270, CardBack,   Red,    ""},
-  Picture{"minigame01_smallcard.png",  177,  270, CardFace,   Grey,   ""},
+  // A face as tall as its signs and rank (the top 205 rows of its 270-row cell), so that the
+  // second row of the history stays above the rules line.
+  Picture{"minigame01_smallcard.png",  177,  205, CardFace,   Grey,   ""},
   Picture{"minigame01_trumpcard.png",  200,  200, SuitSheet,  Grey,   ""},   // four 100 x 100 signs
   Picture{"getwin_up.png",             260,  115, Button,     Gold,   "COLLECT"},  // drawn at 0.8
   Picture{"minigame01_blackon.png",    250,   95, Button,     Black,  "BLACK  x2"},
@@ -126,7 +133,8 @@ constexpr std::array kPictures = {
 
   // ---- Lobby (bottom menu rows 96 tall; list cells 550 x 350 at x1.35) ----------------------
   Picture{"lobby_back.jpg",            720, 1407, LobbyBack,  Purple, ""},
-  Picture{"sgame.png",                 420,   70, Plate,      Gold,   "SLOT GAMES"},
+  // At (150, 960): 52 tall, it ends where the popups drawn over the lobby end (y 1012).
+  Picture{"sgame.png",                 420,   52, Plate,      Gold,   "SLOT GAMES"},
   Picture{"lobby_battle_up.png",       218,   96, Button,     Red,    "BATTLE"},
   Picture{"lobby_battle_down.png",     218,   96, Pressed,    Red,    "BATTLE"},
   Picture{"lobby_buy_up.png",          270,   96, Button,     Orange, "BUY"},
@@ -176,12 +184,17 @@ constexpr std::array kPictures = {
   Picture{"battle_jewelry.png",        300,  180, ThemeImage, Pink,   "JEWELRY", 2},
   Picture{"battle_roman.png",          300,  180, ThemeImage, Red,    "ROMAN", 3},
   Picture{"battle_poker.png",          300,  180, ThemeImage, Green,  "POKER", 4},
-  Picture{"next_infobox.png",           66,   56, InfoBox,    Purple, ""},   // drawn x2
+  // Drawn x2, centred at x 68 (or 652) when in: 152 wide, so that a masked ID ("7000108***",
+  // about 128 pixels from x 4) lies inside with a margin; the edge at the screen's side is cut.
+  Picture{"next_infobox.png",           76,   56, InfoBox,    Purple, ""},
   Picture{"greatjob.png",              560,  320, Panel,      Purple,   "GREAT JOB!\nThe battle is over.\nSee your place in RANKING."},
 
   // ---- Ranking screen, more-games screen ----------------------------------------------------
   Picture{"robby_rank.png",            720, 1280, RankBack,   Purple, ""},
-  Picture{"adv_96.png",                 96,   96, Plate,      Teal,   "MORE\nGAMES"},
+  // The advertising picture for a server's advertising folder (tindarels-server --ad-dir):
+  // the more-games screen centres it at (120, 980) at twice its size, so 600 x 980 pixels fill
+  // the whole screen; its columns 240..600 and rows 340..980 are the ones on screen.
+  Picture{"adv_96.png",                600,  980, Advert,     Teal,   "MORE GAMES"},
 
   // ---- Sea behind the coin box: drawn x2.25 / x2.6 over 720 x 550 ---------------------------
   Picture{"d%d.jpg",                   320,  212, Sea,        Blue,   "", 0, 242},
@@ -204,11 +217,14 @@ constexpr std::array kSounds = {
 };
 
 // Sizes fit the places the fonts are drawn: "arial" numbers at x1.1..1.5 in
-// 46-px displays (the battle clock leaves 53 px for "09:" at x1.2), "yang" messages up to 39 characters inside a 570-px panel,
-// "number" prizes of four digits inside a 122-px box.
+// 46-px displays (the battle clock leaves 53 px for "09:" at x1.2), "yang" messages up to 39
+// characters inside a 570-px panel and "Playing FreeSpin" (x0.9, centred at x 400) between the
+// machine's lobby button (to x 311) and the battle clock (to about x 333) on one side and the
+// gold display (from x 500) on the other: a narrow face. "number" prizes of four digits inside
+// a 122-px box.
 constexpr std::array kBitmapFonts = {
   BitmapFont{"arial",  true, 24, 2},
-  BitmapFont{"yang",   true, 21, 2},
+  BitmapFont{"yang",   true, 22, 2, true},
   BitmapFont{"number", true, 34, 2},
 };
 // clang-format on

@@ -14,13 +14,16 @@ namespace assetgen {
 // a few pictures have a painter of their own.
 enum class Look {
   // generic
-  Button,        // raised button with its word
-  Pressed,       // the same button pushed in: darker, inset, word lower
+  Button,     // raised button with its word
+  Pressed,    // the same button pushed in: darker, inset, word lower
+  Stretched,  // a button also drawn scaled up: smooth face, a word without an outline
+  StretchedPressed,
   Lit,           // a glowing button (blink or switch on)
   Dim,           // a greyed-out button
   Plate,         // a title plate with a word
   Caption,       // words on a transparent ground
   Panel,         // a popup panel, optional title at the top
+  Popup,         // the machine's popup panel, with a light plate along its foot
   Inset,         // a dark see-through panel that text is drawn on
   Banner,        // big celebration words (big win, bad luck ...)
   Close,         // an "X" close button
@@ -75,7 +78,8 @@ enum class Look {
   ThemeImage,  // number = machine 1..4
   BattleSlot,
   RankBack,
-  Sea,  // animated sea frame 0..242
+  Advert,  // the more-games picture, filling the screen around its place
+  Sea,     // animated sea frame 0..242
 };
 
 enum class Tone { Gold, Red, Green, Blue, Purple, Teal, Orange, Grey, Black, Pink };
@@ -91,6 +95,10 @@ struct Picture {
   std::string_view text;  // the words on the picture
   int number = 0;         // index for painters that need one
   int last = 0;
+  // Rows left clear at the top: a button whose touch area reaches into
+  // something it must not cover (the double button under the reels) is
+  // painted below them, at the picture's full width.
+  int clearTop = 0;
 };
 
 // One picture of the expanded list: a family member has its own name and number.
@@ -128,8 +136,9 @@ struct Sound {
 struct BitmapFont {
   std::string_view name;
   bool bold;
-  int size;     // pixel size of the source TTF
-  int outline;  // dark edge around each glyph, in pixels
+  int size;             // pixel size of the source TTF
+  int outline;          // dark edge around each glyph, in pixels
+  bool narrow = false;  // the narrow face (kNarrowBoldFile) instead of DejaVu Sans
 };
 
 std::span<const Picture> pictures();

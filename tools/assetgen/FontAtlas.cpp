@@ -116,8 +116,9 @@ std::optional<GlyphImage> makeGlyph(TTF_Font* fill, TTF_Font* edge, int outline,
 
 std::vector<std::string> writeBitmapFont(const BitmapFont& font, const std::string& dir,
                                          Fonts& fonts) {
-  TTF_Font* fill = fonts.get(font.bold, font.size);
-  TTF_Font* edge = font.outline > 0 ? fonts.get(font.bold, font.size, font.outline) : nullptr;
+  const std::string face = font.narrow ? kNarrowBoldFile : font.bold ? kBoldFile : kSansFile;
+  TTF_Font* fill = fonts.get(face, font.size);
+  TTF_Font* edge = font.outline > 0 ? fonts.get(face, font.size, font.outline) : nullptr;
   if (fill == nullptr || (font.outline > 0 && edge == nullptr)) return {};
 
   std::vector<GlyphImage> glyphs;
@@ -159,7 +160,10 @@ std::vector<std::string> writeBitmapFont(const BitmapFont& font, const std::stri
   if (!atlas.savePng(dir + "/" + page)) return {};
 
   std::ostringstream out;
-  out << "info face=\"" << (font.bold ? "DejaVu Sans Bold" : "DejaVu Sans")
+  out << "info face=\""
+      << (font.narrow ? "Liberation Sans Narrow Bold"
+          : font.bold ? "DejaVu Sans Bold"
+                      : "DejaVu Sans")
       << "\" size=" << font.size << " bold=" << (font.bold ? 1 : 0)
       << " italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1"
       << " padding=0,0,0,0 spacing=" << kPadding << "," << kPadding << " outline=" << font.outline

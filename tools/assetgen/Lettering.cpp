@@ -14,12 +14,15 @@ Fonts::~Fonts() {
 }
 
 TTF_Font* Fonts::get(bool bold, int size, int outline) {
-  const auto key = std::make_tuple(bold, size, outline);
+  return get(std::string(bold ? kBoldFile : kSansFile), size, outline);
+}
+
+TTF_Font* Fonts::get(const std::string& file, int size, int outline) {
+  const auto key = std::make_tuple(file, size, outline);
   if (auto it = open_.find(key); it != open_.end()) return it->second;
-  const char* file = bold ? kBoldFile : kSansFile;
-  TTF_Font* font = TTF_OpenFont(file, size);
+  TTF_Font* font = TTF_OpenFont(file.c_str(), size);
   if (font == nullptr) {
-    std::fprintf(stderr, "assetgen: cannot open font %s: %s\n", file, TTF_GetError());
+    std::fprintf(stderr, "assetgen: cannot open font %s: %s\n", file.c_str(), TTF_GetError());
   } else if (outline > 0) {
     TTF_SetFontOutline(font, outline);
   }

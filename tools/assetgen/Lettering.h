@@ -15,6 +15,9 @@ namespace assetgen {
 
 inline constexpr const char* kSansFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline constexpr const char* kBoldFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// A narrow face for messages that must fit between fixed places (Debian's fonts-liberation).
+inline constexpr const char* kNarrowBoldFile =
+    "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Bold.ttf";
 
 // Open fonts by weight, pixel size and outline width. Owns every font it opens.
 class Fonts {
@@ -26,9 +29,10 @@ class Fonts {
 
   // Null (and a log line) when the font file cannot be opened.
   TTF_Font* get(bool bold, int size, int outline = 0);
+  TTF_Font* get(const std::string& file, int size, int outline = 0);
 
  private:
-  std::map<std::tuple<bool, int, int>, TTF_Font*> open_;
+  std::map<std::tuple<std::string, int, int>, TTF_Font*> open_;
 };
 
 // How a piece of text looks.

@@ -13,6 +13,8 @@ Canvas paint(const Item& item, Fonts& fonts) {
   switch (p.look) {
     case Look::Button:
     case Look::Pressed:
+    case Look::Stretched:
+    case Look::StretchedPressed:
     case Look::Lit:
     case Look::Dim:
       paintButton(c, fonts, p, p.look);
@@ -25,6 +27,9 @@ Canvas paint(const Item& item, Fonts& fonts) {
       break;
     case Look::Panel:
       paintPanel(c, fonts, p);
+      break;
+    case Look::Popup:
+      paintPopup(c, p);
       break;
     case Look::Inset:
       paintInset(c, p);
@@ -174,6 +179,9 @@ Canvas paint(const Item& item, Fonts& fonts) {
       break;
     case Look::RankBack:
       paintRankBack(c, fonts);
+      break;
+    case Look::Advert:
+      paintAdvert(c, fonts, p);
       break;
 
     case Look::Sea:
@@ -376,7 +384,9 @@ void suitSign(Canvas& c, int suit, P centre, float size) {
 
 // ---- generic looks -----------------------------------------------------------------------
 
-void paintButton(Canvas& c, Fonts& f, const Picture& p, Look look) {
+namespace {
+
+void paintButtonBody(Canvas& c, Fonts& f, const Picture& p, Look look) {
   const Box box{0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
   const float radius = std::min(box.height() * 0.28f, 16.0f);
   Rgba base = toneColour(p.tone);
@@ -389,9 +399,41 @@ void paintButton(Canvas& c, Fonts& f, const Picture& p, Look look) {
     buttonWord(c, f, box.inset(3), p.text, false, rgb(0xfffbe0));
     return;
   }
+  if (look == Look::Stretched || look == Look::StretchedPressed) {
+    // Scaled up, a thin rim and an outlined word smear into grey halos: a smooth face with a
+    // broad edge, and a plain word as large as the face allows.
+    const bool down = look == Look::StretchedPressed;
+    c.fill(
+        box, [&](P q) { return sdf::roundBox(q, box, radius); }, darker(base, 0.5f));
+    const Box face = box.inset(3);
+    c.fill(
+        face, [&](P q) { return sdf::roundBox(q, face, radius - 3); },
+        Vertical{down ? darker(base, 0.3f) : lighter(base, 0.3f), darker(base, down ? 0.1f : 0.2f),
+                 face.y0, face.y1});
+    letter(c, f, p.text, face.centre().x, face.centre().y + (down ? 1.0f : 0.0f),
+           Type{static_cast<int>(face.height() * 0.5f), true, rgb(0xfff8e8), kInk, 0},
+           Align::Centre, face.width() - 6, face.height() - 4);
+    return;
+  }
   const bool pressed = look == Look::Pressed;
   buttonBody(c, box, base, pressed, radius);
   buttonWord(c, f, box, p.text, pressed, look == Look::Dim ? rgb(0xb8bcc4) : kWhite);
+}
+
+}  // namespace
+
+void paintButton(Canvas& c, Fonts& f, const Picture& p, Look look) {
+  // Painted on a canvas of the rows below clearTop, then set in place.
+  if (p.clearTop <= 0 || p.clearTop >= p.height) {
+    paintButtonBody(c, f, p, look);
+    return;
+  }
+  Picture lower = p;
+  lower.height = p.height - p.clearTop;
+  lower.clearTop = 0;
+  Canvas body(p.width, lower.height);
+  paintButtonBody(body, f, lower, look);
+  c.draw(body, 0, p.clearTop);
 }
 
 void paintPlate(Canvas& c, Fonts& f, const Picture& p) {
@@ -433,13 +475,28 @@ void paintPanel(Canvas& c, Fonts& f, const Picture& p) {
   }
 }
 
+void paintPopup(Canvas& c, const Picture& p) {
+  const Box box{0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
+  panelBody(c, box, toneColour(p.tone), 22);
+  // The plate along the foot: drawn 1.17 tall from design y 480, it lies under y 486..557,
+  // where the options print the player's ID and name in dark grey (about 4:1 against it). The
+  // shops draw their last pack row over it (white on a dark edge) and the pay-table pages cover
+  // it with their own foot.
+  const Box plate{26, box.y1 - 66, box.x1 - 26, box.y1 - 7};
+  c.fill(
+      plate, [&](P q) { return sdf::roundBox(q, plate, 12); },
+      Vertical{rgb(0xc4b4e6), rgb(0xa48fd0), plate.y0, plate.y1});
+  c.stroke(
+      plate, [&](P q) { return sdf::roundBox(q, plate, 12); }, 1.5f, rgb(0xc9a23a));
+}
+
 void paintInset(Canvas& c, const Picture& p) {
+  // No border and no fill at the top: stretched 2.2 times from the ranking's foot it shades the
+  // lowest standing rows without hiding them, and draws no edge across the screen.
   const Box box{0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
   c.fill(
-      box, [&](P q) { return sdf::roundBox(q, box, 16); }, rgb(0x0a0614, 0.82f));
-  c.stroke(
-      box.inset(2), [&](P q) { return sdf::roundBox(q, box.inset(2), 14); }, 2,
-      rgb(0xc9a23a, 0.9f));
+      box, [&](P q) { return sdf::roundBox(q, box, 16); },
+      Vertical{rgb(0x0a0614, 0.0f), rgb(0x0a0614, 0.6f), box.y0, box.y1});
 }
 
 void paintBanner(Canvas& c, Fonts& f, const Picture& p) {

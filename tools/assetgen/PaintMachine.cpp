@@ -124,12 +124,14 @@ void paintFrame(Canvas& c, Fonts& f) {
   // (black text) over their buttons.
   band(c, design(0, 0, 720, 165), rgb(0x3e2c74), rgb(0x1a1238));
   goldLine(c, 0, 720, 1280 - 165);
-  insetBox(c, design(18, 78, 208, 112), rgb(0x402080), 8);
-  insetBox(c, design(18, 16, 208, 52), rgb(0x402080), 8);
-  smallCaption(c, f, "TOTAL BET", 113, 1280 - 124, Align::Centre);
-  smallCaption(c, f, "WIN", 113, 1280 - 63, Align::Centre);
-  lightBox(c, design(464, 84, 571, 116));
-  lightBox(c, design(574, 84, 706, 116));
+  // The lit side lights reach x 30 and from x 690, the idle ones x 28 and from x 692: the
+  // displays stay inside x 34..688, centred on their figures (x 120, 518, 640).
+  insetBox(c, design(34, 78, 206, 112), rgb(0x402080), 8);
+  insetBox(c, design(34, 16, 206, 52), rgb(0x402080), 8);
+  smallCaption(c, f, "TOTAL BET", 120, 1280 - 124, Align::Centre);
+  smallCaption(c, f, "WIN", 120, 1280 - 63, Align::Centre);
+  lightBox(c, design(470, 84, 566, 116));
+  lightBox(c, design(592, 84, 688, 116));
   smallCaption(c, f, "LINES", 518, 1280 - 130, Align::Centre, 13);
   smallCaption(c, f, "BET / LINE", 640, 1280 - 130, Align::Centre, 13);
 
@@ -153,7 +155,8 @@ void paintFrame(Canvas& c, Fonts& f) {
   // Top bar: coins on the left, spin credits on the right, the logo between.
   band(c, design(0, 1205, 720, 1280), rgb(0x4a2c82), rgb(0x2a1850));
   goldLine(c, 0, 720, 1280 - 1205);
-  insetBox(c, design(66, 1223, 284, 1269), rgb(0x402080), 8);
+  // The coins end at x 270 and the logo (140 wide) begins at x 290.
+  insetBox(c, design(60, 1223, 280, 1269), rgb(0x402080), 8);
   insetBox(c, design(470, 1223, 708, 1269), rgb(0x402080), 8);
   coinIcon(c, {36, 1280 - 1246}, 16);
   smallCaption(c, f, "COINS", 74, 1280 - 1260, Align::Left, 11);
@@ -320,16 +323,21 @@ void paintLights(Canvas& c, const Picture& p, int pattern, bool left) {
   const float w = static_cast<float>(p.width);
   const float h = static_cast<float>(p.height);
   const bool idle = p.tone == Tone::Blue;
-  const Box strip{2, 2, w - 2, h - 2};
+  // The strip keeps to the screen's edge (x 0..28 or 692..720 for the 48-wide idle columns),
+  // clear of the displays on the panel below the reels.
+  const float stripWidth = std::min(w, 30.0f);
+  const Box strip =
+      left ? Box{2, 2, stripWidth - 2, h - 2} : Box{w - stripWidth + 2, 2, w - 2, h - 2};
   c.fill(
       strip, [&](P q) { return sdf::roundBox(q, strip, 8); },
       Vertical{rgb(0x2a1a4a), rgb(0x120a24), 0, h});
   // A chrome edge on the side that faces the reels.
-  const Box edge = left ? Box{w - 6, 4, w - 2, h - 4} : Box{2, 4, 6, h - 4};
+  const Box edge =
+      left ? Box{strip.x1 - 4, 4, strip.x1, h - 4} : Box{strip.x0, 4, strip.x0 + 4, h - 4};
   c.fill(
       edge, [&](P q) { return sdf::roundBox(q, edge, 2); },
       Vertical{rgb(0xf0f0ff), rgb(0x7080a0), 0, h});
-  const Box bulbStrip = left ? Box{4, 6, w - 8, h - 6} : Box{8, 6, w - 4, h - 6};
+  const Box bulbStrip = left ? Box{4, 6, strip.x1 - 6, h - 6} : Box{strip.x0 + 6, 6, w - 4, h - 6};
   const int count = static_cast<int>(h / 26.0f);
   if (idle) {
     bulbs(c, bulbStrip, count, true, 0, rgb(0x4aa8ff), rgb(0x1a3060));
@@ -365,7 +373,28 @@ void paintStar(Canvas& c) {
 
 // ---- pay-table popup pages (drawn over main_popup.png) ---------------------------------
 
+namespace {
+
+// The foot of every page, design y 730..810: the hint "Touch Screen to Scroll." is printed from
+// x 510 at y 755 and runs to the screen's edge, so the band has no side edges, and the last page
+// prints the return to player at y 790 from x 40. It covers the popup's rim and its light plate.
+void pageFoot(Canvas& c) {
+  const float w = static_cast<float>(c.width());
+  const float h = static_cast<float>(c.height());
+  const Box foot{0, h - 80, w, h};
+  c.fill(
+      foot, [&](P q) { return sdf::roundBox(q, foot, 0.01f); },
+      Vertical{rgb(0x2a1650), rgb(0x1a0c34), foot.y0, foot.y1});
+  const Box line{0, h - 81, w, h - 78};
+  c.fill(
+      line, [&](P q) { return sdf::roundBox(q, line, 0.01f); },
+      Vertical{rgb(0xffe58a), rgb(0xb07a10), line.y0, line.y1});
+}
+
+}  // namespace
+
 void paintPayPage(Canvas& c, Fonts& f, int page) {
+  pageFoot(c);
   const int machine = (page + 1) / 2;
   const int half = (page - 1) % 2;  // symbols 1..5, then 6..10
   const MachineLook& look = machineLook(machine);
@@ -396,6 +425,7 @@ void paintPayPage(Canvas& c, Fonts& f, int page) {
 }
 
 void paintRulesPage(Canvas& c, Fonts& f, int machine) {
+  pageFoot(c);
   const MachineLook& look = machineLook(machine);
   letter(c, f, std::string(look.name) + "  RULES", 360, 40, Type{32, true, rgb(0xffd84a), kInk, 3},
          Align::Centre, 660);
@@ -413,11 +443,12 @@ void paintRulesPage(Canvas& c, Fonts& f, int machine) {
   const std::string bets = " PAY LINES   -   BET " +
                            std::to_string(machine::BetPerLineGold.front()) + " TO " +
                            std::to_string(machine::BetPerLineGold.back()) + " PER LINE";
-  letter(c, f, std::to_string(machine::machineInfo(machine).maxLines) + bets, 360, 378,
+  letter(c, f, std::to_string(machine::machineInfo(machine).maxLines) + bets, 360, 356,
          Type{22, true, rgb(0xffd84a), kInk, 2}, Align::Centre, 660);
 }
 
 void paintHelpPage(Canvas& c, Fonts& f, const Picture& p) {
+  pageFoot(c);
   letter(c, f, p.text, 360, 40, Type{32, true, rgb(0xffd84a), kInk, 3}, Align::Centre, 660);
   static constexpr std::array<std::string_view, 6> kLines = {
       "Coins fly from the launcher at the top, 10 per launch.",
@@ -462,8 +493,10 @@ void paintInfoBox(Canvas& c, const Picture& p) {
   c.fill(
       box, [&](P q) { return sdf::roundBox(q, box, 7); },
       Vertical{rgb(0x5a2c9a, 0.92f), rgb(0x24103e, 0.92f), box.y0, box.y1});
+  // A thin edge, to leave the inside to the texts.
   c.stroke(
-      box.inset(1), [&](P q) { return sdf::roundBox(q, box.inset(1), 6); }, 1.5f, rgb(0xf0c040));
+      box.inset(0.5f), [&](P q) { return sdf::roundBox(q, box.inset(0.5f), 6.5f); }, 1.0f,
+      rgb(0xf0c040));
 }
 
 }  // namespace assetgen

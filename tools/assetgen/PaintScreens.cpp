@@ -232,7 +232,8 @@ void paintPackInfo(Canvas& c, Fonts& f) {
     const Box band{2, top + 3, 433, top + 47};
     c.fill(
         band, [&](P q) { return sdf::roundBox(q, band, 10); },
-        rgb(0x000000, row % 2 == 0 ? 0.35f : 0.22f));
+        // Nearly opaque: the lowest row lies over the light plate at the popup's foot.
+        rgb(row % 2 == 0 ? 0x1a0e30 : 0x24143e, 0.94f));
     goldIcon(c, {28, top + 25}, 30);
     letter(c, f, thousands(kPacks[row][0]) + " GOLD + " + thousands(kPacks[row][1]) + " COINS", 54,
            top + 25, Type{20, true, kWhite, kInk, 2}, Align::Left, 374);
@@ -312,7 +313,9 @@ void paintRankBack(Canvas& c, Fonts& f) {
   // Ten standing rows, 80 apart.
   for (int r = 0; r < 10; ++r) {
     const float y = 1085.0f - 80.0f * static_cast<float>(r);
-    const Box row = design(8, y - 36, 712, y + 36);
+    // From the screen's edges: the player's own place ("10th" at size 40, centred at x 40)
+    // starts near x 0.
+    const Box row = design(2, y - 36, 718, y + 36);
     const Rgba colour = r == 0 ? rgb(0xf0b020, 0.28f) : rgb(0xffffff, r % 2 == 0 ? 0.10f : 0.05f);
     c.fill(
         row, [&](P q) { return sdf::roundBox(q, row, 12); }, colour);
@@ -324,6 +327,87 @@ void paintRankBack(Canvas& c, Fonts& f) {
   const Box strip = design(30, 4, 690, 166);
   c.fill(
       strip, [&](P q) { return sdf::roundBox(q, strip, 14); }, rgb(0x000000, 0.4f));
+}
+
+// ---- more-games picture ----------------------------------------------------------------
+
+void paintAdvert(Canvas& c, Fonts& f, const Picture& p) {
+  // Shown at twice its size with its centre at design (120, 980): picture point (u, v) lies at
+  // design (2u - 480, 1960 - 2v). Everything is painted in picture pixels from design places.
+  auto at = [](float x, float y) { return P{(x + 480) / 2, (1960 - y) / 2}; };
+  auto area = [&](float x0, float y0, float x1, float y1) {
+    const P a = at(x0, y1), b = at(x1, y0);
+    return Box{a.x, a.y, b.x, b.y};
+  };
+  ground(c, rgb(0x3a1e6a), rgb(0x0e0820));
+  // Rays from behind the machine.
+  const P burst = at(360, 420);
+  c.fill(
+      whole(c), [&](P q) { return sdf::rays(q, burst, 18); },
+      Radial{rgb(0xffd84a, 0.22f), rgb(0xffd84a, 0.0f), burst, 420});
+
+  letter(c, f, p.text, at(300, 1200).x, at(300, 1200).y, Type{34, true, rgb(0xffd84a), kInk, 3},
+         Align::Centre, 230);
+
+  // The advertising band (touch area y 880..1073): the game's text stands right of x 380.
+  const Box band = area(0, 884, 720, 1070);
+  c.fill(
+      band, [&](P q) { return sdf::roundBox(q, band, 0.01f); },
+      Vertical{rgb(0x5a2c9a), rgb(0x2a1450), band.y0, band.y1});
+  for (float y : {884.f, 1070.f}) {
+    const Box line = area(0, y - 2, 720, y + 2);
+    c.fill(
+        line, [&](P q) { return sdf::roundBox(q, line, 0.01f); }, rgb(0xf0c040));
+  }
+  // The screen draws the advertising text before this picture (a child of it), so the
+  // picture leaves the text's place clear: the text (right-aligned at x 650) shows on the
+  // screen's dark ground there.
+  c.punch(area(244, 892, 712, 1062));
+  // Its icon: three reels with a symbol each.
+  const Box icon = area(20, 900, 230, 1055);
+  panelBody(c, icon, toneColour(Tone::Teal), 10);
+  for (int reel = 0; reel < 3; ++reel) {
+    const float x0 = 38 + 60 * static_cast<float>(reel);
+    const Box window = area(x0, 925, x0 + 52, 1030);
+    c.fill(
+        window, [&](P q) { return sdf::roundBox(q, window, 4); }, rgb(0xf8f4e8));
+    const P mid = window.centre();
+    c.fill(
+        window, [&](P q) { return sdf::circle(q, mid, 10); },
+        toneColour(reel == 0   ? Tone::Red
+                   : reel == 1 ? Tone::Blue
+                               : Tone::Green));
+  }
+
+  // Under the band: a big machine and what to do.
+  const Box cabinet = area(150, 250, 570, 800);
+  panelBody(c, cabinet, toneColour(Tone::Purple), 24);
+  const Box glass = area(185, 430, 535, 690);
+  c.fill(
+      glass, [&](P q) { return sdf::roundBox(q, glass, 10); }, rgb(0x0a0614));
+  for (int reel = 0; reel < 3; ++reel) {
+    const float x0 = 195 + 113 * static_cast<float>(reel);
+    const Box window = area(x0, 440, x0 + 103, 680);
+    c.fill(
+        window, [&](P q) { return sdf::roundBox(q, window, 6); },
+        Vertical{rgb(0xffffff), rgb(0xe0dccc), window.y0, window.y1});
+    const std::vector<P> star = starPoints(window.centre(), 22, 10, 5);
+    c.fill(
+        window, [&](P q) { return sdf::polygon(q, star); }, rgb(0xf0b020));
+  }
+  letter(c, f, "7  7  7", at(360, 740).x, at(360, 740).y, Type{30, true, rgb(0xffd84a), kInk, 3},
+         Align::Centre, 190);
+  const Box lever = area(585, 480, 600, 720);
+  c.fill(
+      lever, [&](P q) { return sdf::roundBox(q, lever, 3); }, rgb(0xc8ccd8));
+  const P knob = at(592, 735);
+  c.fill(
+      whole(c), [&](P q) { return sdf::circle(q, knob, 11); },
+      Radial{rgb(0xff8080), rgb(0xb01818), knob, 14});
+  letter(c, f, "Touch the banner above\nto see it in the store", at(360, 340).x, at(360, 340).y,
+         Type{17, true, kWhite, kInk, 2}, Align::Centre, 190);
+  letter(c, f, "MORE GAMES FROM THE MAKERS OF TINDAR ELS", at(360, 120).x, at(360, 120).y,
+         Type{13, true, rgb(0xffd84a), kInk, 2}, Align::Centre, 340);
 }
 
 }  // namespace assetgen

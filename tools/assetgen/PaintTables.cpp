@@ -74,9 +74,10 @@ void paintCardBack(Canvas& c) {
 
 void paintCardFace(Canvas& c) {
   // A blank face: the game prints the suit signs and the rank on it.
-  const Box card{1, 1, 176, 269};
+  const float h = static_cast<float>(c.height());
+  const Box card{1, 1, 176, h - 1};
   auto shape = [&](P p) { return sdf::roundBox(p, card, 14); };
-  c.fill(card, shape, Vertical{rgb(0xffffff), rgb(0xece8e0), 0, 270});
+  c.fill(card, shape, Vertical{rgb(0xffffff), rgb(0xece8e0), 0, h});
   c.stroke(card, shape, 2, rgb(0x6a6a70));
 }
 

@@ -51,6 +51,7 @@ void paintButton(Canvas& c, Fonts& f, const Picture& p, Look look);
 void paintPlate(Canvas& c, Fonts& f, const Picture& p);
 void paintCaption(Canvas& c, Fonts& f, const Picture& p);
 void paintPanel(Canvas& c, Fonts& f, const Picture& p);
+void paintPopup(Canvas& c, const Picture& p);
 void paintInset(Canvas& c, const Picture& p);
 void paintBanner(Canvas& c, Fonts& f, const Picture& p);
 void paintClose(Canvas& c, Fonts& f, const Picture& p, bool pressed);
@@ -97,6 +98,7 @@ void paintEditField(Canvas& c);
 void paintThemeImage(Canvas& c, Fonts& f, const Picture& p, int machine);
 void paintBattleSlot(Canvas& c, Fonts& f);
 void paintRankBack(Canvas& c, Fonts& f);
+void paintAdvert(Canvas& c, Fonts& f, const Picture& p);
 
 void paintSea(Canvas& c, int frame);
 
