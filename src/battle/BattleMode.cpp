@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/Globals.h"
 #include "app/SceneFlow.h"
 #include "app/Services.h"
 #include "battle/logic/BattleTable.h"
+#include "battle/logic/KeptBattle.h"
 #include "battle/logic/GameReplies.h"
 #include "battle/logic/GameRequests.h"
 #include "engine/Canvas.h"
@@ -26,6 +28,7 @@
 #include "lobby/logic/Registration.h"
 #include "records/Amounts.h"
 #include "records/FieldText.h"
+#include "records/Ledger.h"
 
 namespace {
 
@@ -67,6 +70,14 @@ constexpr MenuButton kMenu[] = {
      &BattleMode::menuLobbyCallback},
     {"rank_up.png", "rank_down.png", {488, 96}, {1, 1}, &BattleMode::menuRankingCallback},
 };
+
+constexpr std::string_view kKeptTitle = "Battle";
+constexpr std::string_view kKeptRunning =
+    "You have a battle in progress. Press START to go back to it.";
+constexpr std::string_view kKeptClosing =
+    "Your last battle is being closed. Please try again in a moment.";
+constexpr std::string_view kKeptRefunded =
+    "Your last battle could not be opened on the game server. Your buy-in has been given back.";
 
 constexpr int kMenuZ = 3;
 constexpr int kNameEntryZ = 2;
@@ -122,6 +133,7 @@ bool BattleMode::init() {
   pendingSex = MyInfo.userSex;
   createMenu();
   if (MyInfo.musicOn) app::services().audio.playMusic(battle::kBattleLobbyMusic, true);
+  findKeptBattle();
   return true;
 }
 
@@ -275,10 +287,126 @@ void BattleMode::menuSlotBattleCallback(int index) {
     engine::log("BattleMode: already on the way to the next scene; start ignored");
     return;
   }
+  if (kept_ == battle::KeptBattle::Running) {
+    kept_ = battle::keptBattle(keptRecord_, now());
+    if (kept_ == battle::KeptBattle::Running) {
+      // The machine entered without a pick resumes the battle the record keeps.
+      engine::log("BattleMode: back into the kept battle");
+      g_IndexCount = 0;
+      leave({app::SceneId::SlotBattle, battle::kBattleFadeSeconds, nullptr, false,
+             [this] { saveRecord(); }});
+      return;
+    }
+  }
+  if (kept_ == battle::KeptBattle::TimeOver) {
+    // A new set-up would write over the battle before it is closed.
+    if (!closePending_) closeKeptBattle();
+    if (kept_ != battle::KeptBattle::None) engine::showMessageBox(kKeptClosing, kKeptTitle);
+    return;
+  }
   g_IndexCount = *number;
   // The battle machine charges the buy-in on the file: an exchange made here must be in it first.
   leave({app::SceneId::SlotBattle, battle::kBattleFadeSeconds, nullptr, false,
          [this] { saveRecord(); }});
+}
+
+// ---- the kept battle -------------------------------------------------------------------------
+
+double BattleMode::now() const {
+  engine::Director* director = engine::Director::current();
+  return director ? director->clock().now() : 0.0;
+}
+
+void BattleMode::findKeptBattle() {
+  kept_ = battle::KeptBattle::None;
+  keptRecord_ = {};
+  if (!operation.readBattleFile(keptRecord_)) return;
+  kept_ = battle::keptBattle(keptRecord_, now());
+  switch (kept_) {
+    case battle::KeptBattle::None:
+      break;
+    case battle::KeptBattle::Running:
+      engine::log("BattleMode: a battle is in progress (score %d); a start resumes it",
+                  keptRecord_.gold);
+      engine::showMessageBox(kKeptRunning, kKeptTitle);
+      break;
+    case battle::KeptBattle::TimeOver:
+      engine::log("BattleMode: a battle kept at the game's end is over; closing it");
+      closeKeptBattle();
+      break;
+  }
+}
+
+void BattleMode::closeKeptBattle() {
+  if (records::fieldText(keptRecord_.uniqueID).empty()) return refundKeptBattle();
+
+  // The entry first, so a ranking screen opened before the server answers lists it; the record
+  // stays kept until the server has the final score, and a second try finds the entry there.
+  if (keptRecord_.gold > 0) {
+    records::_rankingResult history{};
+    const records::ReadResult read = operation.read(history);
+    if (read == records::ReadResult::Failed) {
+      // Writing over a history that is there but unreadable would lose every battle in it.
+      engine::log("BattleMode: the battle history could not be read; the kept battle stays");
+      return;
+    }
+    if (battle::addKeptBattleOnce(keptRecord_, history) &&
+        !operation.saveRankingInfoResultFile(history)) {
+      engine::log("BattleMode: the battle history could not be saved; the kept battle stays");
+      return;
+    }
+  }
+
+  if (!app::hasServices()) return;
+  const app::Services& services = app::services();
+  records::_Battletag closing = keptRecord_;
+  closing.status = static_cast<int>(battle::BattleStatus::Close);
+  auto url =
+      battle::battleRequestUrl(services.settings.serverUrl, closing, MyInfo, closing.status);
+  if (!url) return;
+  closePending_ = true;
+  battle::sendGameRequest(services.http, std::move(*url), services.playerKey, shared_from_this(),
+                          [this](const engine::HttpResponse& response) {
+                            keptBattleCloseAnswered(battle::openGameReply(&response).has_value());
+                          });
+}
+
+void BattleMode::keptBattleCloseAnswered(bool taken) {
+  closePending_ = false;
+  if (!taken) {
+    engine::log("BattleMode: the game server did not take the close; the battle stays kept");
+    return;
+  }
+  // The file, not the copy: only the battle that was closed loses its kept state.
+  records::_Battletag onFile{};
+  if (operation.readBattleFile(onFile) && battle::sameBattle(onFile, keptRecord_) &&
+      battle::keptBattle(onFile, now()) != battle::KeptBattle::None) {
+    battle::markKeptBattleClosed(onFile);
+    if (!operation.saveBattleFile(onFile)) {
+      engine::log("BattleMode: the closed battle could not be saved; it stays kept");
+      return;
+    }
+  }
+  battle::markKeptBattleClosed(keptRecord_);
+  kept_ = battle::KeptBattle::None;
+  engine::log("BattleMode: the kept battle is closed");
+}
+
+void BattleMode::refundKeptBattle() {
+  // The refund must reach the player's file before the battle stops being kept.
+  if (!recordSync_.mayWrite()) {
+    engine::log("BattleMode: the player record is not readable; the kept battle stays");
+    return;
+  }
+  engine::log("BattleMode: the kept battle was never opened on the server; buy-in given back");
+  records::ledger::change(MyInfo.gold, records::Account::Gold, keptRecord_.buyIn,
+                          records::Cause::Refund, "kept battle not opened on the server");
+  saveRecord();
+  keptRecord_.buyIn = 0;
+  battle::markKeptBattleClosed(keptRecord_);
+  operation.saveBattleFile(keptRecord_);
+  kept_ = battle::KeptBattle::None;
+  engine::showMessageBox(kKeptRefunded, kKeptTitle);
 }
 
 // ---- the name entry ---------------------------------------------------------------------------

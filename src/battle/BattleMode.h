@@ -8,15 +8,24 @@
 // the menu). At most one popup is open, and the list hides while one is.
 //
 // Record in memory, file at save points: every options change, closing the options popup by its
-// button, the profile confirmation, before a purchase, and before leaving for the main lobby or
-// the more-games screen. Leaving for the battle machine or the ranking screen saves nothing; those
-// scenes read the file themselves.
+// button, the profile confirmation, before a purchase, and before leaving for any other scene.
+//
+// A battle the game ended in (kept in the battle record for resume, see battle/logic/KeptBattle)
+// is never set up over: while its time runs the lobby says so when it is entered, and a start on
+// any row goes back into it (no buy-in is charged again). Once its time is over the lobby closes it
+// as the machine's close does: the history gets its entry at once (never twice, however often the
+// close is tried), the final score goes to the game server, and only when the server has taken it
+// is the record's kept state cleared. A server that does not answer leaves the battle kept: the
+// next visit, or a start, tries again, and until then no new battle is set up over it. A kept
+// battle the server never opened can pay no prize: its buy-in is given back (journaled as a
+// refund) and the player is told.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "app/SceneFlow.h"
+#include "battle/logic/KeptBattle.h"
 #include "engine/EditBox.h"
 #include "engine/ListView.h"
 #include "engine/Node.h"
@@ -74,8 +83,13 @@ class BattleMode : public engine::Layer,
   void menuRankingCallback();  // fades to the ranking screen, saving nothing
 
   // The start button of the cell at list index `index`: 0..11 open battle index + 1; any other
-  // index does nothing.
+  // index does nothing. With a kept battle any row resumes it while its time runs; once it is
+  // over the start tries its close again (if none is on its way) and opens nothing.
   void menuSlotBattleCallback(int index);
+
+  // The kept battle as last read from the battle record (None when there is none or it is closed).
+  battle::KeptBattle keptBattle() const { return kept_; }
+  bool keptBattleClosePending() const { return closePending_; }
 
   // --- the battle list: twelve cells of 653 x 385; a reused cell is emptied and refilled.
   int cellCount(engine::TableView& view) override;
@@ -131,6 +145,16 @@ class BattleMode : public engine::Layer,
   // start would charge a second buy-in).
   void leave(const app::SceneChange& change);
 
+  // The kept battle: found at creation, resumed by a start, or closed.
+  void findKeptBattle();
+  void closeKeptBattle();
+  void refundKeptBattle();
+  void keptBattleCloseAnswered(bool taken);
+  double now() const;
+
   lobby::RecordSync recordSync_;
   bool leaving_ = false;  // the scene has asked for the next one
+  records::_Battletag keptRecord_{};
+  battle::KeptBattle kept_ = battle::KeptBattle::None;
+  bool closePending_ = false;  // the close of the kept battle is on its way to the server
 };

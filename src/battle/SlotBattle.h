@@ -25,8 +25,8 @@
 // 1, so the next battle machine created without a set-up resumes it with its score, credits,
 // coins, free spins, bet and end time. That holds also for a battle whose time is over: its close
 // reports the final score to the game server, which cannot be done once the game ends, so the
-// close is left to the machine that resumes it (which finds the time over and offers the close at
-// once). A battle unpaid, closed, given back or handed over to a bonus game has its record
+// close is left to the next start: the battle lobby resumes a kept battle while its time runs and
+// closes it once the time is over (BattleMode). A battle unpaid, closed, given back or handed over to a bonus game has its record
 // written already and is left as it is.
 //
 // Every change of the player's gold (buy-in, refund) and of the battle record's figures (score,

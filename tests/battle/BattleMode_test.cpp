@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "app/Globals.h"
+#include "app/testing/Books.h"
 #include "app/testing/GameHarness.h"
 #include "battle/MyRankingInfo.h"
 #include "battle/SlotBattle.h"
@@ -344,6 +346,236 @@ TEST_F(BattleModeTest, AConfirmedProfileIsSavedAndSent) {
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].params.find("status")->second, "2");
   EXPECT_EQ(received[0].params.find("userName")->second, "Player1");
+}
+
+// ---- A battle kept at the game's end ----------------------------------------------------------
+
+// The battle lobby over a game server that opens battles, takes scores and closes, and answers a
+// standing in which the player came first of two; `serverDown` makes every battle request fail.
+class KeptBattleTest : public BattleModeTest {
+ protected:
+  KeptBattleTest() {
+    server_.http().Get(R"(/Tindarels/(InsertScore|updateScore|endGame|rankingResult)\.php)",
+                       [this](const httplib::Request& req, httplib::Response& res) {
+                         if (serverDown) {
+                           res.status = 503;
+                           return;
+                         }
+                         if (req.path == "/Tindarels/InsertScore.php") {
+                           res.set_content(R"({"Result":"B42"})", "application/json");
+                         } else if (req.path == "/Tindarels/endGame.php") {
+                           res.set_content(R"({"a0":"closed"})", "application/json");
+                         } else {
+                           res.set_content(
+                               R"({"a0":7,"a1":"70000000012","a2":"Me","a3":"1234",)"
+                               R"("a4":"rival-1","a5":"Ann","a6":"900"})",
+                               "application/json");
+                         }
+                       });
+  }
+
+  // A battle kept at the game's end as the machine writes it: battle 1 (two players, buy-in
+  // 1,000) with a score of 1,234, `secondsLeft` of its time left.
+  records::_Battletag kept(int secondsLeft, const char* uniqueID = "B42") {
+    records::_Battletag b{};
+    records::setFieldText(b.userID, "70000000012");
+    records::setFieldText(b.uniqueID, uniqueID);
+    b.SymbolType = 1;
+    b.maxPlayers = 2;
+    b.lineCount = 9;
+    b.Bet = 4;
+    b.gold = 1234;
+    b.battleSpins = 3;
+    b.battleCoin = 120;
+    b.freeSpins = 2;
+    b.buyIn = 1000;
+    b.userStartTime = static_cast<std::uint32_t>(game_->clock().now()) + secondsLeft;
+    b.Battle = 1;
+    b.status = 2;
+    return b;
+  }
+  void writeKept(const records::_Battletag& b) { ASSERT_TRUE(files().saveBattleFile(b)); }
+  records::_Battletag battleOnFile() const {
+    records::_Battletag b{};
+    EXPECT_TRUE(files().readBattleFile(b));
+    return b;
+  }
+  records::_rankingResult historyOnFile() const {
+    records::_rankingResult h{};
+    files().readRankingInfoResultFile(h);
+    return h;
+  }
+  std::size_t requestsTo(std::string_view path) const {
+    std::size_t n = 0;
+    for (const auto& r : server_.received()) n += r.path == path ? 1 : 0;
+    return n;
+  }
+  // Steps frames until `count` requests went to `path` and every reply has been handled.
+  void awaitRequests(std::string_view path, std::size_t count) {
+    ASSERT_TRUE(testing_net::pollUntil(game_->http(), [&] {
+      return requestsTo(path) >= count && game_->http().pending() == 0;
+    })) << path;
+    game_->step(3);
+  }
+  int refundsJournaled() const {
+    int n = 0;
+    for (const auto& e : records::readLedger(game_->ledger().path())) {
+      if (e.cause == records::Cause::Refund && e.account == records::Account::Gold) ++n;
+    }
+    return n;
+  }
+  std::string books(const records::_filetag& start) const {
+    return app::testing::unbalancedBooks(start, *savedRecord(), game_->ledger());
+  }
+
+  std::atomic<bool> serverDown{false};
+};
+
+constexpr const char* kInProgress =
+    "message box: Battle: You have a battle in progress. Press START to go back to it.";
+constexpr const char* kBeingClosed =
+    "message box: Battle: Your last battle is being closed. Please try again in a moment.";
+constexpr const char* kGivenBack =
+    "message box: Battle: Your last battle could not be opened on the game server. Your buy-in "
+    "has been given back.";
+
+// A battle played from the lobby and ended by the end of the game: the next visit to the lobby
+// says it is in progress, and a start on any row takes the player back into it with its score,
+// not into a new battle with a second buy-in.
+TEST_F(KeptBattleTest, ABattleEndedByTheEndOfTheGameIsResumedFromTheLobbyWithItsScore) {
+  writeRecord(player());
+  start().menuSlotBattleCallback(0);
+  game_->step(60);
+  SlotBattle* machine = game_->layer<SlotBattle>();
+  ASSERT_NE(machine, nullptr);
+  awaitRequests("/Tindarels/InsertScore.php", 1);
+  machine->battleGold = 4321;
+  machine->box.spins = 6;
+  machine->box.coinStock = 77;
+  game_->endSession();
+
+  engine::LogCapture log;
+  BattleMode& lobby = start();
+  EXPECT_EQ(lobby.keptBattle(), battle::KeptBattle::Running);
+  EXPECT_EQ(log.count(kInProgress), 1);
+  lobby.menuSlotBattleCallback(11);  // another row: still the kept battle
+  game_->step(60);
+  machine = game_->layer<SlotBattle>();
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->BattleInfo.maxPlayers, 2) << "the kept battle, not battle 12";
+  EXPECT_EQ(machine->battleGold, 4321);
+  EXPECT_EQ(machine->box.spins, 6);
+  EXPECT_EQ(machine->box.coinStock, 77);
+  awaitRequests("/Tindarels/updateScore.php", 1);
+  const auto received = server_.received();
+  EXPECT_EQ(received.back().params.find("gold")->second, "4321");
+  EXPECT_EQ(received.back().params.find("uniqueID")->second, "B42");
+  EXPECT_EQ(savedRecord()->gold, 1'234'567 - 1'000) << "one buy-in";
+  EXPECT_EQ(books(player()), "");
+}
+
+// Once its time is over the lobby closes the kept battle: the final score goes with the close, the
+// history holds the battle and the ranking screen pays its prize.
+TEST_F(KeptBattleTest, AKeptBattleWhoseTimeIsOverIsClosedFromTheLobbyAndItsPrizeIsPaid) {
+  writeRecord(player());
+  writeKept(kept(-10));
+  BattleMode& lobby = start();
+  awaitRequests("/Tindarels/endGame.php", 1);
+  const auto close = server_.received().back();
+  EXPECT_EQ(close.params.find("gold")->second, "1234");
+  EXPECT_EQ(close.params.find("uniqueID")->second, "B42");
+  EXPECT_EQ(close.params.find("status")->second, "3");
+  EXPECT_EQ(lobby.keptBattle(), battle::KeptBattle::None);
+  const records::_Battletag b = battleOnFile();
+  EXPECT_EQ(b.status, 3);
+  EXPECT_EQ(b.Battle, 0);
+  EXPECT_EQ(b.gold, 1234);
+  const records::_rankingResult history = historyOnFile();
+  ASSERT_EQ(history.count, 1);
+  const records::RankingInfo& entry = history.Rank[1];
+  EXPECT_EQ(entry.buyIn, 1000);
+  EXPECT_EQ(records::fieldText(entry.uniqueID), "B42");
+  EXPECT_EQ(records::fieldText(entry.userID), "70000000012");
+  EXPECT_EQ(entry.SymbolType, 1);
+  EXPECT_EQ(entry.maxPlayers, 2);
+  EXPECT_EQ(entry.userStartTime, kept(-10).userStartTime);
+
+  game_->clock().advance(700);  // the standing is final
+  lobby.menuRankingCallback();
+  game_->step(60);
+  ASSERT_NE(game_->layer<MyRankingInfo>(), nullptr);
+  awaitRequests("/Tindarels/rankingResult.php", 1);
+  game_->step(2);
+  EXPECT_EQ(game_->layer<MyRankingInfo>()->MyInfo.gold, 1'234'567 + 1'400)
+      << "first of two: 70 % of 2,000";
+  game_->endSession();
+  EXPECT_EQ(books(player()), "");
+  EXPECT_EQ(requestsTo("/Tindarels/endGame.php"), 1u);
+}
+
+// A server that does not take the close leaves the battle kept: the history holds it once, a start
+// tries the close again and sets up nothing over it, and a later visit closes it.
+TEST_F(KeptBattleTest, WithTheServerDownAKeptBattleIsKeptForTheNextVisit) {
+  writeRecord(player());
+  writeKept(kept(-10));
+  serverDown = true;
+  BattleMode& lobby = start();
+  awaitRequests("/Tindarels/endGame.php", 1);
+  EXPECT_EQ(lobby.keptBattle(), battle::KeptBattle::TimeOver);
+  EXPECT_EQ(battleOnFile().Battle, 1);
+  EXPECT_EQ(battleOnFile().status, 2);
+  EXPECT_EQ(historyOnFile().count, 1) << "listed, so the ranking screen can pay it";
+
+  engine::LogCapture log;
+  lobby.menuSlotBattleCallback(0);
+  game_->step(60);
+  EXPECT_EQ(game_->layer<SlotBattle>(), nullptr) << "no new battle over the kept one";
+  EXPECT_EQ(log.count(kBeingClosed), 1);
+  awaitRequests("/Tindarels/endGame.php", 2);
+  EXPECT_EQ(battleOnFile().Battle, 1);
+
+  serverDown = false;
+  game_->endSession();
+  start();
+  awaitRequests("/Tindarels/endGame.php", 3);
+  EXPECT_EQ(battleOnFile().status, 3);
+  EXPECT_EQ(battleOnFile().Battle, 0);
+  EXPECT_EQ(historyOnFile().count, 1) << "never listed twice";
+  EXPECT_EQ(savedRecord()->gold, 1'234'567);
+  EXPECT_EQ(books(player()), "");
+}
+
+// A kept battle the server never opened can pay no prize: its buy-in comes back once, whether the
+// lobby closes it (time over) or the player closes it in the machine the lobby resumed.
+TEST_F(KeptBattleTest, AKeptBattleWithoutAnIdentifierGivesTheBuyInBack) {
+  for (const bool timeOver : {true, false}) {
+    SCOPED_TRACE(timeOver ? "time over: closed by the lobby" : "time running: resumed");
+    fresh();
+    writeRecord(player());
+    writeKept(kept(timeOver ? -10 : 600, ""));
+    engine::LogCapture log;
+    BattleMode& lobby = start();
+    if (!timeOver) {
+      lobby.menuSlotBattleCallback(3);
+      game_->step(60);
+      SlotBattle* machine = game_->layer<SlotBattle>();
+      ASSERT_NE(machine, nullptr);
+      EXPECT_EQ(machine->battleGold, 1234);
+      game_->tap({60, 690});   // the lobby button
+      game_->tap({300, 830});  // and the question's yes
+      game_->step(60);
+      ASSERT_NE(game_->layer<BattleMode>(), nullptr);
+    }
+    EXPECT_EQ(savedRecord()->gold, 1'234'567 + 1'000);
+    EXPECT_EQ(refundsJournaled(), 1);
+    EXPECT_EQ(battleOnFile().buyIn, 0);
+    EXPECT_EQ(battleOnFile().status, 3);
+    EXPECT_EQ(historyOnFile().count, 0);
+    EXPECT_EQ(requestsTo("/Tindarels/endGame.php"), 0u);
+    EXPECT_EQ(log.count("Your buy-in has been given back."), 1);
+    EXPECT_EQ(books(player()), "");
+    EXPECT_EQ(game_->layer<BattleMode>()->keptBattle(), battle::KeptBattle::None);
+  }
 }
 
 }  // namespace
