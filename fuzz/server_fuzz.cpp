@@ -114,7 +114,35 @@ class LoopbackServer {
     return true;
   }
 
+  // Whatever the server sent since the last reply was taken, without waiting; false when the
+  // server has closed the connection (an idle keep-alive connection ends that way).
+  bool takeWaiting() {
+    char chunk[16384];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n > 0) {
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        return false;
+      } else if (errno != EINTR) {
+        return true;
+      }
+    }
+  }
+
   std::optional<Reply> exchange(const std::string& target) {
+    // Each request waits for its reply, so anything here is a reply no request asked for: every
+    // later reply on the connection would be taken for the one before it.
+    if (!takeWaiting()) {
+      failure_ = "the server closed the connection";
+      return std::nullopt;
+    }
+    if (!buffer_.empty()) {
+      std::fprintf(stderr, "server_fuzz: a reply came after the reply to %s\n",
+                   lastTarget_.c_str());
+    }
+    fuzzing::require(buffer_.empty(), "no reply comes without a request");
+    lastTarget_ = target;
     const std::string request =
         "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
     ssize_t sent;
@@ -144,6 +172,7 @@ class LoopbackServer {
     }
     reply.body = buffer_.substr(0, length);
     buffer_.erase(0, length);
+    fuzzing::require(buffer_.empty(), "one reply to one request");
     if (head.find("\r\nConnection: close") != std::string::npos) disconnect();
     return reply;
   }
@@ -156,6 +185,7 @@ class LoopbackServer {
   int fd_ = -1;
   std::string buffer_;
   std::string failure_;
+  std::string lastTarget_;  // of the last request sent
 };
 
 constexpr const char* kPaths[] = {

@@ -61,25 +61,85 @@ void sendQuietly(int fd, const char* text) {
       ::send(fd, text, std::strlen(text), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
-// The library reads the request through this: first what the poller buffered, then, should the
-// request need more (a chunked body), the socket, never past the request's deadline.
+// Where the first request in a connection's buffer ends: its head runs to the first empty line,
+// its body is what a single valid Content-Length announces. The library may stop reading a
+// request early (it refuses a malformed request line or an over-long header line before reading
+// the rest of the head) or not read a body at all (a GET's); what it leaves of the request is
+// dropped, never read as requests of their own, each with an answer a client would take for the
+// answer to its next request.
+struct RequestFrame {
+  bool complete = false;  // the head, and the body it announces, are in the buffer
+  // False when this server cannot tell where the request ends (a Transfer-Encoding, a
+  // Content-Length that is malformed, repeated or over the payload limit): nothing after it on
+  // the connection can be trusted to be a request of its own, so it is the connection's last.
+  bool framed = true;
+  std::size_t size = 0;  // head and body, when framed and complete
+};
+
+RequestFrame frameOf(const std::string& buffer, std::size_t payloadMax) {
+  RequestFrame frame;
+  const std::size_t headEnd = buffer.find("\r\n\r\n");
+  if (headEnd == std::string::npos) return frame;
+  // A body announced by Content-Length is waited for too; any other body is read by the worker,
+  // within the request's deadline.
+  frame.complete = true;
+  std::string head = buffer.substr(0, headEnd + 2);
+  std::transform(head.begin(), head.end(), head.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  if (head.find("\r\ntransfer-encoding:") != std::string::npos) {
+    frame.framed = false;
+    return frame;
+  }
+  const std::string_view key = "\r\ncontent-length:";
+  const std::size_t field = head.find(key);
+  if (field == std::string::npos) {
+    frame.size = headEnd + 4;
+    return frame;
+  }
+  const auto isSpace = [&](std::size_t at) { return head[at] == ' ' || head[at] == '\t'; };
+  std::size_t from = field + key.size();
+  while (from < head.size() && isSpace(from)) ++from;
+  std::size_t length = 0;
+  const auto [end, ec] = std::from_chars(head.data() + from, head.data() + head.size(), length);
+  std::size_t after = static_cast<std::size_t>(end - head.data());
+  while (after < head.size() && isSpace(after)) ++after;
+  const bool valid = ec == std::errc() && head.compare(after, 2, "\r\n") == 0 &&
+                     head.find(key, field + key.size()) == std::string::npos;
+  if (!valid || length > payloadMax) {
+    frame.framed = false;
+    return frame;
+  }
+  frame.size = headEnd + 4 + length;
+  frame.complete = buffer.size() >= frame.size;
+  return frame;
+}
+
+// The library reads the request through this. A framed request is read from what the poller
+// buffered and ends where its frame ends, so the library never reads into the next request. An
+// unframed one is read from the buffer, then, should it need more (a chunked body), from the
+// socket, never past the request's deadline.
 class ConnectionStream : public httplib::Stream {
  public:
-  ConnectionStream(BufferedHttpServer::Connection& c, std::chrono::milliseconds writeTimeout)
-      : c_(c), writeTimeout_(writeTimeout) {}
+  ConnectionStream(BufferedHttpServer::Connection& c, const RequestFrame& frame,
+                   std::chrono::milliseconds writeTimeout)
+      : c_(c),
+        end_(frame.framed ? std::min(frame.size, c.buffer.size()) : c.buffer.size()),
+        framed_(frame.framed),
+        writeTimeout_(writeTimeout) {}
 
   std::size_t consumed() const { return consumed_; }
 
-  bool is_readable() const override { return consumed_ < c_.buffer.size(); }
+  bool is_readable() const override { return consumed_ < end_; }
   bool is_writable() const override { return true; }
 
   ssize_t read(char* ptr, size_t size) override {
-    if (consumed_ < c_.buffer.size()) {
-      const std::size_t n = std::min(size, c_.buffer.size() - consumed_);
+    if (consumed_ < end_) {
+      const std::size_t n = std::min(size, end_ - consumed_);
       std::memcpy(ptr, c_.buffer.data() + consumed_, n);
       consumed_ += n;
       return static_cast<ssize_t>(n);
     }
+    if (framed_) return 0;
     for (;;) {
       if (Clock::now() >= c_.deadline) return -1;
       pollfd p{c_.fd, POLLIN, 0};
@@ -125,6 +185,8 @@ class ConnectionStream : public httplib::Stream {
 
  private:
   BufferedHttpServer::Connection& c_;
+  const std::size_t end_;  // of what the library may read from the buffer
+  const bool framed_;
   std::chrono::milliseconds writeTimeout_;
   std::size_t consumed_ = 0;
 };
@@ -235,22 +297,7 @@ void BufferedHttpServer::closeConnection(std::unique_ptr<Connection> connection)
 }
 
 bool BufferedHttpServer::requestIsIn(const Connection& c) const {
-  const std::size_t headEnd = c.buffer.find("\r\n\r\n");
-  if (headEnd == std::string::npos) return false;
-  // A body announced by Content-Length is waited for too (up to the payload limit, past which
-  // the library refuses the request unread); any other body is read by the worker, within the
-  // request's deadline.
-  std::string head = c.buffer.substr(0, headEnd + 2);
-  std::transform(head.begin(), head.end(), head.begin(),
-                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-  const std::size_t field = head.find("\r\ncontent-length:");
-  if (field == std::string::npos) return true;
-  std::size_t from = field + 17;
-  while (from < head.size() && (head[from] == ' ' || head[from] == '\t')) ++from;
-  std::size_t length = 0;
-  const auto [end, ec] = std::from_chars(head.data() + from, head.data() + head.size(), length);
-  if (ec != std::errc() || length > payload_max_length_) return true;
-  return c.buffer.size() >= headEnd + 4 + length;
+  return frameOf(c.buffer, payload_max_length_).complete;
 }
 
 void BufferedHttpServer::pollLoop() {
@@ -364,13 +411,20 @@ void BufferedHttpServer::workLoop() {
 void BufferedHttpServer::answer(std::unique_ptr<Connection> c) {
   const auto writeTimeout =
       std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
-  ConnectionStream stream(*c, std::chrono::duration_cast<std::chrono::milliseconds>(writeTimeout));
+  const RequestFrame frame = frameOf(c->buffer, payload_max_length_);
+  ConnectionStream stream(*c, frame,
+                          std::chrono::duration_cast<std::chrono::milliseconds>(writeTimeout));
+  // An unframed request's answer says "Connection: close", and the connection ends with it.
   const bool lastOnThisConnection =
-      static_cast<std::size_t>(c->served) + 1 >= keep_alive_max_count_;
+      !frame.framed || static_cast<std::size_t>(c->served) + 1 >= keep_alive_max_count_;
   bool closedByRequest = false;
   const bool answered = process_request(stream, lastOnThisConnection, closedByRequest, nullptr);
   ++c->served;
-  c->buffer.erase(0, stream.consumed());
+  if (frame.framed && stream.consumed() < frame.size) {
+    logLine("a request from %s was answered with %zu of its %zu bytes unread: they are dropped",
+            c->remoteIp.c_str(), frame.size - stream.consumed(), frame.size);
+  }
+  c->buffer.erase(0, frame.framed ? frame.size : stream.consumed());
   if (!answered || closedByRequest || lastOnThisConnection) {
     closeConnection(std::move(c));
     return;

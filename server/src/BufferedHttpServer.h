@@ -11,6 +11,14 @@
 // answered 408 and closed; one idle between requests for keepAliveIdle is closed. A slow or
 // idle client thus costs a buffer, never a worker.
 //
+// Requests are framed here: a head runs to the first empty line, and its body is what a single
+// valid Content-Length announces. The library is given exactly that one request, and whatever of
+// it the library leaves unread (the rest of a head after a request line it refuses, a GET's body)
+// is dropped with it, so every request on a connection gets exactly one answer and the next
+// answer is the next request's. A request whose end cannot be told here (one with a
+// Transfer-Encoding, or with a Content-Length that is malformed, repeated or over the payload
+// limit) is answered with "Connection: close" and is the last on its connection.
+//
 // Routes, handlers, the logger and the error handler are the library's, set on this object as
 // on any httplib::Server; so are the keep-alive count, the payload limit and the write timeout.
 

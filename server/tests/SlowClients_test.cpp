@@ -59,6 +59,33 @@ class RawClient {
   }
   const std::string& answer() const { return answer_; }
 
+  // The next whole answer (head and the body its Content-Length announces), taken off what has
+  // arrived; empty when none is whole within `waitMs`.
+  std::string nextAnswer(int waitMs) {
+    const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+      const std::size_t headEnd = answer_.find("\r\n\r\n");
+      if (headEnd != std::string::npos) {
+        std::size_t length = 0;
+        const std::string key = "\r\nContent-Length: ";
+        const std::size_t at = answer_.substr(0, headEnd).find(key);
+        if (at != std::string::npos) length = std::stoul(answer_.substr(at + key.size()));
+        if (answer_.size() >= headEnd + 4 + length) {
+          std::string whole = answer_.substr(0, headEnd + 4 + length);
+          answer_.erase(0, whole.size());
+          return whole;
+        }
+      }
+      if (Clock::now() >= until) return {};
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n == 0) return {};
+      if (n > 0) answer_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
  private:
   int fd_;
   bool connected_ = false;
@@ -185,6 +212,63 @@ TEST_F(SlowClientTest, RequestsSentTogetherOrInPiecesAreEachAnsweredOnce) {
   huge.send("GET /Tindarels/userInfo.php?userID=" + std::string(20'000, 'a') + " HTTP/1.1\r\n");
   EXPECT_TRUE(huge.closedByServer(3000));
   EXPECT_EQ(huge.answer().rfind("HTTP/1.1 431", 0), 0u) << huge.answer().substr(0, 100);
+}
+
+// A request the library refuses before reading all of its head (a malformed request line, a header
+// line over its limit), or whose body it has no use for (a GET's), gets one answer, and the next
+// request on the connection gets its own: what is left of a request is never read as requests of
+// its own, each with an answer that a client would take for the answer to its next request.
+TEST_F(SlowClientTest, EveryRequestOnAKeptConnectionGetsExactlyOneAnswerOfItsOwn) {
+  const std::string ranking =
+      "GET /Tindarels/rankingResult.php?userID=a&uniqueID=b&status=4 HTTP/1.1\r\nHost: x\r\n"
+      "Connection: keep-alive\r\n\r\n";
+  const std::string smuggled = "GET /xe/ad/tindarels/adv_96.txt HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string hostile[] = {
+      // A second '?' in the target: the library refuses the request line.
+      "GET /Tindarels/rankingResult.php?userID=a?b&status=4 HTTP/1.1\r\nHost: x\r\n"
+      "Connection: keep-alive\r\n\r\n",
+      // A raw NUL and an unknown method.
+      std::string("GET /Tindarels/userInfo.php?status=1") + '\0' + " HTTP/1.1\r\nHost: x\r\n\r\n",
+      "BREW /pot HTTP/1.1\r\nHost: x\r\nAccept: */*\r\n\r\n",
+      // A header line over the library's limit, in a head within the server's.
+      "GET /Tindarels/rankingResult.php HTTP/1.1\r\nX-Long: " + std::string(9000, 'a') +
+          "\r\nHost: x\r\nAccept: */*\r\n\r\n",
+      // A GET whose announced body is a whole request.
+      "GET /Tindarels/none.php HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+          std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled,
+  };
+  RawClient c(port());
+  ASSERT_TRUE(c.connected());
+  for (const std::string& request : hostile) {
+    const std::string shown = request.substr(0, 60);
+    ASSERT_TRUE(c.send(request)) << shown;
+    const std::string refused = c.nextAnswer(5000);
+    EXPECT_EQ(refused.rfind("HTTP/1.1 4", 0), 0u) << shown << " -> " << refused.substr(0, 200);
+    ASSERT_TRUE(c.send(ranking)) << shown;
+    const std::string answer = c.nextAnswer(5000);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 404", 0), 0u) << "after " << shown << ": " << answer;
+    EXPECT_NE(answer.find("{\"error\":\"no such battle or seat\"}"), std::string::npos)
+        << "after " << shown << ": " << answer;
+  }
+  // The last request closes the connection: nothing came that no request asked for.
+  ASSERT_TRUE(c.send(
+      "GET /Tindarels/rankingResult.php?userID=a&uniqueID=b&status=4 HTTP/1.1\r\nHost: x\r\n"
+      "Connection: close\r\n\r\n"));
+  EXPECT_TRUE(c.closedByServer(5000));
+  EXPECT_EQ(c.nextAnswer(0).rfind("HTTP/1.1 404", 0), 0u);
+  EXPECT_EQ(c.answer(), "") << "answers no request asked for";
+
+  // A request whose end the server cannot tell (a chunked body, which a GET's handler does not
+  // read) is the last on its connection, and says so.
+  RawClient chunked(port());
+  ASSERT_TRUE(chunked.send(
+      "GET /Tindarels/none.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+      "5\r\nhello\r\n0\r\n\r\n"));
+  const std::string answer = chunked.nextAnswer(5000);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 404", 0), 0u) << answer;
+  EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << answer;
+  EXPECT_TRUE(chunked.closedByServer(5000));
+  EXPECT_EQ(chunked.answer(), "") << "answers no request asked for";
 }
 
 }  // namespace
