@@ -9,7 +9,7 @@
 // no text and makes no heap allocation.
 //
 // Counters (per steady frame):
-//   allocs        operator new calls (global replacement below)
+//   allocs        operator new calls (CountingNew.h)
 //   sdl_allocs    SDL_malloc/calloc/realloc calls (inside the renderer)
 //   textures      textures created
 //   rasterised    strings rendered by the font engine
@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "CountingNew.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-std::atomic<long> g_allocs{0};
 std::atomic<long> g_sdlAllocs{0};
 
 void* sdlMalloc(size_t n) {
@@ -158,14 +158,14 @@ void steadyFrames(benchmark::State& state) {
   for (int i = 0; i < 2 * kCycle; ++i) director.step();  // warm-up: every number seen
 
   auto& device = director.backend().device();
-  const long allocs0 = g_allocs.load();
+  const long allocs0 = benchcount::newCalls.load();
   const long sdl0 = g_sdlAllocs.load();
   const auto textures0 = device.texturesCreated();
   const auto rasterised0 = director.text().stats().rasterised;
   const auto files0 = director.textureCache().filesLoaded();
   for (auto _ : state) director.step();
   const double frames = static_cast<double>(state.iterations());
-  state.counters["allocs"] = static_cast<double>(g_allocs.load() - allocs0) / frames;
+  state.counters["allocs"] = static_cast<double>(benchcount::newCalls.load() - allocs0) / frames;
   state.counters["sdl_allocs"] = static_cast<double>(g_sdlAllocs.load() - sdl0) / frames;
   state.counters["textures"] = static_cast<double>(device.texturesCreated() - textures0) / frames;
   state.counters["rasterised"] =
@@ -186,41 +186,6 @@ BENCHMARK(BM_SteadyNodeFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Counting replacements of the global allocation functions. GCC cannot see
-// that these news and deletes belong together.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-#pragma GCC diagnostic pop
 
 int main(int argc, char** argv) {
   // Before SDL allocates anything.

@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "CountingNew.h"
 #include "app/Globals.h"
 #include "app/SceneFlow.h"
 #include "app/testing/GameHarness.h"
@@ -62,7 +63,6 @@ extern "C" void __libc_free(void*);
 
 namespace {
 
-std::atomic<long> g_allocs{0};
 std::atomic<long> g_mallocs{0};
 
 double threadSeconds() {
@@ -333,7 +333,7 @@ void runScene(benchmark::State& state, Driver& driver) {
   std::uint64_t textures = 0, files = 0, rasterised = 0;
   for (auto _ : state) {
     driver.prepare(*game);
-    const long a0 = g_allocs.load(std::memory_order_relaxed);
+    const long a0 = benchcount::newCalls.load(std::memory_order_relaxed);
     const long m0 = g_mallocs.load(std::memory_order_relaxed);
     const auto tex0 = device.texturesCreated();
     const auto files0 = director.textureCache().filesLoaded();
@@ -341,7 +341,7 @@ void runScene(benchmark::State& state, Driver& driver) {
     const double t0 = threadSeconds();
     game->step();
     const double dt = threadSeconds() - t0;
-    const long a = g_allocs.load(std::memory_order_relaxed) - a0;
+    const long a = benchcount::newCalls.load(std::memory_order_relaxed) - a0;
     const long m = g_mallocs.load(std::memory_order_relaxed) - m0;
     allocs += a;
     mallocs += m;
@@ -418,39 +418,6 @@ void free(void* p) {
 }
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-#pragma GCC diagnostic pop
 
 int main(int argc, char** argv) {
   registerScenes();
