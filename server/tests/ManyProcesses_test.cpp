@@ -4,8 +4,6 @@
 
 #include <httplib.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,67 +15,18 @@
 #include <vector>
 
 #include "ServerFixture.h"
+#include "ServerProcess.h"
 #include "StoreEngines.h"
-
-extern char** environ;
 
 namespace {
 
 using servertest::kStart;
+using servertest::ServerProcess;
 
-// One tindarels-server process on a free port.
-class ServerProcess {
- public:
-  explicit ServerProcess(const std::string& database) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {TINDARELS_SERVER_BINARY,
-                                     "--port",
-                                     "0",
-                                     "--quiet",
-                                     "--no-bots",
-                                     "--db",
-                                     database,
-                                     "--db-pool",
-                                     "8"};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string said;
-    char buffer[256];
-    ssize_t n = 0;
-    while (said.find('\n') == std::string::npos &&
-           (n = ::read(out[0], buffer, sizeof buffer)) > 0) {
-      said.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    const std::string prefix = "listening on http://127.0.0.1:";
-    const std::size_t at = said.find(prefix);
-    if (at != std::string::npos) port_ = std::atoi(said.c_str() + at + prefix.size());
-    EXPECT_EQ(said.find("password"), std::string::npos) << said;
-  }
-  ~ServerProcess() { kill(SIGTERM); }
-
-  int port() const { return port_; }
-  void kill(int signal) {
-    if (pid_ <= 0) return;
-    ::kill(pid_, signal);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
-  }
-
- private:
-  pid_t pid_ = 0;
-  int port_ = 0;
-};
+// One process of several on the test's PostgreSQL, with its own connection pool.
+std::vector<std::string> serverArguments(const std::string& database) {
+  return {"--no-bots", "--db", database, "--db-pool", "8"};
+}
 
 struct Reply {
   int status = 0;
@@ -120,8 +69,10 @@ class ManyProcessesTest : public ::testing::Test {
 TEST_F(ManyProcessesTest, ConcurrentSeatsOnThreeProcessesFillBattlesExactlyOnce) {
   std::vector<std::unique_ptr<ServerProcess>> servers;
   for (int i = 0; i < 3; ++i) {
-    servers.push_back(std::make_unique<ServerProcess>(database_));
+    servers.push_back(std::make_unique<ServerProcess>(serverArguments(database_)));
     ASSERT_GT(servers.back()->port(), 0) << "server " << i << " did not start";
+    // It names its database without the password the connection string holds.
+    EXPECT_EQ(servers.back()->said().find("password"), std::string::npos) << servers.back()->said();
   }
   constexpr int kPlayers = 200;
   std::vector<std::string> battleOf(kPlayers);
@@ -164,7 +115,7 @@ TEST_F(ManyProcessesTest, ConcurrentSeatsOnThreeProcessesFillBattlesExactlyOnce)
                                   "&userName=Ann&status=2")
           .status,
       200);
-  servers[0]->kill(SIGKILL);
+  servers[0]->stop(SIGKILL);
   const Reply after = get(servers[1]->port(),
                           "/Tindarels/rankingResult.php?userID=x&uniqueID=" + battle + "&status=4");
   ASSERT_EQ(after.status, 200);
@@ -174,7 +125,7 @@ TEST_F(ManyProcessesTest, ConcurrentSeatsOnThreeProcessesFillBattlesExactlyOnce)
 }
 
 TEST_F(ManyProcessesTest, ADatabaseRestartGives503ThenAnswersAgain) {
-  ServerProcess server(database_);
+  ServerProcess server(serverArguments(database_));
   ASSERT_GT(server.port(), 0);
   ASSERT_EQ(get(server.port(), seatPath("70000000012")).status, 200);
   ASSERT_TRUE(postgres_.stop());

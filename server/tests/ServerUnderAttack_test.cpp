@@ -5,11 +5,8 @@
 
 #include <fcntl.h>
 #include <httplib.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,8 +18,7 @@
 #include <vector>
 
 #include "ServerFixture.h"
-
-extern char** environ;
+#include "ServerProcess.h"
 
 namespace {
 
@@ -179,58 +175,6 @@ TEST_F(ServerUnderAttack, ConcurrentClientsAreEachAnsweredAndNoReportIsLost) {
   EXPECT_EQ(integrityOf(folder_.file("game.db")), "ok");
 }
 
-// The real binary over a database file, killed with SIGKILL while clients write.
-class ServerProcess {
- public:
-  explicit ServerProcess(const std::string& db) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {TINDARELS_SERVER_BINARY, "--port", "0", "--quiet", "--db", db};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string said;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (pid_ > 0 && said.find('\n') == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-      pollfd p{out[0], POLLIN, 0};
-      if (::poll(&p, 1, 100) <= 0) continue;
-      char buffer[256];
-      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      said.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    const std::string prefix = "listening on http://127.0.0.1:";
-    if (const std::size_t at = said.find(prefix); at != std::string::npos) {
-      port_ = std::atoi(said.c_str() + at + prefix.size());
-    }
-  }
-  ~ServerProcess() { kill(); }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  int port() const { return port_; }
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
 TEST(ServerUnderAttackProgram, KillDuringWritesLeavesAWholeDatabaseWithEveryAcknowledgedWrite) {
   engine::setLogToStderr(false);
   const TempFolder folder;
@@ -240,7 +184,7 @@ TEST(ServerUnderAttackProgram, KillDuringWritesLeavesAWholeDatabaseWithEveryAckn
   std::int64_t acknowledged = 0;
   for (int kill = 0; kill < 6; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
-    ServerProcess server(db);
+    servertest::ServerProcess server({"--db", db});
     ASSERT_GT(server.port(), 0) << "the server did not start";
     std::atomic<bool> stop{false};
     std::atomic<std::int64_t> acks{0};
@@ -267,7 +211,7 @@ TEST(ServerUnderAttackProgram, KillDuringWritesLeavesAWholeDatabaseWithEveryAckn
       });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
-    server.kill();
+    server.stop(SIGKILL);
     stop = true;
     for (std::thread& t : writers) t.join();
     acknowledged += acks;
