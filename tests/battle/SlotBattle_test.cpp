@@ -121,6 +121,20 @@ class SlotBattleTest : public ::testing::Test {
     return *layer;
   }
 
+  // Spins (with credits to spare) until a win may go to the card game; false after 150 spins.
+  bool spinUntilAWinCanBeDoubled(SlotBattle& slot) {
+    slot.box.spins = 200;
+    for (int spin = 0; spin < 150 && !slot.core().canDouble(); ++spin) {
+      slot.menuSpinCallback();
+      for (int frame = 0; frame < 600 && slot.slotState() != SlotState::Ready &&
+                          slot.slotState() != SlotState::ShowingWins;
+           ++frame) {
+        game->step();
+      }
+    }
+    return slot.core().canDouble();
+  }
+
   records::_Battletag battleOnFile() {
     records::_Battletag b{};
     EXPECT_TRUE(files().readBattleFile(b));
@@ -414,16 +428,7 @@ TEST_F(SlotBattleTest, TheAutoSpinSwitchAnswersOnlyInsideItsArea) {
 
 TEST_F(SlotBattleTest, TheDoubleButtonHandsTheWinToTheCardGameWithoutTheBetGrade) {
   SlotBattle& slot = enter(player(1000), 1);
-  slot.box.spins = 200;
-  for (int spin = 0; spin < 150 && !slot.core().canDouble(); ++spin) {
-    slot.menuSpinCallback();
-    for (int frame = 0; frame < 600 && slot.slotState() != SlotState::Ready &&
-                        slot.slotState() != SlotState::ShowingWins;
-         ++frame) {
-      game->step();
-    }
-  }
-  ASSERT_TRUE(slot.core().canDouble()) << "no win in 150 spins";
+  ASSERT_TRUE(spinUntilAWinCanBeDoubled(slot)) << "no win in 150 spins";
   slot.betIndex = 2;      // a grade the double-up hand-over does not store
   game->tap({315, 140});  // on the button's edge
   EXPECT_EQ(battleOnFile().Battle, 0);
@@ -833,16 +838,7 @@ TEST_F(SlotBattleTest, ABattleBonusGameEndedByTheEndOfTheGameResumesInTheNextMac
       slot.box.coinStock = 77;
       slot.menuBonusCallback();
     } else {
-      slot.box.spins = 200;
-      for (int spin = 0; spin < 150 && !slot.core().canDouble(); ++spin) {
-        slot.menuSpinCallback();
-        for (int frame = 0; frame < 600 && slot.slotState() != SlotState::Ready &&
-                            slot.slotState() != SlotState::ShowingWins;
-             ++frame) {
-          game->step();
-        }
-      }
-      ASSERT_TRUE(slot.core().canDouble()) << "no win in 150 spins";
+      ASSERT_TRUE(spinUntilAWinCanBeDoubled(slot)) << "no win in 150 spins";
       slot.box.boxFreeSpins = 4;
       game->tap({400, 140});
     }
