@@ -576,7 +576,8 @@ void SlotBattle::drawGreatJob(engine::Canvas& canvas) {
 void SlotBattle::drawRankingInfo(engine::Canvas& canvas) {
   const int place = battle::myPlace(liveRanking, BattleInfo);
   if (BattleInfo.maxPlayers == 10) engine::log("MyRanking=%d", place);
-  for (const battle::StandingBox& b : battle::standingBoxes(liveRanking, BattleInfo, panelSlide)) {
+  battle::standingBoxes(liveRanking, BattleInfo, panelSlide, standingBoxes_);
+  for (const battle::StandingBox& b : standingBoxes_) {
     canvas.sprite("next_infobox.png", at(b.x, b.y), engine::kAnchorCenter, {.scale = {2.f, 2.f}});
     char text[16];
     std::snprintf(text, sizeof text, "%d", b.place);

@@ -36,7 +36,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "battle/logic/LiveStanding.h"
 #include "coinbox/CoinBox.h"
 #include "engine/Node.h"
 #include "engine/io/HttpClient.h"
@@ -189,4 +191,5 @@ class SlotBattle : public engine::Layer, public machine::MachineListener {
   bool handedOver = false;  // a bonus game has the battle now
   bool refunded = false;    // the battle could not be opened: its buy-in was given back
   bool keptForNextStart = false;  // the game ended: the battle record holds the machine
+  std::vector<battle::StandingBox> standingBoxes_;  // the live standing's boxes, kept between frames
 };

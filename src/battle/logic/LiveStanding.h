@@ -32,6 +32,10 @@ struct StandingBox {
 // with an ID (only while the standing has rows), then my own box when my place is 6th or worse.
 std::vector<StandingBox> standingBoxes(const records::RankingInfo& live,
                                        const records::_Battletag& battle, int panelSlide);
+// The same into `boxes`, reusing what it holds: a frame that draws the panel then allocates
+// nothing once the texts have been seen.
+void standingBoxes(const records::RankingInfo& live, const records::_Battletag& battle,
+                   int panelSlide, std::vector<StandingBox>& boxes);
 
 // The slide: in by 2 px a frame over the first 59 frames, still until frame 300, then out for
 // good. Both counters start at 0 with each new scene.
