@@ -10,7 +10,7 @@
 #include "battle/logic/BattleClose.h"
 #include "battle/logic/LiveStanding.h"
 #include "battle/logic/RankingStanding.h"
-#include "lobby/logic/RecordSync.h"
+#include "records/RecordSync.h"
 #include "records/Bounds.h"
 #include "records/FileOperation.h"
 #include "records/History.h"
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   _filetag myInfo{};
-  lobby::RecordSync sync;
+  records::RecordSync sync;
   if (sync.readAtCreation(files, myInfo) == ReadResult::Read) {
     _filetag file = myInfo;
     file.gold = static_cast<std::int32_t>(static_cast<std::uint32_t>(file.gold) ^ 0x5a5a5a5au);

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
-#include "battle/logic/GameReplies.h"
+#include "protocol/GameReplies.h"
 #include "records/Bounds.h"
 
 namespace {
@@ -34,20 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   response.statusCode = 200;
   response.body.assign(data, data + size);
 
-  battle::onUserInfoReply(&response);
+  protocol::onUserInfoReply(&response);
 
   for (const std::int32_t status : {1, 2, 3}) {
     records::_Battletag battleInfo{};
     battleInfo.status = status;
     records::RankingInfo live{};
-    battle::onBattleReply(&response, battleInfo, live);
+    protocol::onBattleReply(&response, battleInfo, live);
     fuzzing::require(fuzzing::terminated(battleInfo.uniqueID), "uniqueID is terminated");
     requireWholeStanding(live);
   }
 
   for (const int entry : {0, 1, 20, 21}) {
     static records::_rankingResult history{};
-    battle::onRankingReply(&response, history, entry);
+    protocol::onRankingReply(&response, history, entry);
     for (const records::RankingInfo& info : history.Rank) requireWholeStanding(info);
   }
   return 0;

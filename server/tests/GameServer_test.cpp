@@ -10,8 +10,8 @@
 
 #include "ServerFixture.h"
 #include "StoreEngines.h"
-#include "battle/logic/GameReplies.h"
-#include "battle/logic/GameRequests.h"
+#include "protocol/GameReplies.h"
+#include "protocol/GameRequests.h"
 #include "engine/io/Json.h"
 #include "records/Bounds.h"
 #include "records/FieldText.h"
@@ -43,7 +43,7 @@ struct Player {
     battle.SymbolType = symbolType;
     battle.maxPlayers = maxPlayers;
     battle.userStartTime = endTime;
-    battle.status = static_cast<int>(battle::BattleStatus::Open);
+    battle.status = static_cast<int>(protocol::BattleStatus::Open);
   }
 };
 
@@ -74,25 +74,25 @@ class GameServerTest : public ServerTest, public ::testing::WithParamInterface<s
   }
 
   // The battle machine's getClicked(status) and onGetFinished.
-  engine::HttpResponse battleRequest(Player& p, battle::BattleStatus status) {
+  engine::HttpResponse battleRequest(Player& p, protocol::BattleStatus status) {
     p.battle.status = static_cast<int>(status);
-    const auto url = battle::battleRequestUrl(base_, p.battle, p.info, p.battle.status);
+    const auto url = protocol::battleRequestUrl(base_, p.battle, p.info, p.battle.status);
     EXPECT_TRUE(url);
     engine::HttpResponse reply = fetch(url.value_or(""));
-    battle::onBattleReply(&reply, p.battle, p.live);
+    protocol::onBattleReply(&reply, p.battle, p.live);
     return reply;
   }
   void open(Player& p) {
-    EXPECT_EQ(battleRequest(p, battle::BattleStatus::Open).statusCode, 200);
+    EXPECT_EQ(battleRequest(p, protocol::BattleStatus::Open).statusCode, 200);
     EXPECT_FALSE(records::fieldText(p.battle.uniqueID).empty()) << "the battle's identifier";
   }
   void report(Player& p, int score) {
     p.battle.gold = score;
-    EXPECT_EQ(battleRequest(p, battle::BattleStatus::Score).statusCode, 200);
+    EXPECT_EQ(battleRequest(p, protocol::BattleStatus::Score).statusCode, 200);
   }
   void close(Player& p, int score) {
     p.battle.gold = score;
-    EXPECT_EQ(battleRequest(p, battle::BattleStatus::Close).statusCode, 200);
+    EXPECT_EQ(battleRequest(p, protocol::BattleStatus::Close).statusCode, 200);
   }
   // The ranking screen's getClicked(4) and onGetFinished for the closed battle of `p`.
   std::vector<Row> finalStanding(const Player& p) {
@@ -101,22 +101,22 @@ class GameServerTest : public ServerTest, public ::testing::WithParamInterface<s
     records::RankingInfo& entry = history.Rank[1];
     records::setFieldText(entry.userID, records::fieldText(p.battle.userID));
     records::setFieldText(entry.uniqueID, records::fieldText(p.battle.uniqueID));
-    const auto url = battle::rankingResultUrl(base_, history, 1);
+    const auto url = protocol::rankingResultUrl(base_, history, 1);
     EXPECT_TRUE(url);
     engine::HttpResponse reply = fetch(url.value_or(""));
     EXPECT_EQ(reply.statusCode, 200) << body(reply);
-    battle::onRankingReply(&reply, history, 1);
+    protocol::onRankingReply(&reply, history, 1);
     return rowsOf(entry);
   }
 };
 
 TEST_P(GameServerTest, AccountAndProfileReportsAreStoredAndAnsweredWithTheTotals) {
   Player ann("70000000012", "Annie");
-  const auto account = battle::userInfoUrl(base_, ann.info, 1, 0);
+  const auto account = protocol::userInfoUrl(base_, ann.info, 1, 0);
   ASSERT_TRUE(account);
   const engine::HttpResponse first = fetch(*account);
   ASSERT_EQ(first.statusCode, 200) << body(first);
-  const auto reply = battle::openGameReply(&first);
+  const auto reply = protocol::openGameReply(&first);
   ASSERT_TRUE(reply && reply->isObject());
   EXPECT_EQ(reply->integer("a0"), 1);
   EXPECT_EQ(reply->text("a1"), "500");
@@ -124,11 +124,11 @@ TEST_P(GameServerTest, AccountAndProfileReportsAreStoredAndAnsweredWithTheTotals
 
   ann.info.userSex = 2;
   records::setFieldText(ann.info.birthYear, "1990");
-  const auto profile = battle::userInfoUrl(base_, ann.info, 2, 0);
+  const auto profile = protocol::userInfoUrl(base_, ann.info, 2, 0);
   ASSERT_TRUE(profile);
   const engine::HttpResponse second = fetch(*profile);
   ASSERT_EQ(second.statusCode, 200) << body(second);
-  EXPECT_EQ(battle::openGameReply(&second)->text("a2"), "5000") << "the stored totals";
+  EXPECT_EQ(protocol::openGameReply(&second)->text("a2"), "5000") << "the stored totals";
 
   const auto totals = store_->totals("70000000012");
   ASSERT_EQ(totals.result, gameserver::StoreResult::Done);
@@ -218,7 +218,7 @@ TEST_P(GameServerTest, NamesWithQuotesAndSqlAreStoredAndReturnedUnchanged) {
   std::vector<Row> expected;
   for (std::size_t i = 0; i < players.size(); ++i) {
     Player& p = players[i];
-    const auto profile = battle::userInfoUrl(base_, p.info, 2, 0);
+    const auto profile = protocol::userInfoUrl(base_, p.info, 2, 0);
     ASSERT_EQ(fetch(profile.value_or("")).statusCode, 200);
     EXPECT_EQ(store_->totals(std::string(records::fieldText(p.info.userID))).value.userName,
               names[i]);
@@ -243,12 +243,12 @@ TEST_P(GameServerTest, ALostBattleIdentifierStillFindsTheSeatForScoresButNamesNo
       << "the seat of this player and end time";
 
   ann.battle.gold = 800;
-  EXPECT_EQ(battleRequest(ann, battle::BattleStatus::Close).statusCode, 404);
+  EXPECT_EQ(battleRequest(ann, protocol::BattleStatus::Close).statusCode, 404);
   records::_rankingResult history{};
   records::setFieldText(history.Rank[1].userID, "70000000012");
-  EXPECT_EQ(fetch(*battle::rankingResultUrl(base_, history, 1)).statusCode, 404);
+  EXPECT_EQ(fetch(*protocol::rankingResultUrl(base_, history, 1)).statusCode, 404);
   records::setFieldText(history.Rank[1].uniqueID, "0123456789abcdef");
-  EXPECT_EQ(fetch(*battle::rankingResultUrl(base_, history, 1)).statusCode, 404);
+  EXPECT_EQ(fetch(*protocol::rankingResultUrl(base_, history, 1)).statusCode, 404);
 }
 
 TEST_P(GameServerTest, BattlesAndPlayersOutliveARestart) {
@@ -334,7 +334,7 @@ TEST_P(GameServerTest, MalformedRequestsAreRefusedWithA400AndAJsonReason) {
   engine::HttpResponse refused = fetch(
       base_ +
       "/Tindarels/InsertScore.php?userID=a&symbolType=9&maxPlayers=2&userStartTime=5&status=1");
-  battle::onBattleReply(&refused, ann.battle, ann.live);
+  protocol::onBattleReply(&refused, ann.battle, ann.live);
   EXPECT_TRUE(log.contains("response failed"));
   EXPECT_TRUE(records::fieldText(ann.battle.uniqueID).empty());
 }

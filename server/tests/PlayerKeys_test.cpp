@@ -14,7 +14,7 @@
 #include "PlayerKey.h"
 #include "ServerFixture.h"
 #include "StoreEngines.h"
-#include "battle/logic/GameRequests.h"
+#include "protocol/GameRequests.h"
 #include "engine/io/Json.h"
 #include "records/FieldText.h"
 #include "records/Records.h"
@@ -91,7 +91,7 @@ class PlayerKeyServerTest : public ServerTest {
   }
   engine::HttpResponse battleRequest(int status, const char* key) {
     battle.status = status;
-    return fetch(withKey(*battle::battleRequestUrl(base_, battle, ann, status), key));
+    return fetch(withKey(*protocol::battleRequestUrl(base_, battle, ann, status), key));
   }
 
   records::_filetag ann{};
@@ -99,7 +99,7 @@ class PlayerKeyServerTest : public ServerTest {
 };
 
 TEST_F(PlayerKeyServerTest, ABoundIdRefusesOtherKeysAndNoKeyAndChangesNothing) {
-  ASSERT_EQ(fetch(withKey(battle::accountReportUrl(base_, ann, 0), kAnnKey)).statusCode, 200);
+  ASSERT_EQ(fetch(withKey(protocol::accountReportUrl(base_, ann, 0), kAnnKey)).statusCode, 200);
   const engine::HttpResponse opened = battleRequest(1, kAnnKey);
   ASSERT_EQ(opened.statusCode, 200);
   const auto unique = engine::JsonDocument::parse(opened.body).text("Result");
@@ -116,10 +116,10 @@ TEST_F(PlayerKeyServerTest, ABoundIdRefusesOtherKeysAndNoKeyAndChangesNothing) {
   for (const char* key : {kOtherKey, static_cast<const char*>(nullptr)}) {
     SCOPED_TRACE(key ? "another key" : "no key");
     const std::vector<std::string> urls = {
-        withKey(battle::accountReportUrl(base_, thief, 0), key),
-        withKey(battle::profileReportUrl(base_, thief), key),
-        withKey(*battle::battleRequestUrl(base_, battle, ann, 2), key),
-        withKey(*battle::battleRequestUrl(base_, battle, ann, 3), key),
+        withKey(protocol::accountReportUrl(base_, thief, 0), key),
+        withKey(protocol::profileReportUrl(base_, thief), key),
+        withKey(*protocol::battleRequestUrl(base_, battle, ann, 2), key),
+        withKey(*protocol::battleRequestUrl(base_, battle, ann, 3), key),
     };
     for (const std::string& url : urls) {
       SCOPED_TRACE(url);
@@ -142,28 +142,28 @@ TEST_F(PlayerKeyServerTest, ABoundIdRefusesOtherKeysAndNoKeyAndChangesNothing) {
   records::_rankingResult history{};
   records::setFieldText(history.Rank[1].userID, "70000000012");
   records::setFieldText(history.Rank[1].uniqueID, *unique);
-  EXPECT_EQ(fetch(*battle::rankingResultUrl(base_, history, 1)).statusCode, 200);
+  EXPECT_EQ(fetch(*protocol::rankingResultUrl(base_, history, 1)).statusCode, 200);
   battle.gold = 900;
   EXPECT_EQ(battleRequest(3, kAnnKey).statusCode, 200);
   EXPECT_EQ(store_->standing(*unique).value.front().score, 900);
 }
 
 TEST_F(PlayerKeyServerTest, AnIdThatNeverSentAKeyWorksWithoutOne) {
-  EXPECT_EQ(fetch(battle::accountReportUrl(base_, ann, 0)).statusCode, 200);
-  EXPECT_EQ(fetch(battle::profileReportUrl(base_, ann)).statusCode, 200);
+  EXPECT_EQ(fetch(protocol::accountReportUrl(base_, ann, 0)).statusCode, 200);
+  EXPECT_EQ(fetch(protocol::profileReportUrl(base_, ann)).statusCode, 200);
   EXPECT_EQ(battleRequest(1, nullptr).statusCode, 200);
   // Its first key then binds it.
-  EXPECT_EQ(fetch(withKey(battle::accountReportUrl(base_, ann, 0), kAnnKey)).statusCode, 200);
-  EXPECT_EQ(fetch(battle::accountReportUrl(base_, ann, 0)).statusCode, 403);
+  EXPECT_EQ(fetch(withKey(protocol::accountReportUrl(base_, ann, 0), kAnnKey)).statusCode, 200);
+  EXPECT_EQ(fetch(protocol::accountReportUrl(base_, ann, 0)).statusCode, 403);
 }
 
 TEST_F(PlayerKeyServerTest, AMalformedKeyIsA400OnEveryEndpoint) {
   records::_rankingResult history{};
   records::setFieldText(history.Rank[1].userID, "70000000012");
-  const std::vector<std::string> urls = {battle::accountReportUrl(base_, ann, 0),
-                                         battle::profileReportUrl(base_, ann),
-                                         *battle::battleRequestUrl(base_, battle, ann, 1),
-                                         *battle::rankingResultUrl(base_, history, 1)};
+  const std::vector<std::string> urls = {protocol::accountReportUrl(base_, ann, 0),
+                                         protocol::profileReportUrl(base_, ann),
+                                         *protocol::battleRequestUrl(base_, battle, ann, 1),
+                                         *protocol::rankingResultUrl(base_, history, 1)};
   for (const char* key :
        {"0123456789ABCDEF0123456789abcdef", "0123456789abcdef", "",
         "0123456789abcdef0123456789abcdef00", "zz23456789abcdef0123456789abcdef",
@@ -187,8 +187,8 @@ TEST_F(PlayerKeyServerTest, AKeyIsNeverLoggedNorStoredAsItIs) {
     log += line + "\n";
   });
   gameserver::setLogEnabled(true);
-  fetch(withKey(battle::accountReportUrl(base_, ann, 0), kAnnKey));
-  fetch(withKey(battle::accountReportUrl(base_, ann, 0), kOtherKey));
+  fetch(withKey(protocol::accountReportUrl(base_, ann, 0), kAnnKey));
+  fetch(withKey(protocol::accountReportUrl(base_, ann, 0), kOtherKey));
   battleRequest(1, kAnnKey);
   stopServer();
   gameserver::setLogEnabled(false);

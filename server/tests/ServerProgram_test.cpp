@@ -15,7 +15,7 @@
 #include "Postgres.h"
 #include "ServerFixture.h"
 #include "ServerOptions.h"
-#include "battle/logic/GameRequests.h"
+#include "protocol/GameRequests.h"
 #include "records/FieldText.h"
 
 extern char** environ;
@@ -161,7 +161,7 @@ TEST(ServerProgram, StartsOnAFreePortAnswersTheGameAndStopsOnSigterm) {
     engine::HttpClient client;
     std::optional<long> status;
     engine::HttpRequest request;
-    request.url = battle::accountReportUrl(base, info, 0);
+    request.url = protocol::accountReportUrl(base, info, 0);
     request.onResponse = [&status](const engine::HttpResponse& r) { status = r.statusCode; };
     client.send(std::move(request));
     while (!status && std::chrono::steady_clock::now() < deadline) {

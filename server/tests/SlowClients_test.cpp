@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ServerFixture.h"
-#include "battle/logic/GameRequests.h"
+#include "protocol/GameRequests.h"
 #include "records/FieldText.h"
 
 namespace {
@@ -99,7 +99,7 @@ class SlowClientTest : public ServerTest {
     records::_filetag info{};
     records::setFieldText(info.userID, "70000000012");
     info.gold = 5000;
-    return battle::accountReportUrl(base_, info, 0);
+    return protocol::accountReportUrl(base_, info, 0);
   }
 };
 

@@ -11,8 +11,8 @@
 #include "app/Services.h"
 #include "battle/logic/BattleTable.h"
 #include "battle/logic/KeptBattle.h"
-#include "battle/logic/GameReplies.h"
-#include "battle/logic/GameRequests.h"
+#include "protocol/GameReplies.h"
+#include "protocol/GameRequests.h"
 #include "engine/Canvas.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
@@ -23,7 +23,7 @@
 #include "engine/io/HttpClient.h"
 #include "engine/io/Log.h"
 #include "lobby/LobbyShop.h"
-#include "lobby/Purchase.h"
+#include "app/HostCalls.h"
 #include "lobby/logic/HitAreas.h"
 #include "lobby/logic/Registration.h"
 #include "records/Amounts.h"
@@ -360,14 +360,14 @@ void BattleMode::closeKeptBattle() {
   if (!app::hasServices()) return;
   const app::Services& services = app::services();
   records::_Battletag closing = keptRecord_;
-  closing.status = static_cast<int>(battle::BattleStatus::Close);
+  closing.status = static_cast<int>(protocol::BattleStatus::Close);
   auto url =
-      battle::battleRequestUrl(services.settings.serverUrl, closing, MyInfo, closing.status);
+      protocol::battleRequestUrl(services.settings.serverUrl, closing, MyInfo, closing.status);
   if (!url) return;
   closePending_ = true;
-  battle::sendGameRequest(services.http, std::move(*url), services.playerKey, shared_from_this(),
+  protocol::sendGameRequest(services.http, std::move(*url), services.playerKey, shared_from_this(),
                           [this](const engine::HttpResponse& response) {
-                            keptBattleCloseAnswered(battle::openGameReply(&response).has_value());
+                            keptBattleCloseAnswered(protocol::openGameReply(&response).has_value());
                           });
 }
 
@@ -492,7 +492,7 @@ void BattleMode::onTouchEnded(const engine::Touch& touch) {
       // The purchase credits the file, so the file holds the latest totals first.
       saveRecord();
       engine::log("tempPosY+1=%d", *row + 1);
-      lobby::startPackPurchase(*row);
+      app::startPackPurchase(*row);
       return;
     }
   }
@@ -511,7 +511,7 @@ void BattleMode::confirmProfile() {
   if (!profile.confirm(MyInfo, records::fieldText(typedName), pendingSex)) return;
   saveRecord();
   engine::showMessageBox(lobby::kRegistered, lobby::kRegisteredTitle);
-  getClicked(static_cast<int>(battle::UserInfoStatus::Profile), 0);
+  getClicked(static_cast<int>(protocol::UserInfoStatus::Profile), 0);
   menuGiftCallback();
 }
 
@@ -598,15 +598,15 @@ void BattleMode::saveRecord() {
 void BattleMode::getClicked(int status, int value) {
   if (!app::hasServices()) return;
   const app::Services& services = app::services();
-  auto url = battle::userInfoUrl(services.settings.serverUrl, MyInfo, status, value);
+  auto url = protocol::userInfoUrl(services.settings.serverUrl, MyInfo, status, value);
   if (!url) return;
-  battle::sendGameRequest(
+  protocol::sendGameRequest(
       services.http, std::move(*url), services.playerKey, shared_from_this(),
       [this](const engine::HttpResponse& response) { onGetFinished(&response); });
 }
 
 void BattleMode::onGetFinished(const engine::HttpResponse* response) {
-  battle::onUserInfoReply(response);
+  protocol::onUserInfoReply(response);
 }
 
 std::string BattleMode::CommaPrint(std::uint32_t value) {

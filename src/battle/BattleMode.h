@@ -33,7 +33,7 @@
 #include "engine/Touch.h"
 #include "lobby/OptionsPopup.h"
 #include "lobby/ProfilePopup.h"
-#include "lobby/logic/RecordSync.h"
+#include "records/RecordSync.h"
 #include "records/FileOperation.h"
 #include "records/Records.h"
 
@@ -152,7 +152,7 @@ class BattleMode : public engine::Layer,
   void keptBattleCloseAnswered(bool taken);
   double now() const;
 
-  lobby::RecordSync recordSync_;
+  records::RecordSync recordSync_;
   bool leaving_ = false;  // the scene has asked for the next one
   records::_Battletag keptRecord_{};
   battle::KeptBattle kept_ = battle::KeptBattle::None;

@@ -10,8 +10,8 @@
 #include "app/Services.h"
 #include "battle/BattleMode.h"
 #include "battle/logic/BattleTable.h"
-#include "battle/logic/GameReplies.h"
-#include "battle/logic/GameRequests.h"
+#include "protocol/GameReplies.h"
+#include "protocol/GameRequests.h"
 #include "battle/logic/RankingStanding.h"
 #include "engine/Canvas.h"
 #include "engine/Director.h"
@@ -195,7 +195,7 @@ void MyRankingInfo::entryTouched(int index) {
   const int entry = entryOfCell(index);
   if (entry == 0) return;
   selectedEntry = entry;
-  if (selected().prizeTaken == 0) getClicked(static_cast<int>(battle::BattleStatus::Standing));
+  if (selected().prizeTaken == 0) getClicked(static_cast<int>(protocol::BattleStatus::Standing));
 }
 
 // ---- the frame --------------------------------------------------------------------------------
@@ -270,7 +270,7 @@ void MyRankingInfo::drawResult(engine::Canvas& canvas) {
     if (!finalStanding_[static_cast<std::size_t>(k)]) {
       // Whatever standing the entry holds was not received as final on this visit: ask.
       if (!asked_[static_cast<std::size_t>(k)]) {
-        getClicked(static_cast<int>(battle::BattleStatus::Standing));
+        getClicked(static_cast<int>(protocol::BattleStatus::Standing));
       }
     } else if (!listsMe) {
       if (!refusalLogged_[static_cast<std::size_t>(k)]) {
@@ -340,25 +340,25 @@ void MyRankingInfo::saveRecords() {
 // ---- the game server --------------------------------------------------------------------------
 
 void MyRankingInfo::getClicked(int status) {
-  if (status != static_cast<int>(battle::BattleStatus::Standing) || !app::hasServices()) return;
+  if (status != static_cast<int>(protocol::BattleStatus::Standing) || !app::hasServices()) return;
   const app::Services& services = app::services();
   auto url =
-      battle::rankingResultUrl(services.settings.serverUrl, RankingInfoResult, selectedEntry);
+      protocol::rankingResultUrl(services.settings.serverUrl, RankingInfoResult, selectedEntry);
   if (!url) return;
-  const battle::StandingRequest request =
-      battle::standingRequestFor(RankingInfoResult, selectedEntry);
+  const protocol::StandingRequest request =
+      protocol::standingRequestFor(RankingInfoResult, selectedEntry);
   // Asked once the result is final: showing the entry does not ask again by itself.
   if (ranking::resultIsFinal(now(), selected().userStartTime)) {
     asked_[static_cast<std::size_t>(request.entry)] = true;
   }
-  battle::sendGameRequest(
+  protocol::sendGameRequest(
       services.http, std::move(*url), services.playerKey, shared_from_this(),
       [this, request](const engine::HttpResponse& response) { onGetFinished(&response, request); });
 }
 
 void MyRankingInfo::onGetFinished(const engine::HttpResponse* response,
-                                  const battle::StandingRequest& request) {
-  if (!battle::onRankingReply(response, RankingInfoResult, request)) return;
+                                  const protocol::StandingRequest& request) {
+  if (!protocol::onRankingReply(response, RankingInfoResult, request)) return;
   const records::RankingInfo& entry = RankingInfoResult.Rank[request.entry];
   // Only a standing sent once every player's battle is over can pay.
   const bool final = ranking::resultIsFinal(now(), entry.userStartTime);

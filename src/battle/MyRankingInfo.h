@@ -27,12 +27,12 @@
 #include <memory>
 #include <vector>
 
-#include "battle/logic/GameReplies.h"
+#include "protocol/GameReplies.h"
 #include "engine/ListView.h"
 #include "engine/Node.h"
 #include "engine/Touch.h"
 #include "lobby/logic/HitAreas.h"
-#include "lobby/logic/RecordSync.h"
+#include "records/RecordSync.h"
 #include "records/FileOperation.h"
 #include "records/Records.h"
 
@@ -89,7 +89,7 @@ class MyRankingInfo : public engine::Layer,
   // --- the game server: 4 asks for the selected entry's final standing. The reply fills the
   // entry it was asked for.
   void getClicked(int status);
-  void onGetFinished(const engine::HttpResponse* response, const battle::StandingRequest& request);
+  void onGetFinished(const engine::HttpResponse* response, const protocol::StandingRequest& request);
 
   void drawResult(engine::Canvas& canvas);
 
@@ -109,7 +109,7 @@ class MyRankingInfo : public engine::Layer,
   void pay(int entry, std::int32_t prize, int place);
   void saveRecords();
 
-  lobby::RecordSync recordSync_;
+  records::RecordSync recordSync_;
   bool historyWritable_ = true;  // false when a history file exists but could not be read
   bool leaving_ = false;         // a change of scene was asked for
   std::vector<int> listed_;      // the entries shown, cell by cell

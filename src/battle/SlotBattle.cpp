@@ -17,8 +17,8 @@
 #include "battle/logic/BattleClose.h"
 #include "battle/logic/BattleOpening.h"
 #include "battle/logic/BattleSetup.h"
-#include "battle/logic/GameReplies.h"
-#include "battle/logic/GameRequests.h"
+#include "protocol/GameReplies.h"
+#include "protocol/GameRequests.h"
 #include "battle/logic/LiveStanding.h"
 #include "engine/Canvas.h"
 #include "engine/Director.h"
@@ -27,7 +27,7 @@
 #include "engine/Touch.h"
 #include "engine/io/Audio.h"
 #include "engine/io/Log.h"
-#include "lobby/Purchase.h"
+#include "app/HostCalls.h"
 #include "machine/MachinePopups.h"
 #include "machine/PanelView.h"
 #include "machine/Sea.h"
@@ -268,7 +268,7 @@ void SlotBattle::OnTimer(float dt) {
   if (step.coinBoxStep) box.CoinTimer();
   if (dt >= 4.f) {  // a pause of more than 3 whole seconds
     rankingVisible = true;
-    BattleInfo.status = static_cast<int>(battle::BattleStatus::Score);
+    BattleInfo.status = static_cast<int>(protocol::BattleStatus::Score);
   }
   serviceOpening();
 }
@@ -282,7 +282,7 @@ void SlotBattle::serviceOpening() {
   adoptIdentifier();
   switch (opening.next(BattleInfo, now())) {
     case battle::BattleOpening::Next::Send:
-      getClicked(static_cast<int>(battle::BattleStatus::Open));
+      getClicked(static_cast<int>(protocol::BattleStatus::Open));
       break;
     case battle::BattleOpening::Next::GiveUp:
       engine::log("battle: the battle could not be opened in %d attempts",
@@ -312,7 +312,7 @@ void SlotBattle::refundBuyIn() {
     BattleInfo.buyIn = 0;
     savePlayerRecord();
   }
-  BattleInfo.status = static_cast<int>(battle::BattleStatus::Close);
+  BattleInfo.status = static_cast<int>(protocol::BattleStatus::Close);
   saveBattleRecord();
   engine::showMessageBox(kNotOpenedMessage, kNotOpenedTitle);
 }
@@ -369,7 +369,7 @@ void SlotBattle::writeHandOver(bool storeBet, std::string_view detail) {
   BattleInfo.userStartTime = battle::recordTime(endTime);
   if (storeBet) BattleInfo.Bet = betIndex;
   BattleInfo.Battle = 1;
-  BattleInfo.status = static_cast<int>(battle::BattleStatus::Score);
+  BattleInfo.status = static_cast<int>(protocol::BattleStatus::Score);
 }
 
 // ---- Server ---------------------------------------------------------------------------------
@@ -377,17 +377,17 @@ void SlotBattle::writeHandOver(bool storeBet, std::string_view detail) {
 void SlotBattle::getClicked(int status) {
   if (!app::hasServices()) return;
   const app::Services& services = app::services();
-  auto url = battle::battleRequestUrl(services.settings.serverUrl, BattleInfo, MyInfo, status);
+  auto url = protocol::battleRequestUrl(services.settings.serverUrl, BattleInfo, MyInfo, status);
   if (!url) return;
-  const bool opens = status == static_cast<int>(battle::BattleStatus::Open);
+  const bool opens = status == static_cast<int>(protocol::BattleStatus::Open);
   if (opens && opening.concerns(BattleInfo)) opening.sent(now());
   // The reply is read as an answer to this request, and an open-battle answer is kept for this
   // battle, whatever the machine has done meanwhile.
-  battle::sendGameRequest(
+  protocol::sendGameRequest(
       services.http, std::move(*url), services.playerKey, shared_from_this(),
       [this, opens, status, sentFor = BattleInfo](const engine::HttpResponse& r) {
         if (opens) {
-          opening.answered(sentFor, battle::openedBattleId(&r), now());
+          opening.answered(sentFor, protocol::openedBattleId(&r), now());
           if (onScreen()) adoptIdentifier();
           return;
         }
@@ -396,7 +396,7 @@ void SlotBattle::getClicked(int status) {
 }
 
 void SlotBattle::onGetFinished(const engine::HttpResponse* response, int sentStatus) {
-  battle::onBattleReply(response, sentStatus, BattleInfo, liveRanking);
+  protocol::onBattleReply(response, sentStatus, BattleInfo, liveRanking);
 }
 
 // ---- Listener -------------------------------------------------------------------------------
@@ -414,7 +414,7 @@ void SlotBattle::stopEffect(int handle) {
 
 void SlotBattle::draw(engine::Canvas& canvas) {
   readBackPurchase();
-  machine::drawSea(canvas, slot.takeSeaAdvance(), kBattleSeaLastPicture);
+  machine::drawSea(canvas, seaCount, slot.takeSeaAdvance(), kBattleSeaLastPicture);
 
   switch (slotState()) {
     case SlotState::Ready:
@@ -460,7 +460,7 @@ void SlotBattle::draw(engine::Canvas& canvas) {
   }
   if (lobbyPopupOpen) machine::drawLobbyReturn(canvas);
   if (payTableOpen) machine::drawPayTable(canvas, slot.machine(), payTablePage);
-  if (rankingVisible && BattleInfo.status != static_cast<int>(battle::BattleStatus::Open)) {
+  if (rankingVisible && BattleInfo.status != static_cast<int>(protocol::BattleStatus::Open)) {
     drawRankingInfo(canvas);
   }
   if (notEnoughPopupOpen()) machine::drawBuy(canvas);
@@ -685,7 +685,7 @@ void SlotBattle::closeBattle() {
   }
   // The score played since the last hand-over counts too.
   records::ledger::set(BattleInfo.gold, Account::BattleScore, battleGold, Cause::Win, "close");
-  BattleInfo.status = static_cast<int>(battle::BattleStatus::Close);
+  BattleInfo.status = static_cast<int>(protocol::BattleStatus::Close);
   getClicked(BattleInfo.status);
   saveBattleRecord();
 
@@ -712,7 +712,7 @@ void SlotBattle::buyPack(Vec2 touch) {
   const std::optional<int> row = machine::shopRowAt(touch);
   if (!row) return;
   engine::log("tempPosY=%d", *row);
-  lobby::startPackPurchase(*row);
+  app::startPackPurchase(*row);
 }
 
 // ---- Helpers --------------------------------------------------------------------------------

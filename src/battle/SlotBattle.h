@@ -42,7 +42,7 @@
 #include "coinbox/CoinBox.h"
 #include "engine/Node.h"
 #include "engine/io/HttpClient.h"
-#include "lobby/logic/RecordSync.h"
+#include "records/RecordSync.h"
 #include "machine/CoinBoxView.h"
 #include "machine/ReelView.h"
 #include "machine/WinView.h"
@@ -186,7 +186,7 @@ class SlotBattle : public engine::Layer, public machine::MachineListener {
   machine::MultiplierStrip multiplierStrip;
   machine::StarBursts bursts;
   std::shared_ptr<engine::Menu> menu;
-  lobby::RecordSync recordSync;
+  records::RecordSync recordSync;
   bool closing = false;     // the close ran: a second touch in the same frame does nothing more
   bool handedOver = false;  // a bonus game has the battle now
   bool refunded = false;    // the battle could not be opened: its buy-in was given back

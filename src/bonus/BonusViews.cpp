@@ -1,8 +1,6 @@
 #include "bonus/BonusViews.h"
 
-#include <utility>
 
-#include "app/Globals.h"
 #include "app/SceneFlow.h"
 #include "app/Services.h"
 #include "bonus/logic/Settlement.h"
@@ -28,10 +26,7 @@ std::string writableDir() {
 }  // namespace
 
 void drawSea(engine::Canvas& canvas, int& seaFrame, bool& seaAdvance) {
-  // The shared view advances and draws the global counter: lend it this screen's picture.
-  const int machineSea = std::exchange(seaCount, seaFrame);
-  machine::drawSea(canvas, seaAdvance, kSeaLastPicture);
-  seaFrame = std::exchange(seaCount, machineSea);
+  machine::drawSea(canvas, seaFrame, seaAdvance, kSeaLastPicture);
   seaAdvance = false;
 }
 

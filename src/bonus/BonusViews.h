@@ -21,7 +21,7 @@ inline constexpr int kSeaStartChoices = 215;
 
 // The shared sea view, on the screen's own picture counter: advances `seaFrame` when
 // `seaAdvance` is set (clearing it), draws the picture and releases its texture. The machine's
-// counter, the global `seaCount`, is left as it was, so the machine's sea goes on where it was
+// own counter, the global `seaCount`, is not touched, so the machine's sea goes on where it was
 // when the player comes back.
 void drawSea(engine::Canvas& canvas, int& seaFrame, bool& seaAdvance);
 

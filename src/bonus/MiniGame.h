@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "bonus/CardGameScene.h"
-#include "lobby/logic/RecordSync.h"
+#include "records/RecordSync.h"
 #include "records/Records.h"
 
 class MiniGame final : public bonus::CardGameScene {
@@ -26,5 +26,5 @@ class MiniGame final : public bonus::CardGameScene {
  private:
   // The record against the file: a purchase credited meanwhile is taken in before a save, and a
   // file that could not be read is never saved over.
-  lobby::RecordSync recordSync;
+  records::RecordSync recordSync;
 };

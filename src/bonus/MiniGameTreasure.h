@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "bonus/TreasureScene.h"
-#include "lobby/logic/RecordSync.h"
+#include "records/RecordSync.h"
 #include "records/Records.h"
 
 class MiniGameTreasure final : public bonus::TreasureScene {
@@ -26,5 +26,5 @@ class MiniGameTreasure final : public bonus::TreasureScene {
  private:
   // The record against the file: a purchase credited meanwhile is taken in before a save, and a
   // file that could not be read is never saved over.
-  lobby::RecordSync recordSync;
+  records::RecordSync recordSync;
 };

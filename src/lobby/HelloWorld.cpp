@@ -10,8 +10,8 @@
 #include "app/PurchaseCompletion.h"
 #include "app/SceneFlow.h"
 #include "app/Services.h"
-#include "battle/logic/GameReplies.h"
-#include "battle/logic/GameRequests.h"
+#include "protocol/GameReplies.h"
+#include "protocol/GameRequests.h"
 #include "engine/Canvas.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
@@ -24,7 +24,7 @@
 #include "host/Host.h"
 #include "lobby/Banner.h"
 #include "lobby/LobbyShop.h"
-#include "lobby/Purchase.h"
+#include "app/HostCalls.h"
 #include "lobby/logic/FirstStart.h"
 #include "lobby/logic/HitAreas.h"
 #include "lobby/logic/Registration.h"
@@ -450,7 +450,7 @@ void HelloWorld::confirmProfile() {
   if (!profile.confirm(MyInfo, records::fieldText(typedName), pendingSex)) return;
   saveRecord();
   engine::showMessageBox(lobby::kRegistered, lobby::kRegisteredTitle);
-  getClicked(static_cast<int>(battle::UserInfoStatus::Profile), 0);
+  getClicked(static_cast<int>(protocol::UserInfoStatus::Profile), 0);
   menuGiftCallback();
 }
 
@@ -589,15 +589,15 @@ void HelloWorld::showUnreadableRecord() {
 void HelloWorld::getClicked(int status, int value) {
   if (!app::hasServices()) return;
   const app::Services& services = app::services();
-  auto url = battle::userInfoUrl(services.settings.serverUrl, MyInfo, status, value);
+  auto url = protocol::userInfoUrl(services.settings.serverUrl, MyInfo, status, value);
   if (!url) return;
-  battle::sendGameRequest(
+  protocol::sendGameRequest(
       services.http, std::move(*url), services.playerKey, shared_from_this(),
       [this](const engine::HttpResponse& response) { onGetFinished(&response); });
 }
 
 void HelloWorld::onGetFinished(const engine::HttpResponse* response) {
-  battle::onUserInfoReply(response);
+  protocol::onUserInfoReply(response);
 }
 
 std::string HelloWorld::commaprint(std::uint32_t value) {
@@ -609,11 +609,11 @@ void HelloWorld::Set(int index) {
 }
 
 void HelloWorld::func1(int index) {
-  lobby::startPackPurchase(index);
+  app::startPackPurchase(index);
 }
 
 void HelloWorld::OpenUrl(std::string_view url) {
-  if (app::hasServices()) app::services().host.openUrl(url);
+  app::openUrl(url);
 }
 
 // ---- children ---------------------------------------------------------------------------------

@@ -17,7 +17,7 @@
 // restart saves, and again once the gold is counted in), buying, registering, and the end of the
 // game. Once the lobby has asked for the next scene it takes no further touch. A purchase the
 // store credits to the file meanwhile is taken in at the next frame or save, whichever comes
-// first, and never written over; what the lobby had not saved yet stays (lobby::RecordSync).
+// first, and never written over; what the lobby had not saved yet stays (records::RecordSync).
 
 #include <cstdint>
 #include <iterator>
@@ -33,7 +33,7 @@
 #include "engine/Touch.h"
 #include "lobby/OptionsPopup.h"
 #include "lobby/ProfilePopup.h"
-#include "lobby/logic/RecordSync.h"
+#include "records/RecordSync.h"
 #include "lobby/logic/TimedBonus.h"
 #include "records/FileOperation.h"
 #include "records/Records.h"
@@ -201,7 +201,7 @@ class HelloWorld : public engine::Layer,
   double now() const;
 
   lobby::CountdownLabels countdown_;
-  lobby::RecordSync recordSync_;  // the record against the file the store credits
+  records::RecordSync recordSync_;  // the record against the file the store credits
   bool casinoSlotAsked_ = false;  // the last CasinoSlotsCallback asked for the change
   bool leaving_ = false;          // a change of scene was asked for
 };

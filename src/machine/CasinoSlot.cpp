@@ -18,7 +18,7 @@
 #include "engine/Touch.h"
 #include "engine/io/Audio.h"
 #include "engine/io/Log.h"
-#include "lobby/Purchase.h"
+#include "app/HostCalls.h"
 #include "machine/MachinePopups.h"
 #include "machine/PanelView.h"
 #include "machine/Sea.h"
@@ -240,7 +240,7 @@ void CasinoSlot::copyBoxIntoRecord() {
   MyInfo.freeSpins = box.boxFreeSpins;
 }
 
-void CasinoSlot::takeInCoins(const lobby::FileGain& gain) {
+void CasinoSlot::takeInCoins(const records::FileGain& gain) {
   if (boxLoaded && gain.coins != 0) box.coinStock = addSaturated(box.coinStock, gain.coins);
 }
 
@@ -301,7 +301,7 @@ void CasinoSlot::readBackPurchase() {
 }
 
 void CasinoSlot::drawSea(engine::Canvas& canvas) {
-  machine::drawSea(canvas, slot.takeSeaAdvance());
+  machine::drawSea(canvas, seaCount, slot.takeSeaAdvance());
 }
 
 void CasinoSlot::drawReady(engine::Canvas& canvas) {
@@ -513,7 +513,7 @@ void CasinoSlot::buyPack(Vec2 touch) {
   const std::optional<int> row = machine::shopRowAt(touch);
   if (!row) return;
   engine::log("tempPosY=%d", *row);
-  lobby::startPackPurchase(*row);
+  app::startPackPurchase(*row);
 }
 
 // ---- Helpers --------------------------------------------------------------------------------

@@ -16,7 +16,7 @@
 // A purchase completed while the machine runs is read back at the next frame: the gold and coins
 // the store added to the file are added to the record and to the box; everything else of the
 // record (lines, bet, a win not yet saved) stays as the screen has it. A player file that could
-// not be read at creation is never saved over (lobby::RecordSync).
+// not be read at creation is never saved over (records::RecordSync).
 
 #include <array>
 #include <memory>
@@ -25,7 +25,7 @@
 #include "app/SceneFlow.h"
 #include "coinbox/CoinBox.h"
 #include "engine/Node.h"
-#include "lobby/logic/RecordSync.h"
+#include "records/RecordSync.h"
 #include "machine/CoinBoxView.h"
 #include "machine/ReelView.h"
 #include "machine/WinView.h"
@@ -149,7 +149,7 @@ class CasinoSlot : public engine::Layer, public machine::MachineListener {
   void copyBoxIntoRecord();
   // The coins a purchase added to the file go into the box as well, so the box and the record
   // agree.
-  void takeInCoins(const lobby::FileGain& gain);
+  void takeInCoins(const records::FileGain& gain);
   void play(const char* file) const;
   std::string dataDir() const;
 
@@ -166,5 +166,5 @@ class CasinoSlot : public engine::Layer, public machine::MachineListener {
   std::shared_ptr<engine::Menu> menu;
   bool boxLoaded;
   bool leaving;                  // a change of scene was asked for
-  lobby::RecordSync recordSync;  // the record against the file the store credits
+  records::RecordSync recordSync;  // the record against the file the store credits
 };

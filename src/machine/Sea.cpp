@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Globals.h"
 #include "engine/Canvas.h"
 #include "engine/TextureCache.h"
 
@@ -15,12 +14,12 @@ char resident[24] = "";
 
 }  // namespace
 
-void drawSea(engine::Canvas& canvas, bool advance, int lastPicture) {
-  if (seaCount < 0 || seaCount > lastPicture) seaCount = 0;
-  if (advance) seaCount = seaCount >= lastPicture ? 0 : seaCount + 1;
+void drawSea(engine::Canvas& canvas, int& counter, bool advance, int lastPicture) {
+  if (counter < 0 || counter > lastPicture) counter = 0;
+  if (advance) counter = counter >= lastPicture ? 0 : counter + 1;
 
   char picture[24];
-  std::snprintf(picture, sizeof picture, "d%d.jpg", seaCount);
+  std::snprintf(picture, sizeof picture, "d%d.jpg", counter);
   if (std::strcmp(picture, resident) != 0) {
     if (resident[0] != '\0') canvas.textures().removeTexture(resident);
     std::memcpy(resident, picture, sizeof resident);

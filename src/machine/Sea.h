@@ -15,10 +15,12 @@ namespace machine {
 // at a count of its own.
 inline constexpr int kSeaLastPicture = 242;
 
-// Advances the global `seaCount` by one picture when `advance` is set (after `lastPicture` it
-// returns to 0), then draws that picture at (0, 730), lower left corner, scaled 2.25 x 2.6,
-// releasing the texture of the sea picture drawn before when it was another. A `seaCount` outside 0..lastPicture (left by a screen that wraps later)
-// starts over at 0.
-void drawSea(engine::Canvas& canvas, bool advance, int lastPicture = kSeaLastPicture);
+// Advances `counter` by one picture when `advance` is set (after `lastPicture` it returns to 0),
+// then draws that picture at (0, 730), lower left corner, scaled 2.25 x 2.6, releasing the
+// texture of the sea picture drawn before when it was another. A counter outside 0..lastPicture
+// (left by a screen that wraps later) starts over at 0. The machines pass the global `seaCount`,
+// so their sea goes on from one machine screen to the next; a bonus game passes its own.
+void drawSea(engine::Canvas& canvas, int& counter, bool advance,
+             int lastPicture = kSeaLastPicture);
 
 }  // namespace machine

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/HostCalls.h"
 #include "app/SceneFlow.h"
 #include "app/Services.h"
 #include "engine/Canvas.h"
@@ -11,7 +12,6 @@
 #include "engine/Menu.h"
 #include "engine/Touch.h"
 #include "engine/io/Log.h"
-#include "lobby/HelloWorld.h"
 #include "net/CXLayerNetWork.h"
 #include "net/CXLayerUrlDownload.h"
 #include "net/logic/AdvAddresses.h"
@@ -127,7 +127,7 @@ void MoreGame::onTouchBegan(const engine::Touch& touch) {
                 m_strAOS.c_str());
     return;
   }
-  HelloWorld::OpenUrl(*url);
+  app::openUrl(*url);
 }
 
 void MoreGame::menuLobbyCallback() {

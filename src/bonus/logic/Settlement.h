@@ -1,6 +1,6 @@
 #pragma once
 // Paying a bonus game's result into a record without overflow. (A purchase that completes during
-// a bonus game is taken in by the scenes' shared record merge, lobby::RecordSync.)
+// a bonus game is taken in by the scenes' shared record merge, records::RecordSync.)
 
 #include <cstdint>
 

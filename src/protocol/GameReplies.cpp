@@ -1,4 +1,4 @@
-#include "battle/logic/GameReplies.h"
+#include "protocol/GameReplies.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,12 +6,12 @@
 #include <limits>
 #include <string>
 
-#include "battle/logic/GameRequests.h"
+#include "protocol/GameRequests.h"
 #include "engine/io/Log.h"
 #include "records/Bounds.h"
 #include "records/FieldText.h"
 
-namespace battle {
+namespace protocol {
 namespace {
 
 // A list of N keys: "a0" itself and then one triple (userID, userName, score) per player.
@@ -231,4 +231,4 @@ bool onRankingReply(const engine::HttpResponse* response, records::_rankingResul
   return onRankingReply(response, history, standingRequestFor(history, entry));
 }
 
-}  // namespace battle
+}  // namespace protocol

@@ -1,4 +1,4 @@
-#include "battle/logic/GameRequests.h"
+#include "protocol/GameRequests.h"
 
 #include <cstdint>
 #include <utility>
@@ -7,7 +7,7 @@
 #include "records/Bounds.h"
 #include "records/FieldText.h"
 
-namespace battle {
+namespace protocol {
 namespace {
 
 bool isUnreserved(unsigned char c) {
@@ -195,4 +195,4 @@ void sendGameRequest(engine::HttpClient& client, std::string url, std::string_vi
   client.send(std::move(request));
 }
 
-}  // namespace battle
+}  // namespace protocol

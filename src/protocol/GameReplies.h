@@ -18,7 +18,7 @@
 #include "engine/io/Json.h"
 #include "records/Records.h"
 
-namespace battle {
+namespace protocol {
 
 // The common steps: no response, nothing (not even a log line); otherwise logs
 // "response code: %d". A failed transfer or a status outside 2xx logs "response failed" and
@@ -71,4 +71,4 @@ void onBattleReply(const engine::HttpResponse* response, records::_Battletag& ba
 bool onRankingReply(const engine::HttpResponse* response, records::_rankingResult& history,
                     int entry);
 
-}  // namespace battle
+}  // namespace protocol

@@ -1,4 +1,4 @@
-#include "battle/logic/GameReplies.h"
+#include "protocol/GameReplies.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/logic/GameRequests.h"
+#include "protocol/GameRequests.h"
 #include "battle/logic/LoopbackServer.h"
 #include "engine/io/Log.h"
 #include "records/FieldText.h"
@@ -92,7 +92,7 @@ class GameReplies : public ::testing::Test {
   void exchange(const std::function<void(const engine::HttpResponse&)>& handler,
                 const std::function<void()>& beforeReply = {}) {
     bool done = false;
-    battle::sendGameRequest(client_, battle::insertScoreUrl(server_.base(), battleInfo_), "",
+    protocol::sendGameRequest(client_, protocol::insertScoreUrl(server_.base(), battleInfo_), "",
                             nullptr, [&](const engine::HttpResponse& r) {
                               handler(r);
                               done = true;
@@ -104,7 +104,7 @@ class GameReplies : public ::testing::Test {
   void battleExchange(const std::function<void()>& beforeReply = {}) {
     exchange(
         [this](const engine::HttpResponse& r) {
-          battle::onBattleReply(&r, battleInfo_, liveRanking_);
+          protocol::onBattleReply(&r, battleInfo_, liveRanking_);
         },
         beforeReply);
   }
@@ -112,7 +112,7 @@ class GameReplies : public ::testing::Test {
   void rankingExchange(const std::function<void()>& beforeReply = {}) {
     exchange(
         [this](const engine::HttpResponse& r) {
-          battle::onRankingReply(&r, history_, selectedEntry_);
+          protocol::onRankingReply(&r, history_, selectedEntry_);
         },
         beforeReply);
   }
@@ -121,16 +121,16 @@ class GameReplies : public ::testing::Test {
   void sentBattleExchange(int sentStatus, const std::function<void()>& beforeReply) {
     exchange(
         [this, sentStatus](const engine::HttpResponse& r) {
-          battle::onBattleReply(&r, sentStatus, battleInfo_, liveRanking_);
+          protocol::onBattleReply(&r, sentStatus, battleInfo_, liveRanking_);
         },
         beforeReply);
   }
-  bool sentRankingExchange(const battle::StandingRequest& request,
+  bool sentRankingExchange(const protocol::StandingRequest& request,
                            const std::function<void()>& beforeReply) {
     bool landed = false;
     exchange(
         [&](const engine::HttpResponse& r) {
-          landed = battle::onRankingReply(&r, history_, request);
+          landed = protocol::onRankingReply(&r, history_, request);
         },
         beforeReply);
     return landed;
@@ -283,7 +283,7 @@ TEST_F(GameReplies, AnOpenBattleAnswerGivesTheIdentifierOnlyWhenItNamesABattle) 
     SCOPED_TRACE(c.name);
     answer(c.body, c.status);
     std::optional<std::string> got;
-    exchange([&](const engine::HttpResponse& r) { got = battle::openedBattleId(&r); });
+    exchange([&](const engine::HttpResponse& r) { got = protocol::openedBattleId(&r); });
     EXPECT_EQ(got, c.id);
   }
 }
@@ -323,9 +323,9 @@ TEST_F(GameReplies, AFailedRequestChangesNoRecord) {
   }
   engine::LogCapture log;
   bool done = false;
-  battle::sendGameRequest(client_, battle::updateScoreUrl(closedBase, battleInfo_, {}), "", nullptr,
+  protocol::sendGameRequest(client_, protocol::updateScoreUrl(closedBase, battleInfo_, {}), "", nullptr,
                           [&](const engine::HttpResponse& r) {
-                            battle::onBattleReply(&r, battleInfo_, liveRanking_);
+                            protocol::onBattleReply(&r, battleInfo_, liveRanking_);
                             done = true;
                           });
   ASSERT_TRUE(pollUntil(client_, [&] { return done; }));
@@ -340,9 +340,9 @@ TEST_F(GameReplies, AFailedRequestChangesNoRecord) {
 TEST_F(GameReplies, NoResponseDoesNothingAtAll) {
   const records::RankingInfo before = liveRanking_;
   engine::LogCapture log;
-  battle::onBattleReply(nullptr, battleInfo_, liveRanking_);
-  battle::onRankingReply(nullptr, history_, 4);
-  battle::onUserInfoReply(nullptr);
+  protocol::onBattleReply(nullptr, battleInfo_, liveRanking_);
+  protocol::onRankingReply(nullptr, history_, 4);
+  protocol::onUserInfoReply(nullptr);
   EXPECT_TRUE(log.lines().empty());
   EXPECT_TRUE(sameBytes(liveRanking_, before));
 }
@@ -398,7 +398,7 @@ TEST_F(GameReplies, TheStandingGoesToTheEntryItWasAskedForWithNoRowOfAnOlderOne)
   const records::RankingInfo untouched = history_.Rank[6];
   answer(listBody("7", {"id1", "Ann", "1200", "id2"}).insert(1, R"("a6":"900",)"));
   engine::LogCapture log;
-  const battle::StandingRequest request = battle::standingRequestFor(history_, 4);
+  const protocol::StandingRequest request = protocol::standingRequestFor(history_, 4);
   // The player touched another battle meanwhile.
   EXPECT_TRUE(sentRankingExchange(request, [this] { selectedEntry_ = 6; }));
 
@@ -430,7 +430,7 @@ TEST_F(GameReplies, AStandingForAnEntryThatNoLongerHoldsItsBattleOrIsPaidIsDropp
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     history_.Rank[4] = filledStanding();
-    const battle::StandingRequest request = battle::standingRequestFor(history_, 4);
+    const protocol::StandingRequest request = protocol::standingRequestFor(history_, 4);
     engine::LogCapture log;
     EXPECT_FALSE(sentRankingExchange(request, [&] { c.meanwhile(history_.Rank[4]); }));
     EXPECT_EQ(rowsOf(history_.Rank[4]), rowsOf(filledStanding()));
@@ -466,7 +466,7 @@ TEST_F(GameReplies, TheLobbyOnlyLogsWhatItReceived) {
     SCOPED_TRACE(c.body);
     answer(c.body);
     engine::LogCapture log;
-    exchange([](const engine::HttpResponse& r) { battle::onUserInfoReply(&r); });
+    exchange([](const engine::HttpResponse& r) { protocol::onUserInfoReply(&r); });
     for (const char* line : c.lines) EXPECT_TRUE(log.contains(line)) << line;
     EXPECT_EQ(log.count("a0 : ") + log.count("a1 : ") + log.count("a2 : "), c.aLines);
   }

@@ -1,4 +1,4 @@
-#include "lobby/logic/RecordSync.h"
+#include "records/RecordSync.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "engine/io/Log.h"
 
-namespace lobby {
+namespace records {
 namespace {
 
 // The record is its file's bytes, without padding: comparing bytes compares what a save writes.
@@ -96,4 +96,4 @@ std::optional<FileGain> RecordSync::readBack(const records::FileOperation& files
   return absorb(file, mine);
 }
 
-}  // namespace lobby
+}  // namespace records

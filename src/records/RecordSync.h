@@ -18,7 +18,7 @@
 #include "records/FileOperation.h"
 #include "records/Records.h"
 
-namespace lobby {
+namespace records {
 
 // What the file gained since the scene last read or saved it.
 struct FileGain {
@@ -56,4 +56,4 @@ class RecordSync {
   bool mayWrite_ = true;
 };
 
-}  // namespace lobby
+}  // namespace records

@@ -22,7 +22,7 @@
 #include "engine/io/HttpClient.h"
 #include "records/Records.h"
 
-namespace battle {
+namespace protocol {
 
 // The tag every game-server request carries.
 inline constexpr std::string_view kGameRequestTag = "db response";
@@ -86,4 +86,4 @@ std::string withPlayerKey(std::string url, std::string_view playerKey);
 void sendGameRequest(engine::HttpClient& client, std::string url, std::string_view playerKey,
                      std::shared_ptr<void> keepAlive, GameReplyHandler handler);
 
-}  // namespace battle
+}  // namespace protocol

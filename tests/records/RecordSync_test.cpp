@@ -1,4 +1,4 @@
-#include "lobby/logic/RecordSync.h"
+#include "records/RecordSync.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -36,7 +36,7 @@ TEST(RecordSyncAbsorb, TakesInWhatTheFileGainedAndKeepsTheScenesOwnChanges) {
       {"gold gained, coins lost", totals(2000, 0), totals(900, 100), 1900, 100},
   };
   for (const Case& c : cases) {
-    lobby::RecordSync sync;
+    records::RecordSync sync;
     _filetag seen = totals(1000, 100);
     sync.absorb(seen, seen);  // the last sync: 1,000 gold, 100 coins
     _filetag mine = c.mine;
@@ -69,7 +69,7 @@ class RecordSyncFiles : public ::testing::Test {
 // hand-over): a save of nothing new leaves that file as it is.
 TEST_F(RecordSyncFiles, ASaveOfNothingNewWritesNothing) {
   ASSERT_TRUE(files().saveFile(totals(1000, 100)));
-  lobby::RecordSync sync;
+  records::RecordSync sync;
   _filetag mine{};
   ASSERT_EQ(sync.readAtCreation(files(), mine), records::ReadResult::Read);
   ASSERT_TRUE(files().saveFile(totals(700, 100)));  // the other writer
@@ -88,7 +88,7 @@ TEST_F(RecordSyncFiles, ASaveOfNothingNewWritesNothing) {
 TEST_F(RecordSyncFiles, AFileThatCouldNotBeReadIsNeverSavedOverUntilItReadsAgain) {
   const std::string path = playerPath();
   ASSERT_EQ(::symlink(path.c_str(), path.c_str()), 0) << "a link to itself cannot be opened";
-  lobby::RecordSync sync;
+  records::RecordSync sync;
   _filetag mine{};
   ASSERT_EQ(sync.readAtCreation(files(), mine), records::ReadResult::Failed);
   EXPECT_FALSE(sync.mayWrite());

@@ -1,4 +1,4 @@
-#include "battle/logic/GameRequests.h"
+#include "protocol/GameRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -52,24 +52,24 @@ TEST(GameRequests, EveryFormHasItsExactPathKeysAndValues) {
     std::string expected;  // after the base
   };
   const std::vector<Case> cases = {
-      {"first-run account report", battle::accountReportUrl(kBase, h.myInfo, 0),
+      {"first-run account report", protocol::accountReportUrl(kBase, h.myInfo, 0),
        "/Tindarels/userInfo.php?userID=700000000037&Coin=500&Gold=5000&BuyMoney=0&status=1"},
-      {"lobby status 1", battle::userInfoUrl(kBase, h.myInfo, 1, 0),
+      {"lobby status 1", protocol::userInfoUrl(kBase, h.myInfo, 1, 0),
        "/Tindarels/userInfo.php?userID=700000000037&Coin=500&Gold=5000&BuyMoney=0&status=1"},
-      {"lobby status 3", battle::userInfoUrl(kBase, h.myInfo, 3, 70),
+      {"lobby status 3", protocol::userInfoUrl(kBase, h.myInfo, 3, 70),
        "/Tindarels/userInfo.php?userID=700000000037&Coin=500&Gold=5000&BuyMoney=70&status=3"},
-      {"profile report", battle::userInfoUrl(kBase, h.myInfo, 2, 99),
+      {"profile report", protocol::userInfoUrl(kBase, h.myInfo, 2, 99),
        "/Tindarels/userInfo.php?userID=700000000037&userName=Nora5&userSex=1&birthYear=1990"
        "&status=2"},
-      {"open battle", battle::battleRequestUrl(kBase, h.battleInfo, h.myInfo, 1),
+      {"open battle", protocol::battleRequestUrl(kBase, h.battleInfo, h.myInfo, 1),
        "/Tindarels/InsertScore.php?userID=700000000037&symbolType=3&maxPlayers=5"
        "&userStartTime=4000000000&status=1"},
-      {"score so far", battle::battleRequestUrl(kBase, h.battleInfo, h.myInfo, 2),
+      {"score so far", protocol::battleRequestUrl(kBase, h.battleInfo, h.myInfo, 2),
        "/Tindarels/updateScore.php?userID=700000000037&uniqueID=B42&gold=-1234"
        "&userStartTime=4000000000&userName=Nora5&status=2"},
-      {"close battle", battle::battleRequestUrl(kBase, h.battleInfo, h.myInfo, 3),
+      {"close battle", protocol::battleRequestUrl(kBase, h.battleInfo, h.myInfo, 3),
        "/Tindarels/endGame.php?userID=700000000037&uniqueID=B42&gold=-1234&status=3"},
-      {"final standing", battle::rankingResultUrl(kBase, h.history, 3),
+      {"final standing", protocol::rankingResultUrl(kBase, h.history, 3),
        "/Tindarels/rankingResult.php?userID=700000000037&uniqueID=B41&status=4"},
   };
   for (const Case& c : cases) {
@@ -81,8 +81,8 @@ TEST(GameRequests, EveryFormHasItsExactPathKeysAndValues) {
 
 TEST(GameRequests, ABaseWithTrailingSlashesGivesTheSamePath) {
   const Holdings h;
-  EXPECT_EQ(battle::endGameUrl("http://game.test:8080//", h.battleInfo),
-            battle::endGameUrl(kBase, h.battleInfo));
+  EXPECT_EQ(protocol::endGameUrl("http://game.test:8080//", h.battleInfo),
+            protocol::endGameUrl(kBase, h.battleInfo));
 }
 
 TEST(GameRequests, PercentEncodingKeepsOnlyUnreservedCharacters) {
@@ -100,7 +100,7 @@ TEST(GameRequests, PercentEncodingKeepsOnlyUnreservedCharacters) {
       {std::string("a\0b", 3), "a%00b"},  // a NUL in a plain string is still a byte
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(battle::percentEncode(c.text), c.encoded) << c.text;
+    EXPECT_EQ(protocol::percentEncode(c.text), c.encoded) << c.text;
   }
 }
 
@@ -110,7 +110,7 @@ TEST(GameRequests, TextsAreReadUpToTheirNulAndNeverPastTheField) {
   // must not be read as part of it. uniqueID has bytes left behind its terminator.
   std::memset(h.battleInfo.userID, 'A', sizeof h.battleInfo.userID);
   std::memcpy(h.battleInfo.uniqueID, "B42\0stale", 10);
-  EXPECT_EQ(battle::endGameUrl(kBase, h.battleInfo),
+  EXPECT_EQ(protocol::endGameUrl(kBase, h.battleInfo),
             std::string(kBase) + "/Tindarels/endGame.php?userID=" + std::string(20, 'A') +
                 "&uniqueID=B42&gold=-1234&status=3");
 }
@@ -118,14 +118,14 @@ TEST(GameRequests, TextsAreReadUpToTheirNulAndNeverPastTheField) {
 TEST(GameRequests, UnknownStatusesAndSelectionsBuildNothing) {
   const Holdings h;
   engine::LogCapture log;
-  EXPECT_FALSE(battle::userInfoUrl(kBase, h.myInfo, 4, 0));
-  EXPECT_FALSE(battle::battleRequestUrl(kBase, h.battleInfo, h.myInfo, 0));
-  EXPECT_FALSE(battle::battleRequestUrl(kBase, h.battleInfo, h.myInfo, 4));
+  EXPECT_FALSE(protocol::userInfoUrl(kBase, h.myInfo, 4, 0));
+  EXPECT_FALSE(protocol::battleRequestUrl(kBase, h.battleInfo, h.myInfo, 0));
+  EXPECT_FALSE(protocol::battleRequestUrl(kBase, h.battleInfo, h.myInfo, 4));
   for (const int selection : {-1, 0, 21, 1000}) {
-    EXPECT_FALSE(battle::rankingResultUrl(kBase, h.history, selection)) << selection;
+    EXPECT_FALSE(protocol::rankingResultUrl(kBase, h.history, selection)) << selection;
   }
-  EXPECT_TRUE(battle::rankingResultUrl(kBase, h.history, 1));
-  EXPECT_TRUE(battle::rankingResultUrl(kBase, h.history, 20));
+  EXPECT_TRUE(protocol::rankingResultUrl(kBase, h.history, 1));
+  EXPECT_TRUE(protocol::rankingResultUrl(kBase, h.history, 20));
   EXPECT_EQ(log.count("no request"), 7);
 }
 
@@ -144,7 +144,7 @@ class GameRequestsOnTheWire : public ::testing::Test {
     auto scene = std::make_shared<int>(0);
     std::weak_ptr<int> watch = scene;
     std::optional<engine::HttpResponse> reply;
-    battle::sendGameRequest(client_, url, key, std::move(scene),
+    protocol::sendGameRequest(client_, url, key, std::move(scene),
                             [&](const engine::HttpResponse& r) {
                               EXPECT_FALSE(watch.expired()) << "the scene is held until its reply";
                               reply = r;
@@ -187,7 +187,7 @@ TEST_F(GameRequestsOnTheWire, TheServerReceivesEveryStoredTextUnchangedAsOneValu
   };
   const std::vector<Case> cases = {
       {"account",
-       battle::accountReportUrl(server_.base(), h.myInfo, 0),
+       protocol::accountReportUrl(server_.base(), h.myInfo, 0),
        "/Tindarels/userInfo.php",
        {{"userID", "700000000037"},
         {"Coin", "500"},
@@ -195,7 +195,7 @@ TEST_F(GameRequestsOnTheWire, TheServerReceivesEveryStoredTextUnchangedAsOneValu
         {"BuyMoney", "0"},
         {"status", "1"}}},
       {"profile",
-       battle::profileReportUrl(server_.base(), h.myInfo),
+       protocol::profileReportUrl(server_.base(), h.myInfo),
        "/Tindarels/userInfo.php",
        {{"userID", "700000000037"},
         {"userName", name},
@@ -203,7 +203,7 @@ TEST_F(GameRequestsOnTheWire, TheServerReceivesEveryStoredTextUnchangedAsOneValu
         {"birthYear", "19#9"},
         {"status", "2"}}},
       {"score",
-       battle::updateScoreUrl(server_.base(), h.battleInfo, h.myInfo),
+       protocol::updateScoreUrl(server_.base(), h.battleInfo, h.myInfo),
        "/Tindarels/updateScore.php",
        {{"userID", "700000000037"},
         {"uniqueID", "B 1&status=9"},
@@ -225,12 +225,12 @@ TEST_F(GameRequestsOnTheWire, ThePlayersKeyGoesAsOneMoreValueOfEveryFormAndNoneW
   Holdings h;
   const std::string key = "00112233445566778899aabbccddeeff";
   const std::vector<std::string> urls = {
-      battle::accountReportUrl(server_.base(), h.myInfo, 0),
-      battle::profileReportUrl(server_.base(), h.myInfo),
-      battle::insertScoreUrl(server_.base(), h.battleInfo),
-      battle::updateScoreUrl(server_.base(), h.battleInfo, h.myInfo),
-      battle::endGameUrl(server_.base(), h.battleInfo),
-      battle::rankingResultUrl(server_.base(), h.history.Rank[1]),
+      protocol::accountReportUrl(server_.base(), h.myInfo, 0),
+      protocol::profileReportUrl(server_.base(), h.myInfo),
+      protocol::insertScoreUrl(server_.base(), h.battleInfo),
+      protocol::updateScoreUrl(server_.base(), h.battleInfo, h.myInfo),
+      protocol::endGameUrl(server_.base(), h.battleInfo),
+      protocol::rankingResultUrl(server_.base(), h.history.Rank[1]),
   };
   for (const std::string& url : urls) {
     SCOPED_TRACE(url);

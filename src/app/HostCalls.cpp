@@ -1,10 +1,10 @@
-#include "lobby/Purchase.h"
+#include "app/HostCalls.h"
 
 #include "app/Services.h"
 #include "engine/io/Log.h"
 #include "host/Host.h"
 
-namespace lobby {
+namespace app {
 
 void startPackPurchase(int row) {
   if (!app::hasServices()) {
@@ -23,4 +23,8 @@ void startPackPurchase(int row) {
   }
 }
 
-}  // namespace lobby
+void openUrl(std::string_view url) {
+  if (app::hasServices()) app::services().host.openUrl(url);
+}
+
+}  // namespace app
