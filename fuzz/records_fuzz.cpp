@@ -10,10 +10,10 @@
 #include "battle/logic/BattleClose.h"
 #include "battle/logic/LiveStanding.h"
 #include "battle/logic/RankingStanding.h"
-#include "records/RecordSync.h"
 #include "records/Bounds.h"
 #include "records/FileOperation.h"
 #include "records/History.h"
+#include "records/RecordSync.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace records;

@@ -10,9 +10,9 @@
 
 #include "ServerFixture.h"
 #include "StoreEngines.h"
+#include "engine/io/Json.h"
 #include "protocol/GameReplies.h"
 #include "protocol/GameRequests.h"
-#include "engine/io/Json.h"
 #include "records/Bounds.h"
 #include "records/FieldText.h"
 #include "records/Records.h"

@@ -14,8 +14,8 @@
 #include "PlayerKey.h"
 #include "ServerFixture.h"
 #include "StoreEngines.h"
-#include "protocol/GameRequests.h"
 #include "engine/io/Json.h"
+#include "protocol/GameRequests.h"
 #include "records/FieldText.h"
 #include "records/Records.h"
 

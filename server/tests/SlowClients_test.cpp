@@ -251,9 +251,9 @@ TEST_F(SlowClientTest, EveryRequestOnAKeptConnectionGetsExactlyOneAnswerOfItsOwn
         << "after " << shown << ": " << answer;
   }
   // The last request closes the connection: nothing came that no request asked for.
-  ASSERT_TRUE(c.send(
-      "GET /Tindarels/rankingResult.php?userID=a&uniqueID=b&status=4 HTTP/1.1\r\nHost: x\r\n"
-      "Connection: close\r\n\r\n"));
+  ASSERT_TRUE(
+      c.send("GET /Tindarels/rankingResult.php?userID=a&uniqueID=b&status=4 HTTP/1.1\r\nHost: x\r\n"
+             "Connection: close\r\n\r\n"));
   EXPECT_TRUE(c.closedByServer(5000));
   EXPECT_EQ(c.nextAnswer(0).rfind("HTTP/1.1 404", 0), 0u);
   EXPECT_EQ(c.answer(), "") << "answers no request asked for";

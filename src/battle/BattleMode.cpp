@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "app/Globals.h"
+#include "app/HostCalls.h"
 #include "app/SceneFlow.h"
 #include "app/Services.h"
 #include "battle/logic/BattleTable.h"
 #include "battle/logic/KeptBattle.h"
-#include "protocol/GameReplies.h"
-#include "protocol/GameRequests.h"
 #include "engine/Canvas.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
@@ -23,9 +22,10 @@
 #include "engine/io/HttpClient.h"
 #include "engine/io/Log.h"
 #include "lobby/LobbyShop.h"
-#include "app/HostCalls.h"
 #include "lobby/logic/HitAreas.h"
 #include "lobby/logic/Registration.h"
+#include "protocol/GameReplies.h"
+#include "protocol/GameRequests.h"
 #include "records/Amounts.h"
 #include "records/FieldText.h"
 #include "records/Ledger.h"
@@ -365,10 +365,11 @@ void BattleMode::closeKeptBattle() {
       protocol::battleRequestUrl(services.settings.serverUrl, closing, MyInfo, closing.status);
   if (!url) return;
   closePending_ = true;
-  protocol::sendGameRequest(services.http, std::move(*url), services.playerKey, shared_from_this(),
-                          [this](const engine::HttpResponse& response) {
-                            keptBattleCloseAnswered(protocol::openGameReply(&response).has_value());
-                          });
+  protocol::sendGameRequest(
+      services.http, std::move(*url), services.playerKey, shared_from_this(),
+      [this](const engine::HttpResponse& response) {
+        keptBattleCloseAnswered(protocol::openGameReply(&response).has_value());
+      });
 }
 
 void BattleMode::keptBattleCloseAnswered(bool taken) {

@@ -33,8 +33,8 @@
 #include "engine/Touch.h"
 #include "lobby/OptionsPopup.h"
 #include "lobby/ProfilePopup.h"
-#include "records/RecordSync.h"
 #include "records/FileOperation.h"
+#include "records/RecordSync.h"
 #include "records/Records.h"
 
 namespace engine {

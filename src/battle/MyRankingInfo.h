@@ -27,13 +27,13 @@
 #include <memory>
 #include <vector>
 
-#include "protocol/GameReplies.h"
 #include "engine/ListView.h"
 #include "engine/Node.h"
 #include "engine/Touch.h"
 #include "lobby/logic/HitAreas.h"
-#include "records/RecordSync.h"
+#include "protocol/GameReplies.h"
 #include "records/FileOperation.h"
+#include "records/RecordSync.h"
 #include "records/Records.h"
 
 namespace engine {
@@ -89,7 +89,8 @@ class MyRankingInfo : public engine::Layer,
   // --- the game server: 4 asks for the selected entry's final standing. The reply fills the
   // entry it was asked for.
   void getClicked(int status);
-  void onGetFinished(const engine::HttpResponse* response, const protocol::StandingRequest& request);
+  void onGetFinished(const engine::HttpResponse* response,
+                     const protocol::StandingRequest& request);
 
   void drawResult(engine::Canvas& canvas);
 

@@ -26,8 +26,8 @@
 // coins, free spins, bet and end time. That holds also for a battle whose time is over: its close
 // reports the final score to the game server, which cannot be done once the game ends, so the
 // close is left to the next start: the battle lobby resumes a kept battle while its time runs and
-// closes it once the time is over (BattleMode). A battle unpaid, closed, given back or handed over to a bonus game has its record
-// written already and is left as it is.
+// closes it once the time is over (BattleMode). A battle unpaid, closed, given back or handed over
+// to a bonus game has its record written already and is left as it is.
 //
 // Every change of the player's gold (buy-in, refund) and of the battle record's figures (score,
 // coins, spin credits, free spins, the double-up stake) is journaled in the ledger where it is
@@ -42,11 +42,11 @@
 #include "coinbox/CoinBox.h"
 #include "engine/Node.h"
 #include "engine/io/HttpClient.h"
-#include "records/RecordSync.h"
 #include "machine/CoinBoxView.h"
 #include "machine/ReelView.h"
 #include "machine/WinView.h"
 #include "machine/logic/SlotMachine.h"
+#include "records/RecordSync.h"
 #include "records/Records.h"
 
 namespace engine {
@@ -191,5 +191,6 @@ class SlotBattle : public engine::Layer, public machine::MachineListener {
   bool handedOver = false;  // a bonus game has the battle now
   bool refunded = false;    // the battle could not be opened: its buy-in was given back
   bool keptForNextStart = false;  // the game ended: the battle record holds the machine
-  std::vector<battle::StandingBox> standingBoxes_;  // the live standing's boxes, kept between frames
+  std::vector<battle::StandingBox>
+      standingBoxes_;  // the live standing's boxes, kept between frames
 };

@@ -1,6 +1,5 @@
 #include "bonus/BonusViews.h"
 
-
 #include "app/SceneFlow.h"
 #include "app/Services.h"
 #include "bonus/logic/Settlement.h"

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "app/Globals.h"
+#include "app/HostCalls.h"
 #include "app/PurchaseCompletion.h"
 #include "app/SceneFlow.h"
 #include "app/Services.h"
-#include "protocol/GameReplies.h"
-#include "protocol/GameRequests.h"
 #include "engine/Canvas.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
@@ -24,10 +23,11 @@
 #include "host/Host.h"
 #include "lobby/Banner.h"
 #include "lobby/LobbyShop.h"
-#include "app/HostCalls.h"
 #include "lobby/logic/FirstStart.h"
 #include "lobby/logic/HitAreas.h"
 #include "lobby/logic/Registration.h"
+#include "protocol/GameReplies.h"
+#include "protocol/GameRequests.h"
 #include "records/Amounts.h"
 #include "records/FieldText.h"
 

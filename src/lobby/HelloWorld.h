@@ -33,9 +33,9 @@
 #include "engine/Touch.h"
 #include "lobby/OptionsPopup.h"
 #include "lobby/ProfilePopup.h"
-#include "records/RecordSync.h"
 #include "lobby/logic/TimedBonus.h"
 #include "records/FileOperation.h"
+#include "records/RecordSync.h"
 #include "records/Records.h"
 
 namespace engine {
@@ -202,6 +202,6 @@ class HelloWorld : public engine::Layer,
 
   lobby::CountdownLabels countdown_;
   records::RecordSync recordSync_;  // the record against the file the store credits
-  bool casinoSlotAsked_ = false;  // the last CasinoSlotsCallback asked for the change
-  bool leaving_ = false;          // a change of scene was asked for
+  bool casinoSlotAsked_ = false;    // the last CasinoSlotsCallback asked for the change
+  bool leaving_ = false;            // a change of scene was asked for
 };

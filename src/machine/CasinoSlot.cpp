@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Globals.h"
+#include "app/HostCalls.h"
 #include "app/SceneFlow.h"
 #include "app/Services.h"
 #include "engine/Canvas.h"
@@ -18,7 +19,6 @@
 #include "engine/Touch.h"
 #include "engine/io/Audio.h"
 #include "engine/io/Log.h"
-#include "app/HostCalls.h"
 #include "machine/MachinePopups.h"
 #include "machine/PanelView.h"
 #include "machine/Sea.h"
@@ -408,8 +408,7 @@ void CasinoSlot::drawLobbyReturn(engine::Canvas& canvas) {
 }
 
 void CasinoSlot::drawPayTable(engine::Canvas& canvas) {
-  machine::drawPayTable(canvas, slot.machine(), payTablePage, slot.playedLines(),
-                        MyInfo.betIndex);
+  machine::drawPayTable(canvas, slot.machine(), payTablePage, slot.playedLines(), MyInfo.betIndex);
 }
 
 void CasinoSlot::drawMenuBuy(engine::Canvas& canvas) {

@@ -25,11 +25,11 @@
 #include "app/SceneFlow.h"
 #include "coinbox/CoinBox.h"
 #include "engine/Node.h"
-#include "records/RecordSync.h"
 #include "machine/CoinBoxView.h"
 #include "machine/ReelView.h"
 #include "machine/WinView.h"
 #include "machine/logic/SlotMachine.h"
+#include "records/RecordSync.h"
 #include "records/Records.h"
 
 namespace engine {
@@ -165,6 +165,6 @@ class CasinoSlot : public engine::Layer, public machine::MachineListener {
   machine::StarBursts bursts;
   std::shared_ptr<engine::Menu> menu;
   bool boxLoaded;
-  bool leaving;                  // a change of scene was asked for
+  bool leaving;                    // a change of scene was asked for
   records::RecordSync recordSync;  // the record against the file the store credits
 };

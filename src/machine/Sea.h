@@ -20,7 +20,6 @@ inline constexpr int kSeaLastPicture = 242;
 // texture of the sea picture drawn before when it was another. A counter outside 0..lastPicture
 // (left by a screen that wraps later) starts over at 0. The machines pass the global `seaCount`,
 // so their sea goes on from one machine screen to the next; a bonus game passes its own.
-void drawSea(engine::Canvas& canvas, int& counter, bool advance,
-             int lastPicture = kSeaLastPicture);
+void drawSea(engine::Canvas& canvas, int& counter, bool advance, int lastPicture = kSeaLastPicture);
 
 }  // namespace machine

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "protocol/GameRequests.h"
 #include "engine/io/Log.h"
+#include "protocol/GameRequests.h"
 #include "records/Bounds.h"
 #include "records/FieldText.h"
 
@@ -108,8 +108,8 @@ std::optional<engine::JsonDocument> openGameReply(const engine::HttpResponse* re
   std::fputs("Http Test, dump data: ", stdout);
   if (!response->body.empty()) {
     // What a server sends reaches the terminal as text, never as control sequences.
-    const std::string shown = engine::escapeForTerminal(
-        std::string_view(reinterpret_cast<const char*>(response->body.data()), response->body.size()));
+    const std::string shown = engine::escapeForTerminal(std::string_view(
+        reinterpret_cast<const char*>(response->body.data()), response->body.size()));
     std::fwrite(shown.data(), 1, shown.size(), stdout);
   }
   std::fputc('\n', stdout);

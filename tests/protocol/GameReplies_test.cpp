@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "protocol/GameRequests.h"
 #include "battle/logic/LoopbackServer.h"
 #include "engine/io/Log.h"
+#include "protocol/GameRequests.h"
 #include "records/FieldText.h"
 
 namespace {
@@ -93,10 +93,10 @@ class GameReplies : public ::testing::Test {
                 const std::function<void()>& beforeReply = {}) {
     bool done = false;
     protocol::sendGameRequest(client_, protocol::insertScoreUrl(server_.base(), battleInfo_), "",
-                            nullptr, [&](const engine::HttpResponse& r) {
-                              handler(r);
-                              done = true;
-                            });
+                              nullptr, [&](const engine::HttpResponse& r) {
+                                handler(r);
+                                done = true;
+                              });
     if (beforeReply) beforeReply();
     ASSERT_TRUE(pollUntil(client_, [&] { return done; }));
   }
@@ -323,11 +323,11 @@ TEST_F(GameReplies, AFailedRequestChangesNoRecord) {
   }
   engine::LogCapture log;
   bool done = false;
-  protocol::sendGameRequest(client_, protocol::updateScoreUrl(closedBase, battleInfo_, {}), "", nullptr,
-                          [&](const engine::HttpResponse& r) {
-                            protocol::onBattleReply(&r, battleInfo_, liveRanking_);
-                            done = true;
-                          });
+  protocol::sendGameRequest(client_, protocol::updateScoreUrl(closedBase, battleInfo_, {}), "",
+                            nullptr, [&](const engine::HttpResponse& r) {
+                              protocol::onBattleReply(&r, battleInfo_, liveRanking_);
+                              done = true;
+                            });
   ASSERT_TRUE(pollUntil(client_, [&] { return done; }));
   EXPECT_TRUE(log.contains("response failed"));
   EXPECT_EQ(log.count("error buffer: "), 1);

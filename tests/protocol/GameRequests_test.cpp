@@ -144,11 +144,11 @@ class GameRequestsOnTheWire : public ::testing::Test {
     auto scene = std::make_shared<int>(0);
     std::weak_ptr<int> watch = scene;
     std::optional<engine::HttpResponse> reply;
-    protocol::sendGameRequest(client_, url, key, std::move(scene),
-                            [&](const engine::HttpResponse& r) {
-                              EXPECT_FALSE(watch.expired()) << "the scene is held until its reply";
-                              reply = r;
-                            });
+    protocol::sendGameRequest(
+        client_, url, key, std::move(scene), [&](const engine::HttpResponse& r) {
+          EXPECT_FALSE(watch.expired()) << "the scene is held until its reply";
+          reply = r;
+        });
     EXPECT_TRUE(pollUntil(client_, [&] { return reply.has_value(); }));
     EXPECT_TRUE(watch.expired()) << "the scene is released after its reply";
     if (reply) {
