@@ -130,6 +130,10 @@ void ParticleSystem::draw(Canvas& canvas) {
   vertices_.clear();
   indices_.clear();
   const float nodeAlpha = static_cast<float>(opacity()) / 255.f;
+  // The largest particle on the target decides whose pixels all of them are
+  // drawn from: the picture's own, or its denser copy when that one is larger.
+  const float stretch = std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+  float widest = 0.f;
   for (const Particle& p : particles_) {
     const float hw = p.size * 0.5f;
     const float hh = hw * aspect;
@@ -144,8 +148,10 @@ void ParticleSystem::draw(Canvas& canvas) {
       vertices_.push_back(SDL_Vertex{{q.x, q.y}, col, {uv[k][0], uv[k][1]}});
     }
     for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
+    widest = std::max(widest, p.size * stretch);
   }
-  canvas.device().drawTriangles(texture_.get(), vertices_, indices_, config_.blend);
+  const Texture& pixels = texture_->pixelsFor(tw > 0.f ? widest / tw : 1.f);
+  canvas.device().drawTriangles(&pixels, vertices_, indices_, config_.blend);
   record(canvas);
 }
 
@@ -162,11 +168,11 @@ bool ParticleSystem::drawTurned(Canvas& canvas) {
   const float nodeAlpha = static_cast<float>(opacity()) / 255.f;
   sprites_.clear();
   for (const Particle& p : particles_) {
-    sprites_.push_back({m.apply(p.pos),
-                        p.size * sx,
-                        p.rotation + nodeTurn,
-                        {toByte(p.color.r), toByte(p.color.g), toByte(p.color.b),
-                         toByte(p.color.a * nodeAlpha)}});
+    sprites_.push_back(
+        {m.apply(p.pos),
+         p.size * sx,
+         p.rotation + nodeTurn,
+         {toByte(p.color.r), toByte(p.color.g), toByte(p.color.b), toByte(p.color.a * nodeAlpha)}});
   }
   return canvas.device().drawTurnedSprites(*texture_, sprites_, config_.blend);
 }

@@ -24,10 +24,26 @@ Texture::Texture(std::shared_ptr<DeviceLife> life, SDL_Texture* handle, int widt
 Texture::~Texture() {
   scaled_.texture.reset();
   turns_.reset();
+  denser_.reset();
   if (!life_) return;
   --life_->texturesLive;
   // A dead device has already destroyed every texture with its renderer.
   if (life_->alive && handle_) SDL_DestroyTexture(handle_);
+}
+
+bool Texture::setDenser(std::shared_ptr<Texture> denser, int density) {
+  if (!denser || density < 2 || density > kMaxDensity || denser.get() == this ||
+      denser->width() != density * width_ || denser->height() != density * height_) {
+    return false;
+  }
+  denser_ = std::move(denser);
+  density_ = density;
+  return true;
+}
+
+const Texture& Texture::pixelsFor(float scale) const {
+  // A scale a rounding away from 1 is the picture's own size.
+  return denser_ && scale > 1.f + 1e-3f ? *denser_ : *this;
 }
 
 SDL_Texture* Texture::handle() const {

@@ -6,6 +6,15 @@
 // texture removed from the cache while a node still shows it lives on until
 // that node lets it go. A texture outliving its device is inert (draws
 // nothing); it never touches a destroyed renderer.
+//
+// A picture may come with a denser copy of itself: the same picture with
+// density() pixels per picture unit on both axes (2, 3 or 4). width() and
+// height() stay in picture units whatever pixels back them, so every layout,
+// anchor, content size and touch area is the same with or without the copy;
+// source rectangles are given in picture units too. The device draws from
+// the denser pixels where the picture lands larger than its own size, and
+// from its own pixels elsewhere, so a picture drawn at its size looks the
+// same with or without a denser copy.
 
 #include <SDL_rect.h>
 
@@ -21,6 +30,8 @@ struct DeviceLife;
 class Texture {
  public:
   enum class Kind { Picture, Placeholder, Text, Target };
+  // The densest copy a picture may have: pixels per picture unit each way.
+  static constexpr int kMaxDensity = 4;
 
   // `opaque`: the pixels have no alpha channel, so a copy drawn at full
   // opacity needs no blending.
@@ -30,6 +41,7 @@ class Texture {
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
 
+  // In picture units (pixels of the picture's own size).
   int width() const { return width_; }
   int height() const { return height_; }
   // The file name it was loaded from, the text it shows, or a made-up name.
@@ -37,6 +49,19 @@ class Texture {
   Kind kind() const { return kind_; }
   bool isPlaceholder() const { return kind_ == Kind::Placeholder; }
   bool opaque() const { return opaque_; }
+
+  // Pixels per picture unit of the denser copy; 1 without one.
+  int density() const { return denser_ ? density_ : 1; }
+  // The denser copy: a picture of density() times the size (its width() and
+  // height() are its pixels), or null.
+  const Texture* denser() const { return denser_.get(); }
+  // Gives the picture its denser copy, whose size must be exactly `density`
+  // (2..4) times this one's on both axes; anything else is ignored (false).
+  bool setDenser(std::shared_ptr<Texture> denser, int density);
+  // The pixels to draw with where one picture unit covers `scale` pixels of
+  // the target (the larger of the two axes): the denser copy when the picture
+  // is drawn larger than its size and has one, otherwise this texture.
+  const Texture& pixelsFor(float scale) const;
 
   // A picture drawn again and again at one size other than its own keeps a
   // copy scaled to that size (the device makes it), so that such a frame
@@ -72,6 +97,8 @@ class Texture {
   std::string name_;
   Kind kind_;
   bool opaque_;
+  int density_ = 1;
+  std::shared_ptr<Texture> denser_;
   mutable Scaled scaled_;
   mutable std::unique_ptr<Texture> turns_;
   mutable std::unique_ptr<SDL_Rect[]> turnedParts_;

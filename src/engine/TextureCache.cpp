@@ -133,8 +133,8 @@ SDL_Surface* TextureCache::decode(const std::string& name, const std::string& pa
   }
   if (header->width == 0 || header->height == 0 || header->width > kMaxPictureExtent ||
       header->height > kMaxPictureExtent) {
-    logWarning("picture %s claims %u x %u pixels, more than %u each way; not loaded",
-               name.c_str(), header->width, header->height, kMaxPictureExtent);
+    logWarning("picture %s claims %u x %u pixels, more than %u each way; not loaded", name.c_str(),
+               header->width, header->height, kMaxPictureExtent);
     refused_.emplace(name, true);
     loggedMissing_.emplace(name, true);
     return nullptr;
@@ -162,15 +162,48 @@ void TextureCache::refuse(const std::string& name, const char* why) {
   loggedMissing_.emplace(name, true);
 }
 
+void TextureCache::attachDenser(Texture& picture, const std::string& name,
+                                const std::string& path) {
+  // The folder the picture was found in: locate() gives that folder followed
+  // by the name; an absolute name is its own path and has no folder of ours.
+  if (name.front() == '/' || path.size() < name.size() ||
+      path.compare(path.size() - name.size(), name.size(), name) != 0) {
+    return;
+  }
+  std::string denseName(kDenserFolder);
+  denseName += name;
+  refused_.erase(denseName);
+  const std::string densePath = path.substr(0, path.size() - name.size()) + denseName;
+  SDL_Surface* surface = decode(denseName, densePath);
+  if (!surface) return;  // none (the usual case), or refused and logged
+  ++filesLoaded_;
+  const int k = surface->w / picture.width();
+  const bool whole = k >= 2 && k <= Texture::kMaxDensity && surface->w == k * picture.width() &&
+                     surface->h == k * picture.height();
+  if (!whole) {
+    logWarning("picture %s is %d x %d, not 2, 3 or 4 times %s (%d x %d); not used",
+               denseName.c_str(), surface->w, surface->h, name.c_str(), picture.width(),
+               picture.height());
+    refused_.emplace(denseName, true);
+    SDL_FreeSurface(surface);
+    return;
+  }
+  TexturePtr dense = device_.createTexture(surface, denseName, Texture::Kind::Picture);
+  SDL_FreeSurface(surface);
+  picture.setDenser(std::move(dense), k);
+}
+
 const TexturePtr& TextureCache::load(std::string_view name) {
   if (auto it = textures_.find(name); it != textures_.end()) return it->second;
   std::string key(name);
   TexturePtr texture;
   refused_.erase(key);
-  if (SDL_Surface* surface = key.empty() ? nullptr : decode(key, assets_.locate(key))) {
+  const std::string path = key.empty() ? std::string() : assets_.locate(key);
+  if (SDL_Surface* surface = key.empty() ? nullptr : decode(key, path)) {
     ++filesLoaded_;
     texture = device_.createTexture(surface, key, Texture::Kind::Picture);
     SDL_FreeSurface(surface);
+    if (texture) attachDenser(*texture, key, path);
   }
   if (!texture) {
     if (loggedMissing_.find(name) == loggedMissing_.end()) {

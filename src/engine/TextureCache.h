@@ -11,6 +11,18 @@
 // decoder only runs on a header checked, so no file, however hostile (a
 // downloaded advertisement, say), makes it take more memory than 8192 x 8192
 // pixels.
+//
+// A picture "<name>" found in an assets folder may come with a denser copy,
+// "hd/<name>" in the same folder: the same picture painted at 2, 3 or 4
+// times its size on both axes, used where the picture is drawn scaled up
+// (see Texture). The texture still reports the plain picture's size. A
+// denser copy is only taken from the folder the plain picture came from, so
+// real art that replaces a picture in a folder before the placeholders is
+// never paired with a placeholder's denser copy. A denser copy is checked
+// as any picture file is; one refused, or whose size is not an exact whole
+// multiple of the plain picture's, is ignored (logged) and the plain
+// picture is drawn from its own pixels. Pictures named by an absolute path
+// (a downloaded advertisement) have no denser copy.
 
 #include <cstdint>
 #include <string>
@@ -47,10 +59,15 @@ class TextureCache {
 
   const TexturePtr& placeholder() const { return placeholder_; }
   const std::string& assetsDir() const { return assetsDir_; }
-  // Picture files decoded so far (a steady frame decodes none).
+  // The sub-folder of an assets folder that holds denser copies.
+  static constexpr std::string_view kDenserFolder = "hd/";
+
+  // Picture files decoded so far, denser copies included (a steady frame
+  // decodes none).
   std::uint64_t filesLoaded() const { return filesLoaded_; }
   // True when the picture's last load found a file and refused it for what
-  // is in it (rather than finding none).
+  // is in it (rather than finding none). A refused denser copy is asked for
+  // by its own name, "hd/<name>".
   bool refused(std::string_view name) const;
 
  private:
@@ -58,6 +75,9 @@ class TextureCache {
   // The file's pixels, or null (refusals logged).
   SDL_Surface* decode(const std::string& name, const std::string& path);
   void refuse(const std::string& name, const char* why);
+  // Loads the denser copy of `picture` (found at `path`) when there is a
+  // fitting one.
+  void attachDenser(Texture& picture, const std::string& name, const std::string& path);
 
   RenderDevice& device_;
   AssetPaths assets_;

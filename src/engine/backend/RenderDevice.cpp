@@ -268,10 +268,12 @@ Vec2 RenderDevice::project(Vec2 p) const {
   return {p.x, yUp_ ? targetSize_.height - p.y : p.y};
 }
 
-void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, const Affine& m,
+void RenderDevice::drawQuad(const Texture& picture, const SDL_Rect& pictureSource, const Affine& m,
                             Size size, const QuadStyle& style) {
-  SDL_Texture* handle = texture.handle();
-  if (!handle || source.w <= 0 || source.h <= 0 || size.width <= 0 || size.height <= 0) return;
+  if (!picture.handle() || pictureSource.w <= 0 || pictureSource.h <= 0 || size.width <= 0 ||
+      size.height <= 0) {
+    return;
+  }
   if (style.modulate.a == 0) return;
   // The whole mapping from the content box to renderer pixels.
   const Affine toPixels =
@@ -290,6 +292,17 @@ void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, cons
   const float len0 = std::hypot(col0.x, col0.y);
   const float len1 = std::hypot(col1.x, col1.y);
   if (len0 * size.width < kEpsilon || len1 * size.height < kEpsilon) return;  // edge-on
+
+  // From here on `texture` is the pixels drawn from and `source` is in them:
+  // a picture drawn larger than its size is drawn from its denser copy.
+  const float perUnit = std::max(len0 * size.width / static_cast<float>(pictureSource.w),
+                                 len1 * size.height / static_cast<float>(pictureSource.h));
+  const Texture& texture = picture.pixelsFor(perUnit);
+  const int k = &texture == &picture ? 1 : picture.density();
+  const SDL_Rect source{pictureSource.x * k, pictureSource.y * k, pictureSource.w * k,
+                        pictureSource.h * k};
+  SDL_Texture* handle = texture.handle();
+  if (!handle) return;
   const float skew = col0.x * col1.x + col0.y * col1.y;
   if (std::fabs(skew) <= 1e-3f * len0 * len1) {
     // No skew: a rotated, scaled and possibly mirrored blit. (The renderers
@@ -325,7 +338,8 @@ void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, cons
     }
     // Pixels without an alpha channel drawn at full opacity are copied: the
     // same pixels, without the per-pixel blend.
-    const bool copy = drawn->opaque() && style.modulate.a == 255 && style.blend == BlendMode::Normal;
+    const bool copy =
+        drawn->opaque() && style.modulate.a == 255 && style.blend == BlendMode::Normal;
     SDL_SetTextureBlendMode(handle, copy ? SDL_BLENDMODE_NONE : toSdl(style.blend));
     SDL_SetTextureColorMod(handle, style.modulate.r, style.modulate.g, style.modulate.b);
     SDL_SetTextureAlphaMod(handle, style.modulate.a);
@@ -442,8 +456,8 @@ const Texture* RenderDevice::turnsOf(const Texture& picture, int& cell) {
   // corners are transparent, and a copy costs by the pixel.
   auto parts = std::make_unique<SDL_Rect[]>(kTurnSteps);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  const bool read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                         pixels.data(), w * 4) == 0;
+  const bool read =
+      SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0;
   for (int i = 0; i < kTurnSteps; ++i) {
     const int x0 = (i % kColumns) * cell, y0 = (i / kColumns) * cell;
     int left = cell, top = cell, right = -1, bottom = -1;
@@ -506,25 +520,44 @@ bool RenderDevice::cutSprite(SDL_Rect& source, SDL_FRect& dest, float k) const {
 bool RenderDevice::drawTurnedSprites(const Texture& picture, std::span<const TurnedSprite> sprites,
                                      BlendMode blend) {
   if (drawingOffscreen() || picture.width() <= 0 || picture.height() <= 0) return false;
-  int cell = 0;
-  const Texture* sheet = turnsOf(picture, cell);
-  SDL_Texture* handle = sheet ? sheet->handle() : nullptr;
-  if (!handle) return false;
+  // The turned cells of the picture's own pixels, and of its denser copy
+  // for the sprites drawn larger than the picture (made at the first such
+  // sprite; a denser copy too large to turn leaves them to the plain cells).
+  struct Cells {
+    const Texture* sheet = nullptr;
+    const SDL_Rect* parts = nullptr;
+    int cell = 0;
+    float width = 0.f;  // of the picture turned, in its pixels
+  };
+  auto cellsOf = [&](const Texture& level, Cells& out) {
+    const Texture* sheet = turnsOf(level, out.cell);
+    if (!sheet || !sheet->handle() || !level.turnedParts()) return false;
+    SDL_SetTextureBlendMode(sheet->handle(), toSdl(blend));
+    out = {sheet, level.turnedParts().get(), out.cell, static_cast<float>(level.width())};
+    return true;
+  };
+  Cells plain, dense;
+  if (!cellsOf(picture, plain)) return false;
+  bool denseTried = false;
   constexpr int kColumns = 8;
-  SDL_SetTextureBlendMode(handle, toSdl(blend));
-  const SDL_Rect* parts = picture.turnedParts().get();
-  if (!parts) return false;
   for (const TurnedSprite& s : sprites) {
     if (s.colour.a == 0 || s.width <= 0.f) continue;
     if (!finite({{s.centre.x, s.centre.y, s.width, s.degrees}})) continue;
+    const Texture& level = picture.pixelsFor(s.width / static_cast<float>(picture.width()));
+    if (&level != &picture && !denseTried) {
+      denseTried = true;
+      cellsOf(level, dense);
+    }
+    const Cells& cells = &level != &picture && dense.sheet ? dense : plain;
     float turn = std::fmod(s.degrees, 360.f);
     if (turn < 0.f) turn += 360.f;
     const int step = static_cast<int>(std::lround(turn * kTurnSteps / 360.f)) % kTurnSteps;
-    SDL_Rect source = parts[step];
+    SDL_Rect source = cells.parts[step];
     if (source.w <= 0 || source.h <= 0) continue;
     // The cell's corner on the target, then the part within it.
+    const int cell = cells.cell;
     const Vec2 at = project(s.centre);
-    const float k = s.width / static_cast<float>(picture.width());
+    const float k = s.width / cells.width;
     const float cornerX = at.x - 0.5f * k * static_cast<float>(cell);
     const float cornerY = at.y - 0.5f * k * static_cast<float>(cell);
     const SDL_FRect dest{cornerX + k * static_cast<float>(source.x - (step % kColumns) * cell),
@@ -534,6 +567,7 @@ bool RenderDevice::drawTurnedSprites(const Texture& picture, std::span<const Tur
     // Cut to whole texels on the target: the renderer stretches a copy over
     // the edge through a scratch picture of its own, made and freed per copy.
     if (!cutSprite(source, onTarget, k)) continue;
+    SDL_Texture* handle = cells.sheet->handle();
     SDL_SetTextureColorMod(handle, s.colour.r, s.colour.g, s.colour.b);
     SDL_SetTextureAlphaMod(handle, s.colour.a);
     SDL_RenderCopyF(life_->renderer, handle, &source, &onTarget);

@@ -64,8 +64,10 @@ class RenderDevice {
   bool drawingOffscreen() const { return !targets_.empty(); }
   void clear(Color4B color);
 
-  // Draws the source rectangle (texture pixels, origin top left) of texture
-  // onto the box [0, size.width] x [0, size.height] mapped by m. Only the
+  // Draws the source rectangle (picture units, origin top left) of texture
+  // onto the box [0, size.width] x [0, size.height] mapped by m. A picture
+  // with a denser copy that lands larger than its size is drawn from the
+  // denser pixels (the rectangle mapped to them), else from its own. Only the
   // part that can show on the target is drawn, so a picture scaled far past
   // the screen costs no more than the screen. A transform that is not a
   // number (a NaN or infinite position, scale or rotation) draws nothing;
@@ -75,13 +77,16 @@ class RenderDevice {
   // Untextured convex quad, corners in order.
   void fillQuad(const Vec2 (&corners)[4], Color4B color);
   // Triangles in design coordinates of the current target (projected here).
+  // Texture coordinates are fractions of the texture, so the caller picks the
+  // pixels to draw from (Texture::pixelsFor).
   void drawTriangles(const Texture* texture, std::span<SDL_Vertex> vertices,
                      std::span<const int> indices, BlendMode blend);
 
   // Quad particles: many small copies of one picture, each turned, sized
   // and tinted. The picture is turned once into kTurnSteps cells; each
   // sprite is then a plain tinted copy of the nearest cell, so a frame turns
-  // no picture and fills no triangle. False when they cannot be drawn so
+  // no picture and fills no triangle. Sprites wider than the picture are
+  // copied from cells of its denser copy when it has one. False when they cannot be drawn so
   // (a render texture target, no texture): the caller draws triangles.
   static constexpr int kTurnSteps = 64;
   struct TurnedSprite {
