@@ -64,32 +64,46 @@ float rays(P p, P centre, int count) {
 
 }  // namespace sdf
 
-Canvas::Canvas(int width, int height)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width * height), kClear) {}
+Canvas::Canvas(int width, int height, int density)
+    : width_(width),
+      height_(height),
+      density_(std::max(1, density)),
+      pixels_(
+          static_cast<std::size_t>(width * density_) * static_cast<std::size_t>(height * density_),
+          kClear) {}
 
 void Canvas::blend(int x, int y, Rgba c, float coverage) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  Rgba& d = pixels_[static_cast<std::size_t>(y * width_ + x)];
+  if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return;
+  Rgba& d = pixels_[static_cast<std::size_t>(y * pixelWidth() + x)];
   const float a = c.a * coverage;
   const float keep = 1.0f - a;
   d = {c.r * a + d.r * keep, c.g * a + d.g * keep, c.b * a + d.b * keep, a + d.a * keep};
 }
 
 void Canvas::punch(Box box) {
-  forEach(box,
-          [&](int x, int y, P) { pixels_[static_cast<std::size_t>(y * width_ + x)] = kClear; });
+  forEach(box, [&](int x, int y, P) {
+    pixels_[static_cast<std::size_t>(y * pixelWidth() + x)] = kClear;
+  });
 }
 
 void Canvas::draw(const Canvas& picture, int x, int y, float opacity) {
-  for (int sy = 0; sy < picture.height_; ++sy) {
+  if (picture.density_ != density_) {
+    std::fprintf(stderr, "assetgen: a picture of density %d drawn on one of density %d\n",
+                 picture.density_, density_);
+    return;
+  }
+  x *= density_;
+  y *= density_;
+  const int pw = picture.pixelWidth();
+  for (int sy = 0; sy < picture.pixelHeight(); ++sy) {
     const int dy = y + sy;
-    if (dy < 0 || dy >= height_) continue;
-    for (int sx = 0; sx < picture.width_; ++sx) {
+    if (dy < 0 || dy >= pixelHeight()) continue;
+    for (int sx = 0; sx < pw; ++sx) {
       const int dx = x + sx;
-      if (dx < 0 || dx >= width_) continue;
-      const Rgba& s = picture.pixels_[static_cast<std::size_t>(sy * picture.width_ + sx)];
+      if (dx < 0 || dx >= pixelWidth()) continue;
+      const Rgba& s = picture.pixels_[static_cast<std::size_t>(sy * pw + sx)];
       if (s.a <= 0.0f) continue;
-      Rgba& d = pixels_[static_cast<std::size_t>(dy * width_ + dx)];
+      Rgba& d = pixels_[static_cast<std::size_t>(dy * pixelWidth() + dx)];
       const float keep = 1.0f - s.a * opacity;
       d = {s.r * opacity + d.r * keep, s.g * opacity + d.g * keep, s.b * opacity + d.b * keep,
            s.a * opacity + d.a * keep};
@@ -97,43 +111,46 @@ void Canvas::draw(const Canvas& picture, int x, int y, float opacity) {
   }
 }
 
-Canvas Canvas::resized(int width, int height) const {
-  Canvas out(width, height);
-  const float sx = static_cast<float>(width_) / static_cast<float>(width);
-  const float sy = static_cast<float>(height_) / static_cast<float>(height);
-  for (int y = 0; y < height; ++y) {
+Canvas Canvas::resized(int width, int height, int density) const {
+  Canvas out(width, height, density);
+  const int ow = out.pixelWidth(), oh = out.pixelHeight();
+  const int iw = pixelWidth(), ih = pixelHeight();
+  const float sx = static_cast<float>(iw) / static_cast<float>(ow);
+  const float sy = static_cast<float>(ih) / static_cast<float>(oh);
+  for (int y = 0; y < oh; ++y) {
     const int y0 = static_cast<int>(static_cast<float>(y) * sy);
     const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<float>(y + 1) * sy));
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < ow; ++x) {
       const int x0 = static_cast<int>(static_cast<float>(x) * sx);
       const int x1 = std::max(x0 + 1, static_cast<int>(static_cast<float>(x + 1) * sx));
       Rgba sum = kClear;
       int count = 0;
-      for (int yy = y0; yy < std::min(y1, height_); ++yy)
-        for (int xx = x0; xx < std::min(x1, width_); ++xx) {
-          const Rgba& s = pixels_[static_cast<std::size_t>(yy * width_ + xx)];
+      for (int yy = y0; yy < std::min(y1, ih); ++yy)
+        for (int xx = x0; xx < std::min(x1, iw); ++xx) {
+          const Rgba& s = pixels_[static_cast<std::size_t>(yy * iw + xx)];
           sum = {sum.r + s.r, sum.g + s.g, sum.b + s.b, sum.a + s.a};
           ++count;
         }
       const float k = count > 0 ? 1.0f / static_cast<float>(count) : 0.0f;
-      out.pixels_[static_cast<std::size_t>(y * width + x)] = {sum.r * k, sum.g * k, sum.b * k,
-                                                              sum.a * k};
+      out.pixels_[static_cast<std::size_t>(y * ow + x)] = {sum.r * k, sum.g * k, sum.b * k,
+                                                           sum.a * k};
     }
   }
   return out;
 }
 
 Canvas Canvas::mirrored() const {
-  Canvas out(width_, height_);
-  for (int y = 0; y < height_; ++y)
-    for (int x = 0; x < width_; ++x)
-      out.pixels_[static_cast<std::size_t>(y * width_ + x)] =
-          pixels_[static_cast<std::size_t>(y * width_ + (width_ - 1 - x))];
+  Canvas out(width_, height_, density_);
+  const int w = pixelWidth();
+  for (int y = 0; y < pixelHeight(); ++y)
+    for (int x = 0; x < w; ++x)
+      out.pixels_[static_cast<std::size_t>(y * w + x)] =
+          pixels_[static_cast<std::size_t>(y * w + (w - 1 - x))];
   return out;
 }
 
 Rgba Canvas::at(int x, int y) const {
-  const Rgba& p = pixels_[static_cast<std::size_t>(y * width_ + x)];
+  const Rgba& p = pixels_[static_cast<std::size_t>(y * pixelWidth() + x)];
   if (p.a <= 0.0f) return kClear;
   return {p.r / p.a, p.g / p.a, p.b / p.a, p.a};
 }
@@ -184,12 +201,12 @@ bool save(const std::string& path, std::vector<unsigned char>& data, int width, 
 
 bool Canvas::savePng(const std::string& path) const {
   std::vector<unsigned char> data = bytes(true);
-  return save(path, data, width_, height_, true, 0);
+  return save(path, data, pixelWidth(), pixelHeight(), true, 0);
 }
 
 bool Canvas::saveJpg(const std::string& path, int quality) const {
   std::vector<unsigned char> data = bytes(false);
-  return save(path, data, width_, height_, false, quality);
+  return save(path, data, pixelWidth(), pixelHeight(), false, quality);
 }
 
 std::vector<P> starPoints(P centre, float outer, float inner, int points, float turn) {

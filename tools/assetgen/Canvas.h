@@ -71,20 +71,29 @@ inline float cut(float a, float b) {
 }
 }  // namespace sdf
 
+// A picture of width x height picture units, painted at `density` pixels
+// per unit each way. Shapes, boxes, positions and text sizes are given in
+// picture units, so one painter paints a picture at its own size (density 1)
+// and its denser copies (2, 3 or 4) alike; the pixel calls (blend, put, at)
+// take pixels.
 class Canvas {
  public:
-  Canvas(int width, int height);
+  Canvas(int width, int height, int density = 1);
 
   int width() const { return width_; }
   int height() const { return height_; }
+  int density() const { return density_; }
+  int pixelWidth() const { return width_ * density_; }
+  int pixelHeight() const { return height_ * density_; }
 
   // Covers the pixels whose centre lies inside `sdf` (a callable P -> float)
   // with the colour `paint` (a callable P -> Rgba) gives there; edges are
   // anti-aliased over one pixel. Only pixels inside `bounds` are visited.
   template <class Sdf, class Paint>
   void fill(Box bounds, Sdf&& sdf, Paint&& paint) {
+    const float k = static_cast<float>(density_);
     forEach(bounds, [&](int x, int y, P p) {
-      const float coverage = std::clamp(0.5f - sdf(p), 0.0f, 1.0f);
+      const float coverage = std::clamp(0.5f - sdf(p) * k, 0.0f, 1.0f);
       if (coverage > 0.0f) blend(x, y, paint(p), coverage);
     });
   }
@@ -92,7 +101,7 @@ class Canvas {
   void fill(Box bounds, Sdf&& sdf, Rgba colour) {
     fill(bounds, sdf, [colour](P) { return colour; });
   }
-  // A line of `width` pixels along the outline of `sdf`.
+  // A line of `width` units along the outline of `sdf`.
   template <class Sdf>
   void stroke(Box bounds, Sdf&& sdf, float width, Rgba colour) {
     fill(
@@ -101,42 +110,46 @@ class Canvas {
 
   // Makes every pixel of `box` fully transparent (holes in a frame).
   void punch(Box box);
-  // Draws `picture` with its top-left corner at (x, y).
+  // Draws `picture`, of the same density, with its top-left corner at (x, y).
   void draw(const Canvas& picture, int x, int y, float opacity = 1.0f);
   // Blends `colour` at pixel (x, y) with the given coverage 0..1.
   void blend(int x, int y, Rgba colour, float coverage);
   // Replaces pixel (x, y), which must lie on the picture, by an opaque colour.
   void put(int x, int y, Rgba colour) {
-    pixels_[static_cast<std::size_t>(y * width_ + x)] = {colour.r, colour.g, colour.b, 1.0f};
+    pixels_[static_cast<std::size_t>(y * pixelWidth() + x)] = {colour.r, colour.g, colour.b, 1.0f};
   }
 
-  // A copy resampled to the given size by area averaging (for thumbnails).
-  Canvas resized(int width, int height) const;
+  // A copy resampled by area averaging to width x height units at `density`
+  // (for thumbnails).
+  Canvas resized(int width, int height, int density = 1) const;
   // Mirror image left to right.
   Canvas mirrored() const;
 
-  Rgba at(int x, int y) const;  // straight alpha
+  Rgba at(int x, int y) const;  // pixel (x, y), straight alpha
 
   // Writes the picture; false (and a log line) on failure.
   bool savePng(const std::string& path) const;
   bool saveJpg(const std::string& path, int quality) const;
 
  private:
+  // Visits the pixels of `bounds` (units) with their centres in units.
   template <class Fn>
   void forEach(Box bounds, Fn&& fn) {
-    const int x0 = std::max(0, static_cast<int>(std::floor(bounds.x0)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(bounds.y0)));
-    const int x1 = std::min(width_, static_cast<int>(std::ceil(bounds.x1)));
-    const int y1 = std::min(height_, static_cast<int>(std::ceil(bounds.y1)));
+    const float k = static_cast<float>(density_);
+    const int x0 = std::max(0, static_cast<int>(std::floor(bounds.x0 * k)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(bounds.y0 * k)));
+    const int x1 = std::min(pixelWidth(), static_cast<int>(std::ceil(bounds.x1 * k)));
+    const int y1 = std::min(pixelHeight(), static_cast<int>(std::ceil(bounds.y1 * k)));
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x)
-        fn(x, y, P{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
+        fn(x, y, P{(static_cast<float>(x) + 0.5f) / k, (static_cast<float>(y) + 0.5f) / k});
   }
   std::vector<unsigned char> bytes(bool withAlpha) const;
 
   int width_;
   int height_;
-  std::vector<Rgba> pixels_;  // premultiplied
+  int density_;
+  std::vector<Rgba> pixels_;  // premultiplied, pixelWidth() x pixelHeight()
 };
 
 // Ready-made paints.

@@ -216,6 +216,20 @@ constexpr std::array kSounds = {
   Sound{"treasure",     Voice::TreasureLoop, 7.20f},
 };
 
+// Denser copies for the pictures drawn at a fixed scale above 1.3: the density is the
+// smallest whole number at least the largest scale. (The sea frames, drawn x2.25 / x2.6, are
+// read again at every frame and stay small; the advertisement comes from the server.)
+constexpr std::array kDenserCopies = {
+  DenserCopy{"main_lobbuy_up.png",     3},  // the battle lobby's menu x2.2 / x1.7, more games x1.5
+  DenserCopy{"main_lobbuy_down.png",   3},
+  DenserCopy{"next_infobox.png",       2},  // the battle machine's live standing, x2
+  DenserCopy{"lobby_game01_up.png",    2},  // the lobby's machine list, x1.35
+  DenserCopy{"lobby_jewelry_up.png",   2},
+  DenserCopy{"lobby_roman.png",        2},
+  DenserCopy{"lobby_poker.png",        2},
+  DenserCopy{"lobby_gamelock_up.png",  2},
+};
+
 // Sizes fit the places the fonts are drawn: "arial" numbers at x1.1..1.5 in
 // 46-px displays (the battle clock leaves 53 px for "09:" at x1.2), "yang" messages up to 39
 // characters inside a 570-px panel and "Playing FreeSpin" (x0.9, centred at x 400) between the
@@ -298,6 +312,17 @@ constexpr bool machinePicturesNamed() {
 }
 static_assert(machinePicturesNamed(), "every picture the machine tables name is generated");
 
+constexpr bool denserCopiesWellFormed() {
+  for (std::size_t i = 0; i < kDenserCopies.size(); ++i) {
+    const DenserCopy& d = kDenserCopies[i];
+    if (!named(d.name) || d.density < 2 || d.density > 4) return false;
+    for (std::size_t j = i + 1; j < kDenserCopies.size(); ++j)
+      if (kDenserCopies[j].name == d.name) return false;
+  }
+  return true;
+}
+static_assert(denserCopiesWellFormed(), "a denser copy is of a picture of the table, 2 to 4 times");
+
 }  // namespace
 
 std::span<const Picture> pictures() {
@@ -308,6 +333,16 @@ std::span<const Sound> sounds() {
 }
 std::span<const BitmapFont> bitmapFonts() {
   return kBitmapFonts;
+}
+
+std::span<const DenserCopy> denserCopies() {
+  return kDenserCopies;
+}
+
+int densityOf(std::string_view name) {
+  for (const DenserCopy& d : kDenserCopies)
+    if (d.name == name) return d.density;
+  return 1;
 }
 
 std::vector<Item> expandPictures() {

@@ -132,6 +132,14 @@ struct Sound {
   float seconds;
 };
 
+// A picture drawn at a fixed scale above its size gets a denser copy,
+// "hd/<name>" beside it: the same picture painted at `density` (2, 3 or 4)
+// times its size, which the game draws from where the picture is scaled up.
+struct DenserCopy {
+  std::string_view name;
+  int density;
+};
+
 // A BMFont text font "<name>.fnt" with its atlas "<name>_0.png".
 struct BitmapFont {
   std::string_view name;
@@ -144,6 +152,12 @@ struct BitmapFont {
 std::span<const Picture> pictures();
 std::span<const Sound> sounds();
 std::span<const BitmapFont> bitmapFonts();
+std::span<const DenserCopy> denserCopies();
+
+// The folder of the denser copies inside the assets folder (the game's texture cache looks there).
+inline constexpr std::string_view kDenserFolder = "hd/";
+// The density of the picture's denser copy; 1 when it has none.
+int densityOf(std::string_view name);
 
 // The pictures with every family expanded, in table order.
 std::vector<Item> expandPictures();

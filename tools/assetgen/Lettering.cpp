@@ -76,6 +76,16 @@ void stamp(Canvas& canvas, SDL_Surface* surface, int x, int y, Rgba colour) {
 
 void letter(Canvas& canvas, Fonts& fonts, std::string_view text, float x, float y, Type type,
             Align align, float maxWidth, float maxHeight) {
+  // Everything below is in pixels of the canvas: a denser canvas gets the
+  // same text set in a font that many times the size.
+  const int k = canvas.density();
+  const float kf = static_cast<float>(k);
+  x *= kf;
+  y *= kf;
+  maxWidth *= kf;
+  maxHeight *= kf;
+  type.size *= k;
+  type.outline *= k;
   const std::vector<std::string> lines = splitLines(text);
   int size = type.size;
   auto blockFits = [&](int s) {
@@ -95,11 +105,12 @@ void letter(Canvas& canvas, Fonts& fonts, std::string_view text, float x, float 
     for (const std::string& line : lines)
       widest = std::max(widest, textWidth(fonts, line, type.bold, size));
     const float room = std::max(1.0f, maxWidth - 2.0f * static_cast<float>(type.outline));
-    size = std::clamp(
-        static_cast<int>(static_cast<float>(size) * room / static_cast<float>(widest)), 8, size);
-    while (size > 8 && !blockFits(size)) --size;
+    size =
+        std::clamp(static_cast<int>(static_cast<float>(size) * room / static_cast<float>(widest)),
+                   8 * k, size);
+    while (size > 8 * k && !blockFits(size)) --size;
   }
-  const int outline = size < 14 ? std::min(type.outline, 1) : type.outline;
+  const int outline = size < 14 * k ? std::min(type.outline, k) : type.outline;
 
   TTF_Font* font = fonts.get(type.bold, size);
   TTF_Font* edge = outline > 0 ? fonts.get(type.bold, size, outline) : nullptr;

@@ -41,7 +41,7 @@ struct Type {
   bool bold = true;
   Rgba fill = kWhite;
   Rgba edge = kInk;  // outline colour
-  int outline = 2;   // outline width in pixels; 0 for none
+  int outline = 2;   // outline width in picture units; 0 for none
 };
 
 enum class Align { Left, Centre, Right };
@@ -49,7 +49,8 @@ enum class Align { Left, Centre, Right };
 // Draws `text` (lines split at '\n'), x naming the left edge, centre or right
 // edge by `align` and y the vertical centre of the block. The size shrinks
 // until the widest line fits `maxWidth` and the block fits `maxHeight`, so a
-// label never spills out of its picture.
+// label never spills out of its picture. Positions and sizes are in picture
+// units: on a denser canvas the text is set that many times larger.
 void letter(Canvas& canvas, Fonts& fonts, std::string_view text, float x, float y, Type type,
             Align align = Align::Centre, float maxWidth = 1e9f, float maxHeight = 1e9f);
 

@@ -6,9 +6,9 @@
 
 namespace assetgen {
 
-Canvas paint(const Item& item, Fonts& fonts) {
+Canvas paint(const Item& item, Fonts& fonts, int density) {
   const Picture& p = *item.picture;
-  Canvas c(p.width, p.height);
+  Canvas c(p.width, p.height, density);
   const int n = item.number;
   switch (p.look) {
     case Look::Button:
@@ -431,7 +431,7 @@ void paintButton(Canvas& c, Fonts& f, const Picture& p, Look look) {
   Picture lower = p;
   lower.height = p.height - p.clearTop;
   lower.clearTop = 0;
-  Canvas body(p.width, lower.height);
+  Canvas body(p.width, lower.height, c.density());
   paintButtonBody(body, f, lower, look);
   c.draw(body, 0, p.clearTop);
 }

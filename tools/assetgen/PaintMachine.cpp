@@ -188,8 +188,8 @@ void paintLogo(Canvas& c, Fonts& f, const Picture& p) {
 
 // ---- reel symbols ------------------------------------------------------------------------
 
-Canvas symbolPicture(Fonts& f, int machine, int symbol) {
-  Canvas c(115, 150);
+Canvas symbolPicture(Fonts& f, int machine, int symbol, int density) {
+  Canvas c(115, 150, density);
   const Box card{2, 2, 113, 148};
   const Rgba base = toneColour(machineLook(machine).tone);
   auto cardShape = [&](P p) { return sdf::roundBox(p, card, 14); };

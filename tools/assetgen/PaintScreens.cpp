@@ -40,7 +40,8 @@ void symbolRow(Canvas& c, Fonts& f, int machine, P centre, int width, int height
   constexpr std::array<int, 3> kShown = {1, 11, 2};
   const int gap = width / 5;
   for (std::size_t i = 0; i < kShown.size(); ++i) {
-    const Canvas thumb = symbolPicture(f, machine, kShown[i]).resized(width, height);
+    const Canvas thumb =
+        symbolPicture(f, machine, kShown[i], c.density()).resized(width, height, c.density());
     const int x =
         static_cast<int>(centre.x) + (static_cast<int>(i) - 1) * (width + gap) - width / 2;
     c.draw(thumb, x, static_cast<int>(centre.y) - height / 2);

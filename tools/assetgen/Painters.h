@@ -9,8 +9,8 @@
 
 namespace assetgen {
 
-// Paints one picture of the catalogue at its size.
-Canvas paint(const Item& item, Fonts& fonts);
+// Paints one picture of the catalogue at its size, `density` pixels per unit.
+Canvas paint(const Item& item, Fonts& fonts, int density = 1);
 
 // ---- shared pieces -----------------------------------------------------------------------
 
@@ -44,7 +44,7 @@ Rgba suitColour(int suit);
 void suitSign(Canvas& c, int suit, P centre, float size);
 
 // One reel symbol of a machine at the reel-cell size 115 x 150.
-Canvas symbolPicture(Fonts& fonts, int machine, int symbol);
+Canvas symbolPicture(Fonts& fonts, int machine, int symbol, int density = 1);
 
 // ---- painters, one per look ------------------------------------------------------------
 void paintButton(Canvas& c, Fonts& f, const Picture& p, Look look);

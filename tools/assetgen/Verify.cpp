@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "FontAtlas.h"
@@ -65,16 +66,37 @@ constexpr std::array<Fit, 11> kFits = {{
     {"number", "5000", 1.0f, 112, "prize inside an open 122-pixel box"},
 }};
 
-void checkPicture(const std::string& dir, const Item& item, std::vector<std::string>& problems) {
-  SDL_Surface* s = IMG_Load((dir + "/" + item.name).c_str());
+void checkSize(const std::string& dir, const std::string& name, int width, int height,
+               std::vector<std::string>& problems) {
+  SDL_Surface* s = IMG_Load((dir + "/" + name).c_str());
   if (s == nullptr) {
-    problems.push_back(text(item.name, ": cannot be loaded: ", IMG_GetError()));
+    problems.push_back(text(name, ": cannot be loaded: ", IMG_GetError()));
     return;
   }
-  if (s->w != item.picture->width || s->h != item.picture->height)
+  if (s->w != width || s->h != height)
     problems.push_back(
-        text(item.name, ": size is ", std::to_string(s->w) + " x " + std::to_string(s->h)));
+        text(name, ": size is ", std::to_string(s->w) + " x " + std::to_string(s->h)));
   SDL_FreeSurface(s);
+}
+
+// The picture, and its denser copy when it has one: the copy must be exactly its density times
+// the picture's size (the game ignores a copy of any other size).
+void checkPicture(const std::string& dir, const Item& item, std::vector<std::string>& problems) {
+  const int w = item.picture->width, h = item.picture->height;
+  checkSize(dir, item.name, w, h, problems);
+  if (const int k = densityOf(item.name); k > 1)
+    checkSize(dir, std::string(kDenserFolder) + item.name, k * w, k * h, problems);
+}
+
+// The folder of denser copies holds the catalogue's and nothing else.
+void checkDenserFolder(const std::string& dir, std::vector<std::string>& problems) {
+  std::error_code ec;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(dir + "/" + std::string(kDenserFolder), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (densityOf(name) == 1)
+      problems.push_back(text(kDenserFolder, name, ": not in the catalogue"));
+  }
 }
 
 void checkFrame(const std::string& dir, std::vector<std::string>& problems) {
@@ -162,6 +184,7 @@ std::vector<std::string> verify(const std::string& dir, const std::vector<Item>&
     if (!seen.insert(item.name).second) problems.push_back(text(item.name, ": named twice"));
     checkPicture(dir, item, problems);
   }
+  checkDenserFolder(dir, problems);
   checkFrame(dir, problems);
   for (const BitmapFont& font : bitmapFonts()) checkFont(dir, font, problems);
   for (const Sound& sound : sounds()) checkSound(dir, sound, problems);

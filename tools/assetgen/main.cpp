@@ -33,17 +33,39 @@ bool endsWith(const std::string& s, std::string_view tail) {
 // stands in for it.
 constexpr const char* kEditBoxFont = "fonts/Paint Boy.ttf";
 
-bool savePicture(const Canvas& picture, const std::string& dir, const Item& item) {
-  const std::string path = dir + "/" + item.name;
+bool savePicture(const Canvas& picture, const std::string& dir, const Item& item,
+                 std::string_view folder = "") {
+  const std::string path = dir + "/" + std::string(folder) + item.name;
   // The sea frames are loaded again at every frame of the game: keep them small.
   const int quality = item.picture->look == Look::Sea ? 80 : 90;
   return endsWith(item.name, ".jpg") ? picture.saveJpg(path, quality) : picture.savePng(path);
+}
+
+// Makes the folder of the denser copies, holding none but the catalogue's:
+// a copy left from an earlier catalogue would be paired with a picture that
+// no longer has one.
+bool prepareDenserFolder(const std::string& dir) {
+  const std::filesystem::path folder = dir + "/" + std::string(kDenserFolder);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    std::fprintf(stderr, "assetgen: cannot create %s: %s\n", folder.c_str(), ec.message().c_str());
+    return false;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && densityOf(name) == 1) std::filesystem::remove(entry.path(), ec);
+  }
+  return true;
 }
 
 bool generate(const std::string& dir, std::vector<std::string>& written) {
   Fonts fonts;
   const std::vector<Item> items = expandPictures();
   std::vector<char> saved(items.size(), 0);
+  // Per item: 1 when its denser copy was written, 0 when it has none or it failed.
+  std::vector<char> denserSaved(items.size(), 0);
+  bool ok = prepareDenserFolder(dir);
 
   // The sea frames and the sounds need no text, so a second thread makes
   // them while this one paints everything that uses SDL_ttf (which is not
@@ -65,11 +87,15 @@ bool generate(const std::string& dir, std::vector<std::string>& written) {
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (items[i].picture->look == Look::Sea) continue;
       saved[i] = savePicture(paint(items[i], fonts), dir, items[i]);
+      if (const int density = densityOf(items[i].name); density > 1) {
+        denserSaved[i] = savePicture(paint(items[i], fonts, density), dir, items[i], kDenserFolder);
+        ok = ok && denserSaved[i];
+      }
     }
   }
-  bool ok = true;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (saved[i]) written.push_back(items[i].name);
+    if (denserSaved[i]) written.push_back(std::string(kDenserFolder) + items[i].name);
     ok = ok && saved[i];
   }
 
