@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "BonusSceneTest.h"
 #include "app/Globals.h"
@@ -87,27 +88,21 @@ class BonusSceneRecordsTest : public BonusSceneTest {
 // to the file after the scene last looked at it is in the saved record, once, beside the game's
 // result; the books balance.
 TEST_F(BonusSceneRecordsTest, EveryFreePlaySaveKeepsAPackCreditedMeanwhile) {
-  enum class Way {
-    CardCollected,
-    CardNextTime,
-    CardRetryRefused,
-    CardEndOfGame,
-    TreasureButton,
-    TreasureEndOfGame
-  };
+  enum class Play { RightGuess, WrongGuess, Treasure };
   struct Case {
     const char* what;
-    Way way;
+    Play play;
+    std::vector<Vec2> taps;   // after the credit; none: the game ends there
     std::int32_t coins;       // at the start
-    std::int32_t goldChange;  // the game's result; the treasure's is its prize
+    std::int32_t goldChange;  // the card game's result (the treasure's is its prize)
   };
   const Case cases[] = {
-      {"card: collected", Way::CardCollected, 200, +500},
-      {"card: next time", Way::CardNextTime, 200, -500},
-      {"card: a retry the coins do not cover", Way::CardRetryRefused, 50, -500},
-      {"card: the end of the game", Way::CardEndOfGame, 200, +500},
-      {"treasure: the popup's button", Way::TreasureButton, 200, 0},
-      {"treasure: the end of the game", Way::TreasureEndOfGame, 200, 0},
+      {"card: collected", Play::RightGuess, {kCollect, kBackToGame}, 200, +500},
+      {"card: next time", Play::WrongGuess, {kNextTime}, 200, -500},
+      {"card: a retry the coins do not cover", Play::WrongGuess, {kTryAgain}, 50, -500},
+      {"card: the end of the game", Play::RightGuess, {}, 200, +500},
+      {"treasure: the popup's button", Play::Treasure, {kBackToGame}, 200, 0},
+      {"treasure: the end of the game", Play::Treasure, {}, 200, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,45 +110,15 @@ TEST_F(BonusSceneRecordsTest, EveryFreePlaySaveKeepsAPackCreditedMeanwhile) {
     records::_filetag start = playerRecord();
     start.coin = c.coins;
     writePlayer(start);
-    const bool card = c.way < Way::TreasureButton;
-    ASSERT_TRUE(game().run(card ? app::SceneId::MiniGame : app::SceneId::MiniGameTreasure));
+    ASSERT_TRUE(game().run(c.play == Play::Treasure ? app::SceneId::MiniGameTreasure
+                                                    : app::SceneId::MiniGame));
     game().step();
+    const int change = c.play == Play::Treasure ? winTreasure() : c.goldChange;
+    if (c.play != Play::Treasure) guessColour(c.play == Play::RightGuess);
 
-    int change = c.goldChange;
-    switch (c.way) {
-      case Way::CardCollected:
-      case Way::CardEndOfGame:
-        guessColour(true);
-        break;
-      case Way::CardNextTime:
-      case Way::CardRetryRefused:
-        guessColour(false);
-        break;
-      case Way::TreasureButton:
-      case Way::TreasureEndOfGame:
-        change = winTreasure();
-        break;
-    }
     // The credit lands after the scene's last look at the file, just before it saves.
     creditPack(false);
-    switch (c.way) {
-      case Way::CardCollected:
-        game().tap(kCollect);
-        game().tap(kBackToGame);
-        break;
-      case Way::CardNextTime:
-        game().tap(kNextTime);
-        break;
-      case Way::CardRetryRefused:
-        game().tap(kTryAgain);
-        break;
-      case Way::TreasureButton:
-        game().tap(kBackToGame);
-        break;
-      case Way::CardEndOfGame:
-      case Way::TreasureEndOfGame:
-        break;
-    }
+    for (const Vec2 tap : c.taps) game().tap(tap);
     game().endSession();
 
     const records::_filetag end = savedPlayer();
