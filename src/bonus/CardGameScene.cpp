@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "bonus/BonusViews.h"
 #include "bonus/logic/Settlement.h"
 #include "engine/Action.h"
 #include "engine/Canvas.h"
@@ -27,8 +26,6 @@ constexpr Vec2 kLowerLeft = engine::kAnchorBottomLeft;
 constexpr Vec2 kLeftMiddle{0.f, 0.5f};
 constexpr engine::Color3B kGold{255, 200, 0};
 
-constexpr float kLeaveFadeDefault = 0.8f;
-constexpr float kSeaStep = 0.25f;
 constexpr float kStartCollectScale = 0.8f;
 constexpr float kCollectShrink = 0.1f;
 
@@ -57,16 +54,11 @@ Vec2 historyPlace(int position) {
           kHistoryOrigin.y - kHistoryStepY * static_cast<float>(position / kHistoryPerRow)};
 }
 
-void logPoint(Vec2 p) {
-  engine::log("%f,%f", static_cast<double>(p.x), static_cast<double>(p.y));
-}
-
 }  // namespace
 
 const CardForm FreePlayCardForm{
     .rules = &FreePlayCardRules,
-    .returnScene = app::SceneId::CasinoSlot,
-    .coinStepAfter = 0.03f,
+    .coinPacing = {.after = 0.03f, .restarts = false},
     .logsPlay = true,
     .stakeInBitmapFont = false,
     .stakeX = 400.f,
@@ -76,13 +68,11 @@ const CardForm FreePlayCardForm{
     .nextTimeArea = {385, 797, 255, 78},  // 385..640 x 797..875
     .lostHintAt = {355, 940},
     .nextTimeSound = "btndouble.mp3",
-    .balanceAccount = records::Account::Gold,
 };
 
 const CardForm BattleCardForm{
     .rules = &BattleCardRules,
-    .returnScene = app::SceneId::SlotBattle,
-    .coinStepAfter = 0.033f,
+    .coinPacing = {.after = 0.033f, .restarts = false},
     .logsPlay = false,
     .stakeInBitmapFont = true,
     .stakeX = 410.f,
@@ -92,31 +82,27 @@ const CardForm BattleCardForm{
     .nextTimeArea = {255, 790, 263, 85},  // 255..518 x 790..875
     .lostHintAt = {365, 940},
     .nextTimeSound = "btnone.mp3",
-    .balanceAccount = records::Account::BattleScore,
 };
 
 // ---- Creation -------------------------------------------------------------------------------
 
-bool CardGameScene::init() {
-  engine::Director* director = engine::Director::current();
-  if (!director) {
-    engine::log("card game: no director");
-    return false;
-  }
-  schedule([this](float dt) { OnTimer(dt); });
-  setTouchEnabled(true);
+CardGameScene::CardGameScene()
+    : BonusScene("card game", FreePlayCardForm.coinPacing, nullptr), form_(FreePlayCardForm) {}
 
-  readRecords();
-  game.emplace(*form().rules, accounts().stake);
+CardGameScene::CardGameScene(records::_Battletag* battle)
+    : BonusScene("card game", BattleCardForm.coinPacing, battle), form_(BattleCardForm) {}
+
+bool CardGameScene::createGame() {
+  readRecords(ReadOrder::BattleFirst);
+  game.emplace(*form_.rules, accounts().stake);
 
   MixCard();
   MakeCardInit(0);
-  box.Init();
-  BonusSymbolInit();
+  startCoinBox();
   collectScale = kStartCollectScale;
-  seaFrame = static_cast<int>(lrand48() % kSeaStartChoices);
+  startSea(true);
   buildGuessMenu();
-  startMusic(MyInfo, "minigame.mp3");
+  startMusic("minigame.mp3");
   return true;
 }
 
@@ -155,10 +141,6 @@ void CardGameScene::MakeCardInit(int) {
                  engine::kBlack, flipped);
   }
   cardAtlas->end();
-}
-
-void CardGameScene::BonusSymbolInit() {
-  if (multiplierStrip.init()) addChild(multiplierStrip.node());
 }
 
 void CardGameScene::buildGuessMenu() {
@@ -232,7 +214,7 @@ void CardGameScene::guess(Guess guess) {
   const GuessOutcome outcome = game->guess(guess, machine::drawLrand48);
   if (!outcome.judged) return;
   if (outcome.turnsCard) flipAction();
-  playEffect(MyInfo, "btndouble.mp3");
+  playEffect("btndouble.mp3");
 }
 
 // ---- The turned card ------------------------------------------------------------------------
@@ -282,32 +264,9 @@ void CardGameScene::spriteMoveFinished(engine::Node& face) {
   face.removeFromParent();
 }
 
-// ---- Timer ----------------------------------------------------------------------------------
-
-void CardGameScene::OnTimer(float dt) {
-  // Once the first step is due, the box steps every frame: the time is never taken off.
-  coinTick += dt;
-  if (coinTick > form().coinStepAfter) box.CoinTimer();
-  seaTick += dt;
-  if (seaTick > kSeaStep) {
-    seaTick = 0.f;
-    seaAdvance = true;
-  }
-}
-
 // ---- Touches --------------------------------------------------------------------------------
 
-void CardGameScene::onTouchBegan(const engine::Touch& touch) {
-  logPoint(touch.location);
-}
-
-void CardGameScene::onTouchMoved(const engine::Touch& touch) {
-  logPoint(touch.location);
-}
-
-void CardGameScene::onTouchEnded(const engine::Touch& touch) {
-  const Vec2 p = touch.location;
-  logPoint(p);
+void CardGameScene::touchEndedAt(Vec2 p) {
   switch (gameStatus()) {
     case GameStatus::Choosing:
     case GameStatus::CountingUp:
@@ -317,9 +276,9 @@ void CardGameScene::onTouchEnded(const engine::Touch& touch) {
       if (kBackToGameArea.containsStrict(p)) leave(CardExit::BackToGame);
       return;
     case GameStatus::Lost:
-      if (form().nextTimeArea.containsStrict(p)) {
+      if (form_.nextTimeArea.containsStrict(p)) {
         leave(CardExit::NextTime);
-      } else if (form().rules->retryForCoins && kTryAgainArea.containsStrict(p)) {
+      } else if (form_.rules->retryForCoins && kTryAgainArea.containsStrict(p)) {
         tryAgain();
       }
       return;
@@ -329,13 +288,13 @@ void CardGameScene::onTouchEnded(const engine::Touch& touch) {
 void CardGameScene::collect() {
   if (!game->collect()) return;
   collectPressed = true;
-  playEffect(MyInfo, "btndouble.mp3");
+  playEffect("btndouble.mp3");
 }
 
 void CardGameScene::tryAgain() {
   const RetryOutcome outcome = game->tryAgain(MyInfo.coin);
   if (outcome == RetryOutcome::Retried) {
-    playEffect(MyInfo, "btnone.mp3");
+    playEffect("btnone.mp3");
   } else if (outcome == RetryOutcome::Refused) {
     stopMusic();
     leave(CardExit::RetryRefused);
@@ -343,31 +302,25 @@ void CardGameScene::tryAgain() {
 }
 
 void CardGameScene::settle(CardExit exit) {
-  if (settled) return;
-  const Accounts accounts = this->accounts();
-  records::ledger::change(accounts.balance, form().balanceAccount, game->settlement(exit),
-                          records::Cause::DoubleUp,
-                          exit == CardExit::BackToGame ? "collected" : "lost");
-  if (accounts.leftBonus) *accounts.leftBonus = 1;
-  settled = true;
+  BonusScene::settle(game->settlement(exit), records::Cause::DoubleUp,
+                     exit == CardExit::BackToGame ? "collected" : "lost", nullptr);
 }
 
-void CardGameScene::applicationWillTerminate() {
+void CardGameScene::settleAtEnd() {
   // The game ends as the player would have ended it: a win is kept with what it has counted in
-  // (and what it still had to), a loss is taken off; then the records are saved.
-  if (!settled) {
-    game->countRestIn();
-    settle(gameStatus() == GameStatus::Lost ? CardExit::NextTime : CardExit::BackToGame);
-  }
-  saveRecords();
+  // (and what it still had to), a loss is taken off.
+  if (settled()) return;
+  game->countRestIn();
+  settle(gameStatus() == GameStatus::Lost ? CardExit::NextTime : CardExit::BackToGame);
 }
 
 void CardGameScene::leave(CardExit exit) {
   settle(exit);
-  const char* sound = exit == CardExit::NextTime ? form().nextTimeSound : "btnone.mp3";
-  app::changeScene({form().returnScene, exitFade(*form().rules, exit, MyInfo.treasureVisited != 0),
-                    sound, MyInfo.effectOn != 0, [this] { saveRecords(); }});
-  logLeaving();
+  const char* sound = exit == CardExit::NextTime ? form_.nextTimeSound : "btnone.mp3";
+  handBack(exitFade(*form_.rules, exit, MyInfo.treasureVisited != 0), sound);
+  if (const records::_Battletag* battle = battleRecord()) {
+    engine::log("Minigame:BattleInfo.Battle=%d", battle->Battle);
+  }
 }
 
 std::string CardGameScene::commaprint(int value) {
@@ -376,8 +329,7 @@ std::string CardGameScene::commaprint(int value) {
 
 // ---- Drawing --------------------------------------------------------------------------------
 
-void CardGameScene::draw(engine::Canvas& canvas) {
-  drawSea(canvas);
+void CardGameScene::drawGame(engine::Canvas& canvas) {
   switch (gameStatus()) {
     case GameStatus::Choosing:
       drawMiniGame(canvas);
@@ -399,12 +351,8 @@ void CardGameScene::draw(engine::Canvas& canvas) {
       drawResult(canvas);
       break;
   }
-  drawLogo(canvas, accounts().symbolType);
-  if (form().logsPlay) engine::log("game Status=%d", static_cast<int>(gameStatus()));
-}
-
-void CardGameScene::drawSea(engine::Canvas& canvas) {
-  bonus::drawSea(canvas, seaFrame, seaAdvance);
+  drawLogo(canvas);
+  if (form_.logsPlay) engine::log("game Status=%d", static_cast<int>(gameStatus()));
 }
 
 void CardGameScene::drawMiniGame(engine::Canvas& canvas) {
@@ -423,7 +371,7 @@ void CardGameScene::drawMiniGame(engine::Canvas& canvas) {
                 {.scale = {collectScale, collectScale}});
 
   const Accounts shown = accounts();
-  drawTopBar(canvas, commaprint(shown.spins), commaprint(shown.coins), form().topBarScale);
+  drawTopBar(canvas, commaprint(shown.spins), commaprint(shown.coins), form_.topBarScale);
   canvas.label("Arial", 30, "  Double Chance 2x       Double Double Chance 4x", {360, 277});
   if (gameStatus() != GameStatus::CountingUp) drawStake(canvas);
 
@@ -432,20 +380,16 @@ void CardGameScene::drawMiniGame(engine::Canvas& canvas) {
   }
 }
 
-void CardGameScene::drawCoinBox(engine::Canvas& canvas) {
-  machine::drawCoinBox(canvas, box, multiplierStrip);
-}
-
 void CardGameScene::drawResult(engine::Canvas& canvas) {
   game->countUp();
-  if (form().logsPlay) engine::log("windgold=%d", pendingWin());
+  if (form_.logsPlay) engine::log("windgold=%d", pendingWin());
   drawStake(canvas);
 }
 
 void CardGameScene::drawStake(engine::Canvas& canvas) {
   const std::string stake = commaprint(game->stake());
-  const Vec2 at{form().stakeX, 685};
-  if (form().stakeInBitmapFont) {
+  const Vec2 at{form_.stakeX, 685};
+  if (form_.stakeInBitmapFont) {
     canvas.bmLabel("arial.fnt", stake, at, kLeftMiddle, kGold, 1.2f);
   } else {
     canvas.label("Arial", 50, stake, at, kLeftMiddle, kGold);
@@ -453,19 +397,16 @@ void CardGameScene::drawStake(engine::Canvas& canvas) {
 }
 
 void CardGameScene::drawGetWin(engine::Canvas& canvas) {
-  drawWinPopupFrame(canvas);
-  char amount[24];
-  std::snprintf(amount, sizeof amount, "$%d", game->stake());
-  canvas.label("Arial", 50, amount, {form().winAmountX, 995}, engine::kAnchorCenter, kGold);
+  drawGetWinPopup(canvas, game->stake(), form_.winAmountX);
 }
 
 void CardGameScene::drawBadLuck(engine::Canvas& canvas) {
   canvas.sprite("minigame01_pop.png", {50, 760}, kLowerLeft);
   canvas.sprite("minigame01_badluck.png", {150, 1120}, kLowerLeft);
   canvas.sprite("minigame01_badback.png", {75, 910}, kLowerLeft);
-  const bool retry = form().rules->retryForCoins;
+  const bool retry = form_.rules->retryForCoins;
   if (retry) canvas.sprite("minigame01_tryagainup.png", {90, 790}, kLowerLeft);
-  canvas.sprite("minigame01_ntimeup.png", form().nextTimeButton, kLowerLeft);
+  canvas.sprite("minigame01_ntimeup.png", form_.nextTimeButton, kLowerLeft);
 
   canvas.label("Arial", 30, "You have made a bad choice...", {350, 1080}, engine::kAnchorCenter,
                kGold);
@@ -475,9 +416,9 @@ void CardGameScene::drawBadLuck(engine::Canvas& canvas) {
     char offer[64];
     std::snprintf(offer, sizeof offer, "Invest %d Coins to try Double Chance again",
                   game->retryCost());
-    canvas.label("Arial", 28, offer, form().lostHintAt);
+    canvas.label("Arial", 28, offer, form_.lostHintAt);
   } else {
-    canvas.label("Arial", 28, "Please get more Gold at the next opportunity.", form().lostHintAt);
+    canvas.label("Arial", 28, "Please get more Gold at the next opportunity.", form_.lostHintAt);
   }
 }
 

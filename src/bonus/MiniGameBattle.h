@@ -6,22 +6,12 @@
 // Only the battle record is saved. The player record is read for the sound switches alone. There
 // is no paid retry, and every way out leads back to the battle machine.
 
-#include <memory>
-
 #include "bonus/CardGameScene.h"
 #include "records/Records.h"
 
-class MiniGameBattle final : public bonus::CardGameScene {
+class MiniGameBattle final : public bonus::SceneClass<MiniGameBattle, bonus::CardGameScene> {
  public:
-  static std::shared_ptr<engine::Scene> scene();
-  static std::shared_ptr<MiniGameBattle> create();
+  MiniGameBattle() : SceneClass(&BattleInfo) {}
 
   records::_Battletag BattleInfo{};
-
- protected:
-  const bonus::CardForm& form() const override { return bonus::BattleCardForm; }
-  void readRecords() override;
-  Accounts accounts() override;
-  void saveRecords() override;
-  void logLeaving() override;
 };

@@ -6,22 +6,13 @@
 // Only the battle record is saved; the player record is read for the sound switches alone and the
 // prize never reaches the player's gold.
 
-#include <memory>
-
 #include "bonus/TreasureScene.h"
 #include "records/Records.h"
 
-class MiniGameTreasureBattle final : public bonus::TreasureScene {
+class MiniGameTreasureBattle final
+    : public bonus::SceneClass<MiniGameTreasureBattle, bonus::TreasureScene> {
  public:
-  static std::shared_ptr<engine::Scene> scene();
-  static std::shared_ptr<MiniGameTreasureBattle> create();
+  MiniGameTreasureBattle() : SceneClass(&BattleInfo) {}
 
   records::_Battletag BattleInfo{};
-
- protected:
-  const bonus::TreasureForm& form() const override { return bonus::BattleTreasureForm; }
-  void readRecords() override;
-  Accounts accounts() override;
-  void saveRecords() override;
-  int& explosionFrame() override;
 };

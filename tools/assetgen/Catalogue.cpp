@@ -103,10 +103,12 @@ constexpr std::array kPictures = {
   Picture{"minigame01_back.png",       720,  745, CardTable,  Green,  "DOUBLE UP"},
   Picture{"minigame_bigcard01.png",    290,  270, Deck,       Red,    ""},   // turn spot at its centre
   Picture{"minigame01_bigcard.png",    177,  270, CardBack,   Red,    ""},
-  // A face as tall as its signs and rank (the top 205 rows of its 270-row cell), so that the
-  // second row of the history stays above the rules line.
-  Picture{"minigame01_smallcard.png",  177,  205, CardFace,   Grey,   ""},
-  Picture{"minigame01_trumpcard.png",  200,  200, SuitSheet,  Grey,   ""},   // four 100 x 100 signs
+  // A face of the top 132 rows of its 270-row cell: history rows are 75 apart from y 450 at
+  // 0.7, so the third row (centre 300) then ends at y 302, above the rules band (256..298).
+  Picture{"minigame01_smallcard.png",  177,  132, CardFace,   Grey,   ""},
+  // Four 100 x 100 squares, each sign in its top 30 rows: the big sign is cut at cell row 100
+  // and must end on the face.
+  Picture{"minigame01_trumpcard.png",  200,  200, SuitSheet,  Grey,   ""},
   Picture{"getwin_up.png",             260,  115, Button,     Gold,   "COLLECT"},  // drawn at 0.8
   Picture{"minigame01_blackon.png",    250,   95, Button,     Black,  "BLACK  x2"},
   Picture{"minigame01_blackoff.png",   250,   95, Pressed,    Black,  "BLACK  x2"},

@@ -1,6 +1,7 @@
 // Pictures of the two bonus games: the card double-up table and the treasure boxes.
 #include <array>
 #include <numbers>
+#include <utility>
 
 #include "Painters.h"
 
@@ -34,8 +35,9 @@ void paintCardTable(Canvas& c, Fonts& f, const Picture& p) {
   // The stake display; the amount is printed from x 400.
   insetBox(c, table(390, 655, 708, 715), rgb(0x103a20), 10);
   letter(c, f, "WIN", 384, 745 - 685, Type{24, true, rgb(0xffd84a), kInk, 2}, Align::Right);
-  // Where the drawn cards pile up.
-  const Box history = table(334, 195, 712, 548);
+  // Where the drawn cards pile up: three rows of faces, from y 545 down to 302, above the
+  // rules band.
+  const Box history = table(334, 299, 712, 551);
   c.fill(
       history, [&](P q) { return sdf::roundBox(q, history, 18); }, rgb(0x000000, 0.18f));
   c.stroke(
@@ -89,11 +91,15 @@ void paintDeck(Canvas& c) {
 }
 
 void paintSuitSheet(Canvas& c) {
-  // Spade top left, heart top right, diamond bottom left, club bottom right.
-  suitSign(c, 0, {50, 50}, 84);
-  suitSign(c, 2, {150, 50}, 84);
-  suitSign(c, 1, {50, 150}, 84);
-  suitSign(c, 3, {150, 150}, 84);
+  // Spade top left, heart top right, diamond bottom left, club bottom right. Each sign sits in
+  // the top 30 rows of its square, left of its middle: the card face is 132 rows tall and the
+  // big sign is cut at its row 100 (x 65), the small one at 0.6 under the rank (x 26).
+  constexpr float kSize = 27;
+  constexpr P kInSquare{38, 16};
+  for (const auto& [suit, corner] : {std::pair{0, P{0, 0}}, std::pair{2, P{100, 0}},
+                                     std::pair{1, P{0, 100}}, std::pair{3, P{100, 100}}}) {
+    suitSign(c, suit, {corner.x + kInSquare.x, corner.y + kInSquare.y}, kSize);
+  }
 }
 
 void paintSuitButton(Canvas& c, Fonts& f, const Picture& p, int suit, bool pressed) {
