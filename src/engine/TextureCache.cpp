@@ -133,8 +133,8 @@ SDL_Surface* TextureCache::decode(const std::string& name, const std::string& pa
   }
   if (header->width == 0 || header->height == 0 || header->width > kMaxPictureExtent ||
       header->height > kMaxPictureExtent) {
-    logWarning("picture %s claims %u x %u pixels, more than %u each way; not loaded",
-               name.c_str(), header->width, header->height, kMaxPictureExtent);
+    logWarning("picture %s claims %u x %u pixels, more than %u each way; not loaded", name.c_str(),
+               header->width, header->height, kMaxPictureExtent);
     refused_.emplace(name, true);
     loggedMissing_.emplace(name, true);
     return nullptr;
@@ -174,7 +174,7 @@ const TexturePtr& TextureCache::load(std::string_view name) {
   }
   if (!texture) {
     if (loggedMissing_.find(name) == loggedMissing_.end()) {
-      log("missing picture: %s", key.c_str());
+      logWarning("missing picture: %s", key.c_str());
       loggedMissing_.emplace(key, true);
     }
     texture = placeholder_;

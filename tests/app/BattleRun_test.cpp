@@ -179,7 +179,9 @@ TEST_F(BattleRunTest, AFirstBattleAgainstTheEmbeddedServerEndsWithThePrizeItsPla
 
   // The player's key reached the server, which bound the player's ID to it, and never went into
   // a log.
-  EXPECT_NE(stderrText.find("bound to its key"), std::string::npos);
+  EXPECT_NE(log.find("tindarels-server: player " + std::string(records::fieldText(me.userID)) +
+                     ": bound to its key"),
+            std::string::npos);
   const std::string key = readFile(dataDir() + "player.key");
   ASSERT_EQ(key.size(), 33u);
   EXPECT_EQ(log.find(key.substr(0, 32)), std::string::npos);

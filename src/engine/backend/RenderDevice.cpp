@@ -201,7 +201,7 @@ const Texture* RenderDevice::scaledCopy(const Texture& texture, const SDL_Rect& 
 
 TexturePtr RenderDevice::createTarget(int width, int height, std::string name) {
   if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
-    log("render texture: refused size %d x %d", width, height);
+    logWarning("render texture: refused size %d x %d", width, height);
     return nullptr;
   }
   SDL_Texture* handle = SDL_CreateTexture(life_->renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -250,7 +250,7 @@ bool RenderDevice::finite(std::span<const float> values) {
   for (const float v : values) {
     if (std::isfinite(v)) continue;
     if (!loggedNotFinite_) {
-      log("drawing: a position, scale or rotation that is not a number; not drawn");
+      logWarning("drawing: a position, scale or rotation that is not a number; not drawn");
       loggedNotFinite_ = true;
     }
     return false;
@@ -325,7 +325,8 @@ void RenderDevice::drawQuad(const Texture& texture, const SDL_Rect& source, cons
     }
     // Pixels without an alpha channel drawn at full opacity are copied: the
     // same pixels, without the per-pixel blend.
-    const bool copy = drawn->opaque() && style.modulate.a == 255 && style.blend == BlendMode::Normal;
+    const bool copy =
+        drawn->opaque() && style.modulate.a == 255 && style.blend == BlendMode::Normal;
     SDL_SetTextureBlendMode(handle, copy ? SDL_BLENDMODE_NONE : toSdl(style.blend));
     SDL_SetTextureColorMod(handle, style.modulate.r, style.modulate.g, style.modulate.b);
     SDL_SetTextureAlphaMod(handle, style.modulate.a);
@@ -442,8 +443,8 @@ const Texture* RenderDevice::turnsOf(const Texture& picture, int& cell) {
   // corners are transparent, and a copy costs by the pixel.
   auto parts = std::make_unique<SDL_Rect[]>(kTurnSteps);
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  const bool read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                         pixels.data(), w * 4) == 0;
+  const bool read =
+      SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0;
   for (int i = 0; i < kTurnSteps; ++i) {
     const int x0 = (i % kColumns) * cell, y0 = (i / kColumns) * cell;
     int left = cell, top = cell, right = -1, bottom = -1;
