@@ -194,8 +194,10 @@ status=0
 for pid in "${run_pids[@]}"; do wait "$pid" || true; done
 for run in "${runs[@]}"; do
   if [ "$(cat "$work/$run/exit" 2>/dev/null)" != 0 ]; then
-    echo "contact-sheet: the run of $run failed; the end of its log:" >&2
+    # The terminal holds warnings and errors only; the log file holds what the game did too.
+    echo "contact-sheet: the run of $run failed; its warnings and the end of its log:" >&2
     tail -5 "$work/$run/run.log" >&2
+    tail -15 "$work/$run/tindarels.log" >&2 2>/dev/null || true
     status=1
   fi
 done

@@ -29,19 +29,19 @@ std::string Advertising::fromFolder(std::string_view name, const std::string& bu
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec) {
-    logLine("advertising: %s: %s; serving the built-in file", path.c_str(), ec.message().c_str());
+    logFault("advertising: %s: %s; serving the built-in file", path.c_str(), ec.message().c_str());
     return builtIn;
   }
   if (size > kMaxFileBytes) {
-    logLine("advertising: %s is larger than %zu bytes; serving the built-in file", path.c_str(),
-            kMaxFileBytes);
+    logFault("advertising: %s is larger than %zu bytes; serving the built-in file", path.c_str(),
+             kMaxFileBytes);
     return builtIn;
   }
   std::ifstream in(path, std::ios::binary);
   std::string bytes;
   if (in.is_open()) bytes.assign(std::istreambuf_iterator<char>(in), {});
   if (!in.is_open() || in.bad()) {
-    logLine("advertising: cannot read %s; serving the built-in file", path.c_str());
+    logFault("advertising: cannot read %s; serving the built-in file", path.c_str());
     return builtIn;
   }
   return bytes;

@@ -284,7 +284,7 @@ bool BufferedHttpServer::process_and_close_socket(socket_t sock) {
       return true;
     }
   }
-  logLine("%zu connections open: a new one is closed at once", limits_.maxConnections);
+  logFault("%zu connections open: a new one is closed at once", limits_.maxConnections);
   ::close(sock);
   return false;
 }
@@ -325,7 +325,7 @@ void BufferedHttpServer::pollLoop() {
       soonest = std::min(soonest, c->deadline);
     }
     if (::poll(fds.data(), fds.size(), millisecondsUntil(soonest)) < 0 && errno != EINTR) {
-      logLine("connection poll failed: %s", std::strerror(errno));
+      logFault("connection poll failed: %s", std::strerror(errno));
     }
     if (fds[0].revents != 0) {
       std::uint64_t count = 0;

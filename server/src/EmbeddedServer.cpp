@@ -57,7 +57,7 @@ std::string EmbeddedServer::failure() const {
 }
 
 void EmbeddedServer::fail(std::string why) {
-  logLine("embedded server: %s", why.c_str());
+  logFault("embedded server: %s", why.c_str());
   {
     std::lock_guard lock(mutex_);
     failure_ = std::move(why);
@@ -77,7 +77,8 @@ void EmbeddedServer::serve() {
     }
   }
   std::string error;
-  std::unique_ptr<GameStore> store = GameStore::open(options_.databasePath, error, options_.clock, options_.bots);
+  std::unique_ptr<GameStore> store =
+      GameStore::open(options_.databasePath, error, options_.clock, options_.bots);
   if (!store) {
     fail("cannot open the database " + options_.databasePath + ": " + error);
     done_ = true;

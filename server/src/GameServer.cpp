@@ -136,7 +136,7 @@ std::optional<int> GameServer::bind(const std::string& address, int port) {
   } else if (http_->bind_to_port(address, port)) {
     bound = port;
   }
-  if (bound && !http_->widenListenBacklog()) logLine("cannot widen the listen backlog");
+  if (bound && !http_->widenListenBacklog()) logFault("cannot widen the listen backlog");
   return bound;
 }
 
@@ -161,7 +161,7 @@ void GameServer::addRoutes() {
   http.set_write_timeout(5, 0);
   // The query is left out: it carries the player key.
   http.set_logger([](const Request& req, const Response& res) {
-    logLine("%s %s -> %d", loggable(req.method).c_str(), loggable(req.path).c_str(), res.status);
+    logRequest("%s %s -> %d", loggable(req.method).c_str(), loggable(req.path).c_str(), res.status);
   });
   http.set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
     // Our own refusals carry their reason already; the library's (unknown path, method)
@@ -171,7 +171,7 @@ void GameServer::addRoutes() {
     return httplib::Server::HandlerResponse::Handled;
   }));
   http.set_exception_handler([](const Request& req, Response& res, std::exception_ptr) {
-    logLine("%s %s: the handler failed", loggable(req.method).c_str(), loggable(req.path).c_str());
+    logFault("%s %s: the handler failed", loggable(req.method).c_str(), loggable(req.path).c_str());
     refuse(res, 500, "the server failed on this request");
   });
 

@@ -92,14 +92,14 @@ PgResult PgConnection::exec(const char* sql,
   PGresult* result = PQexecParams(conn_, sql, static_cast<int>(values.size()), nullptr,
                                   values.data(), nullptr, nullptr, 0);
   const PgStatus status = statusOf(conn_, result);
-  if (status == PgStatus::Failed) logLine("database: %s", PQerrorMessage(conn_));
+  if (status == PgStatus::Failed) logFault("database: %s", PQerrorMessage(conn_));
   return PgResult(result, status);
 }
 
 PgResult PgConnection::script(const char* sql) {
   PGresult* result = PQexec(conn_, sql);
   const PgStatus status = statusOf(conn_, result);
-  if (status == PgStatus::Failed) logLine("database: %s", PQerrorMessage(conn_));
+  if (status == PgStatus::Failed) logFault("database: %s", PQerrorMessage(conn_));
   return PgResult(result, status);
 }
 

@@ -28,7 +28,7 @@ Database::~Database() {
 bool Database::execute(const char* sql) {
   char* message = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-  logLine("database: %s", message ? message : sqlite3_errmsg(db_));
+  logFault("database: %s", message ? message : sqlite3_errmsg(db_));
   sqlite3_free(message);
   return false;
 }
@@ -50,7 +50,7 @@ Statement::Statement(Database& db, std::string_view sql) : db_(db) {
   ok_ = sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_,
                            nullptr) == SQLITE_OK &&
         stmt_ != nullptr;
-  if (!ok_) logLine("database: cannot prepare a statement: %s", db.lastError().c_str());
+  if (!ok_) logFault("database: cannot prepare a statement: %s", db.lastError().c_str());
 }
 
 Statement::~Statement() {
@@ -59,7 +59,7 @@ Statement::~Statement() {
 
 Statement& Statement::bind(int index, std::int64_t value) {
   if (ok_ && sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) {
-    logLine("database: cannot bind parameter %d: %s", index, db_.lastError().c_str());
+    logFault("database: cannot bind parameter %d: %s", index, db_.lastError().c_str());
     ok_ = false;
   }
   return *this;
@@ -69,7 +69,7 @@ Statement& Statement::bind(int index, std::string_view text) {
   if (ok_ && (text.size() > INT_MAX ||
               sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
                                 SQLITE_TRANSIENT) != SQLITE_OK)) {
-    logLine("database: cannot bind parameter %d: %s", index, db_.lastError().c_str());
+    logFault("database: cannot bind parameter %d: %s", index, db_.lastError().c_str());
     ok_ = false;
   }
   return *this;
@@ -83,7 +83,7 @@ Statement::Step Statement::step() {
     case SQLITE_DONE:
       return Step::Done;
     default:
-      logLine("database: %s", db_.lastError().c_str());
+      logFault("database: %s", db_.lastError().c_str());
       ok_ = false;
       return Step::Error;
   }

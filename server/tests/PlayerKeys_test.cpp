@@ -182,7 +182,7 @@ TEST_F(PlayerKeyServerTest, AMalformedKeyIsA400OnEveryEndpoint) {
 TEST_F(PlayerKeyServerTest, AKeyIsNeverLoggedNorStoredAsItIs) {
   std::mutex mutex;
   std::string log;
-  gameserver::setLogSink([&](const std::string& line) {
+  gameserver::setLogSink([&](gameserver::LogKind, const std::string& line) {
     std::lock_guard lock(mutex);
     log += line + "\n";
   });

@@ -32,8 +32,8 @@ DataFolderLock::DataFolderLock(const std::string& dataDir) {
   // A read-only folder: a lock file already there still takes the lock.
   if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd_ < 0) {
-    engine::log("game: cannot open the lock file %s (%s); running without it", path.c_str(),
-                errnoText(errno).c_str());
+    engine::logWarning("game: cannot open the lock file %s (%s); running without it", path.c_str(),
+                       errnoText(errno).c_str());
     return;
   }
   while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -42,8 +42,8 @@ DataFolderLock::DataFolderLock(const std::string& dataDir) {
     if (error == EWOULDBLOCK) {
       outcome_ = Outcome::InUse;
     } else {
-      engine::log("game: cannot lock %s (%s); running without the lock", path.c_str(),
-                  errnoText(error).c_str());
+      engine::logWarning("game: cannot lock %s (%s); running without the lock", path.c_str(),
+                         errnoText(error).c_str());
     }
     ::close(fd_);
     fd_ = -1;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "EmbeddedServer.h"
+#include "ServerLog.h"
 #include "engine/Clock.h"
 #include "engine/io/HttpClient.h"
 #include "engine/io/Log.h"
@@ -24,10 +25,28 @@ EmbeddedGameServer::EmbeddedGameServer(Settings& live, const std::string& dataDi
   options.databasePath = dataDir + std::string(kEmbeddedDatabaseFileName);
   options.bots.enabled = live.bots;
   options.clock = [&clock] { return static_cast<std::int64_t>(std::floor(clock.now())); };
+  gameserver::setLogSink([](gameserver::LogKind kind, const std::string& line) {
+    switch (kind) {
+      case gameserver::LogKind::Request:
+        engine::logTrace("tindarels-server: %s", line.c_str());
+        break;
+      case gameserver::LogKind::Event:
+        engine::log("tindarels-server: %s", line.c_str());
+        break;
+      case gameserver::LogKind::Fault:
+        engine::logWarning("tindarels-server: %s", line.c_str());
+        break;
+    }
+  });
   server_ = std::make_unique<gameserver::EmbeddedServer>(std::move(options));
 }
 
-EmbeddedGameServer::~EmbeddedGameServer() = default;
+EmbeddedGameServer::~EmbeddedGameServer() {
+  if (!server_) return;
+  // Stopped first, so that no line of its threads reaches the log after the sink is gone.
+  server_.reset();
+  gameserver::setLogSink({});
+}
 
 void EmbeddedGameServer::start(engine::HttpClient& http) {
   if (!server_) return;
@@ -52,8 +71,8 @@ void EmbeddedGameServer::poll(engine::HttpClient& http) {
     case State::Stopped: {
       settled_ = true;
       const std::string why = server_->failure();
-      engine::log("game: the embedded game server cannot start (%s); its requests fail",
-                  why.c_str());
+      engine::logError("game: the embedded game server cannot start (%s); its requests fail",
+                       why.c_str());
       http.abandonBaseAddress("the embedded game server did not start: " + why);
       break;
     }

@@ -35,7 +35,9 @@ inline constexpr std::string_view kEmbeddedDatabaseFileName = "tindarels-server.
 class EmbeddedGameServer {
  public:
   // `live` is the settings object the scenes read; it must outlive this. `clock` is read from the
-  // server's threads and must outlive this too. Nothing starts here.
+  // server's threads and must outlive this too. Nothing starts here. While it lives, the server's
+  // log lines go into the game's log ("tindarels-server: ..."): a line per request as trace, its
+  // events as info, its faults as warnings.
   EmbeddedGameServer(Settings& live, const std::string& dataDir, const engine::Clock& clock);
   ~EmbeddedGameServer();
   EmbeddedGameServer(const EmbeddedGameServer&) = delete;

@@ -62,7 +62,7 @@ class ScriptPlayer {
     bool ok = true;
     for (const std::string& path : shots_) {
       if (!director_.saveScreenshot(path)) {
-        engine::log("script: cannot write the screenshot %s", path.c_str());
+        engine::logError("script: cannot write the screenshot %s", path.c_str());
         ok = false;
       }
     }
@@ -109,7 +109,7 @@ class ScriptPlayer {
         if (clock_) {
           clock_->advance(ev.number);
         } else {
-          engine::log("script: advance needs --clock; line %d ignored", ev.line);
+          engine::logWarning("script: advance needs --clock; line %d ignored", ev.line);
         }
         break;
       case ScriptAction::Purchase:
@@ -162,8 +162,9 @@ void settle(engine::HttpClient& http, EmbeddedGameServer& embedded, std::chrono:
     http.poll();
     if (http.pending() == 0) return;
     if (Steady::now() >= deadline || g_stopSignal.load() != 0) {
-      engine::log("script: settle on line %d: %zu requests still pending after %.1f s; going on",
-                  line, http.pending(), std::chrono::duration<double>(bound).count());
+      engine::logWarning(
+          "script: settle on line %d: %zu requests still pending after %.1f s; going on", line,
+          http.pending(), std::chrono::duration<double>(bound).count());
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -173,6 +174,9 @@ void settle(engine::HttpClient& http, EmbeddedGameServer& embedded, std::chrono:
 }  // namespace
 
 int runGame(const Settings& settings) {
+  const LogThresholds logLevels = logThresholdsOf(settings);
+  engine::setStderrLogLevel(logLevels.terminal);
+  engine::setFileLogLevel(logLevels.file);
   std::error_code ec;
   std::filesystem::create_directories(settings.dataDir, ec);
   engine::LogFile logFile(settings.logFile);
@@ -184,8 +188,7 @@ int runGame(const Settings& settings) {
   if (!settings.script.empty()) {
     script = loadScript(settings.script);
     if (script.error) {
-      engine::log("script: %s", script.error->c_str());
-      std::fprintf(stderr, "%s\n", script.error->c_str());
+      engine::logError("script: %s", script.error->c_str());
       return 2;
     }
   }
@@ -242,17 +245,17 @@ int runGame(const Settings& settings) {
   ServicesScope services(Services{audio, http, host, live, playerKey});
   // Before the replies of the frame: an embedded server that has come up gets the held requests.
   director.addFrameHook([&http, &embedded] { embedded.poll(http); });
-  director.addFrameHook([&http, &ledger, &director, dir = director.writablePath(),
-                         frame = 0]() mutable {
-    ledger.tick(director.clock().now());
-    http.poll();
-    // A paid pack whose credit could not be saved is tried again every 5 s.
-    if (++frame == 300) {
-      frame = 0;
-      creditPendingPurchases(dir);
-    }
-    showQueuedMessageBoxes();
-  });
+  director.addFrameHook(
+      [&http, &ledger, &director, dir = director.writablePath(), frame = 0]() mutable {
+        ledger.tick(director.clock().now());
+        http.poll();
+        // A paid pack whose credit could not be saved is tried again every 5 s.
+        if (++frame == 300) {
+          frame = 0;
+          creditPendingPurchases(dir);
+        }
+        showQueuedMessageBoxes();
+      });
   SaveFailureNotice saveFailureNotice;
   director.addFrameHook([&saveFailureNotice] { saveFailureNotice.poll(); });
 
@@ -270,7 +273,7 @@ int runGame(const Settings& settings) {
   // for the server that serves the picture.
   if (first == SceneId::MoreGame) embedded.awaitStart(http, httpSettingsOf(settings).totalTimeout);
   if (!delegate.applicationDidFinishLaunching(first)) {
-    engine::log("game: the first scene could not be built");
+    engine::logError("game: the first scene could not be built");
     return 1;
   }
 
@@ -315,7 +318,7 @@ int runGame(const Settings& settings) {
   }
 
   if (!settings.screenshot.empty() && !director.saveScreenshot(settings.screenshot)) {
-    engine::log("game: cannot write the screenshot %s", settings.screenshot.c_str());
+    engine::logError("game: cannot write the screenshot %s", settings.screenshot.c_str());
     status = 1;
   }
   // Every way out is a save point: what the scenes hold reaches the files first.

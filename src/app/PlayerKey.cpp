@@ -30,7 +30,7 @@ bool fillRandom(std::array<std::uint8_t, kKeyBytes>& bytes) {
     const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      engine::log("game: no random bytes for the player key: %s", errnoText(errno).c_str());
+      engine::logWarning("game: no random bytes for the player key: %s", errnoText(errno).c_str());
       return false;
     }
     got += static_cast<std::size_t>(n);
@@ -54,7 +54,7 @@ bool saveKey(const std::string& dataDir, const std::string& path, const std::str
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
                         S_IRUSR | S_IWUSR);
   if (fd < 0) {
-    engine::log("game: cannot create %s: %s", temporary.c_str(), errnoText(errno).c_str());
+    engine::logWarning("game: cannot create %s: %s", temporary.c_str(), errnoText(errno).c_str());
     return false;
   }
   // A temporary file left by an earlier run keeps its mode through O_TRUNC.
@@ -70,7 +70,7 @@ bool saveKey(const std::string& dataDir, const std::string& path, const std::str
   }
   if (!ok) {
     ::unlink(temporary.c_str());
-    engine::log("game: cannot save %s: %s", path.c_str(), errnoText(error).c_str());
+    engine::logWarning("game: cannot save %s: %s", path.c_str(), errnoText(error).c_str());
     return false;
   }
   const int dir =
@@ -112,8 +112,8 @@ std::optional<std::string> loadOrCreatePlayerKey(const std::string& dataDir) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return makeKey(dataDir, path);
-    engine::log("game: cannot read %s (%s); no player key is sent and the file is kept",
-                path.c_str(), errnoText(errno).c_str());
+    engine::logWarning("game: cannot read %s (%s); no player key is sent and the file is kept",
+                       path.c_str(), errnoText(errno).c_str());
     return std::nullopt;
   }
   std::string text(kReadLimit, '\0');
@@ -130,7 +130,8 @@ std::optional<std::string> loadOrCreatePlayerKey(const std::string& dataDir) {
   text.resize(got);
   if (!text.empty() && text.back() == '\n') text.pop_back();
   if (readFailed || !isPlayerKey(text)) {
-    engine::log("game: %s is damaged; no player key is sent and the file is kept", path.c_str());
+    engine::logWarning("game: %s is damaged; no player key is sent and the file is kept",
+                       path.c_str());
     return std::nullopt;
   }
   return text;

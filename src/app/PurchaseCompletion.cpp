@@ -64,8 +64,8 @@ bool creditToFile(const std::vector<int>& packs, const std::string& writableDir)
         info.gold = addSaturated(info.gold, pack.gold);
         info.coin = addSaturated(info.coin, pack.coins);
       } else {
-        engine::log("purchase: pack %d is none of the packs 0..%zu; nothing credited", value,
-                    kPacks.size() - 1);
+        engine::logWarning("purchase: pack %d is none of the packs 0..%zu; nothing credited", value,
+                           kPacks.size() - 1);
       }
       engine::log("MyInfos.gold=%d", info.gold);
     }
@@ -91,7 +91,7 @@ bool creditToFile(const std::vector<int>& packs, const std::string& writableDir)
 bool creditLocked(std::vector<int> packs, const std::string& writableDir) {
   packs.insert(packs.begin(), pendingPacks.begin(), pendingPacks.end());
   if (!creditToFile(packs, writableDir)) {
-    engine::log(
+    engine::logWarning(
         "purchase: %zu paid pack(s) not credited: the record file in %s cannot be "
         "read or written; kept to credit later",
         packs.size(), writableDir.c_str());

@@ -39,8 +39,8 @@ bool sceneExists(SceneId id) {
 
 std::shared_ptr<engine::Scene> makeScene(SceneId id) {
   if (!sceneBuilt(id)) {
-    engine::log("scene %.*s is not part of this build", static_cast<int>(sceneName(id).size()),
-                sceneName(id).data());
+    engine::logWarning("scene %.*s is not part of this build",
+                       static_cast<int>(sceneName(id).size()), sceneName(id).data());
     return nullptr;
   }
   // What the scene's creation changes (a first start's record) is journaled as its own.
@@ -57,8 +57,9 @@ bool changeScene(const SceneChange& change) {
   if (director && director->hasPendingScene()) {
     // The scene asked for its next one already: a second request in the same frame would
     // override it (or run its saves over what the next scene has read).
-    engine::log("scene change to %.*s refused: a change of scene is already on its way",
-                static_cast<int>(sceneName(change.target).size()), sceneName(change.target).data());
+    engine::logWarning("scene change to %.*s refused: a change of scene is already on its way",
+                       static_cast<int>(sceneName(change.target).size()),
+                       sceneName(change.target).data());
     return false;
   }
   playEffect(change.effectOn, change.sound);

@@ -24,7 +24,7 @@ std::chrono::milliseconds timeoutOf(double seconds) {
 
 Services& services() {
   if (!installed) {
-    engine::log("app: a scene asked for the game's services before the game installed them");
+    engine::logError("app: a scene asked for the game's services before the game installed them");
     std::abort();
   }
   return *installed;
@@ -39,6 +39,13 @@ engine::HttpSettings httpSettingsOf(const Settings& settings) {
   http.connectTimeout = timeoutOf(settings.httpConnectTimeout);
   http.totalTimeout = timeoutOf(settings.httpTotalTimeout);
   return http;
+}
+
+LogThresholds logThresholdsOf(const Settings& settings) {
+  LogThresholds levels;
+  levels.file = engine::logLevelByName(settings.logLevel).value_or(engine::LogLevel::Info);
+  if (settings.verbose) levels.terminal = levels.file = engine::LogLevel::Trace;
+  return levels;
 }
 
 ServicesScope::ServicesScope(Services services) : services_(services), previous_(installed) {

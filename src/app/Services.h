@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/Settings.h"
+#include "engine/io/Log.h"
 
 namespace engine {
 class Audio;
@@ -36,6 +37,13 @@ bool hasServices();
 
 // The HTTP client's timeouts as the settings give them.
 engine::HttpSettings httpSettingsOf(const Settings& settings);
+
+// The lowest log level the terminal and the log file take, as the settings give them.
+struct LogThresholds {
+  engine::LogLevel terminal = engine::LogLevel::Warning;
+  engine::LogLevel file = engine::LogLevel::Info;
+};
+LogThresholds logThresholdsOf(const Settings& settings);
 
 class ServicesScope {
  public:

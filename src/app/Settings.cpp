@@ -60,6 +60,14 @@ SettingsResult parseSettings(int argc, const char* const* argv) {
       "--data-dir", s.dataDir,
       "Writable folder for saves, screenshots and the log (default " + defaultDataDir() + ")");
   cli.add_option("--log", s.logFile, "Log file (default DATA_DIR/tindarels.log)");
+  cli.add_option("--log-level", s.logLevel,
+                 "Lowest level the log file takes: trace (every frame's lines too), info, "
+                 "warning or error")
+      ->check(CLI::IsMember({"trace", "info", "warning", "error"}))
+      ->capture_default_str();
+  cli.add_flag("--verbose", s.verbose,
+               "Every log line on the terminal, trace included (and in the log file); otherwise "
+               "the terminal shows warnings and errors only");
   cli.add_option("--window-scale", s.windowScale, "Window size as a fraction of 720 x 1280")
       ->check(CLI::Range(0.1, 4.0))
       ->capture_default_str();

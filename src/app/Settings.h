@@ -25,6 +25,11 @@ struct Settings {
   // The writable directory: record files, screenshots, the log file. Ends with '/'.
   std::string dataDir;
   std::string logFile;  // default: dataDir + "tindarels.log"
+  // The lowest level the log file takes: "trace", "info", "warning" or "error" (engine/io/Log.h).
+  std::string logLevel = "info";
+  // Every line on the terminal, trace included, and in the log file (whatever logLevel says);
+  // otherwise the terminal shows warnings and errors only.
+  bool verbose = false;
   double windowScale = 0.75;
   bool mute = false;
   // Simulated opponents fill the battles of the server inside the game (not a server at a URL).

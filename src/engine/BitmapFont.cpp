@@ -107,8 +107,8 @@ std::optional<BitmapFontData> parseBitmapFont(std::string_view text, std::string
   bool sawCommon = false;
   int lineNo = 0;
   auto bad = [&](const char* what) {
-    log("bitmap font %.*s: line %d: %s", static_cast<int>(fileName.size()), fileName.data(), lineNo,
-        what);
+    logWarning("bitmap font %.*s: line %d: %s", static_cast<int>(fileName.size()), fileName.data(),
+               lineNo, what);
   };
   while (!text.empty()) {
     const std::size_t nl = text.find('\n');
@@ -194,8 +194,8 @@ std::optional<BitmapFontData> parseBitmapFont(std::string_view text, std::string
   }
   if (!sawCommon || data.lineHeight <= 0 || data.lineHeight > kMaxGlyphExtent ||
       data.pageFiles.empty() || data.glyphs.empty()) {
-    log("bitmap font %.*s: not a usable BMFont text file", static_cast<int>(fileName.size()),
-        fileName.data());
+    logWarning("bitmap font %.*s: not a usable BMFont text file", static_cast<int>(fileName.size()),
+               fileName.data());
     return std::nullopt;
   }
   return data;

@@ -70,7 +70,7 @@ Director::Director(std::unique_ptr<Backend> backend, DirectorSettings settings,
   std::filesystem::create_directories(writableDir_, ec);
   if (ec)
     logWarning("director: cannot create the writable directory %s: %s", writableDir_.c_str(),
-        ec.message().c_str());
+               ec.message().c_str());
   textures_ = std::make_unique<TextureCache>(backend_->device(), settings_.assetsDir);
   text_ = std::make_unique<TextSystem>(backend_->device(), *textures_, settings_.assetsDir,
                                        settings_.systemFontDir, settings_.textCacheCapacity);
@@ -113,7 +113,7 @@ void Director::setRecorder(Recorder* recorder) {
 
 void Director::runWithScene(std::shared_ptr<Scene> scene) {
   if (!scene) {
-    log("director: runWithScene without a scene ignored");
+    logWarning("director: runWithScene without a scene ignored");
     return;
   }
   if (running_ || pending_) {
@@ -129,13 +129,13 @@ void Director::replaceScene(std::shared_ptr<Scene> scene) {
 
 void Director::replaceScene(std::shared_ptr<Scene> scene, float fadeSeconds) {
   if (!scene) {
-    log("director: replaceScene without a scene ignored");
+    logWarning("director: replaceScene without a scene ignored");
     return;
   }
   if (!std::isfinite(fadeSeconds)) {
     // A fade that never ends would leave the game dark and deaf for good.
-    log("director: a fade of %f seconds is no fade; the scene is replaced at once",
-        static_cast<double>(fadeSeconds));
+    logWarning("director: a fade of %f seconds is no fade; the scene is replaced at once",
+               static_cast<double>(fadeSeconds));
     fadeSeconds = 0.f;
   }
   if (pending_) pending_->scene->cleanup();  // asked twice in a frame: the last one wins
@@ -173,7 +173,7 @@ void Director::applyPending() {
   if (fade_) finishFade();  // a change during a fade completes that fade first
   if (next.scene == running_) {
     // Retiring it would stop every schedule and action of the scene on screen.
-    log("director: the scene on screen cannot replace itself; ignored");
+    logWarning("director: the scene on screen cannot replace itself; ignored");
     return;
   }
   cancelTouch();
@@ -424,7 +424,7 @@ void Director::deliverTouch(const InputEvent& e) {
   if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) {
     // Not a point at all: a touch does not begin or move there; an end
     // there ends the touch where it last was.
-    log("touch at a point that is not a number ignored");
+    logWarning("touch at a point that is not a number ignored");
     if (e.type == Type::TouchBegan || e.type == Type::TouchMoved || !touch_) return;
     InputEvent at = e;
     at.position = touch_->touch.location;

@@ -49,7 +49,7 @@ void EditBox::setFont(std::string_view font, float size) {
   if (std::isfinite(size) && size > 0.f) {
     fontSize_ = size;
   } else {
-    log("edit box: font size %f refused; keeping %f", size, fontSize_);
+    logWarning("edit box: font size %f refused; keeping %f", size, fontSize_);
   }
 }
 

@@ -74,7 +74,7 @@ Vec2 TableView::cellOrigin(int index) const {
 
 void TableView::reloadData() {
   if (laying_) {
-    log("list: reloadData while a cell is being made is ignored");
+    logWarning("list: reloadData while a cell is being made is ignored");
     return;
   }
   unhighlight();
@@ -84,7 +84,7 @@ void TableView::reloadData() {
 
   int count = dataSource_ ? dataSource_->cellCount(*this) : 0;
   if (count < 0 || count > kMaxCells) {
-    log("list: cell count %d refused; showing %d", count, count < 0 ? 0 : kMaxCells);
+    logWarning("list: cell count %d refused; showing %d", count, count < 0 ? 0 : kMaxCells);
     count = std::clamp(count, 0, kMaxCells);
   }
   sizes_.clear();
@@ -101,7 +101,7 @@ void TableView::reloadData() {
     s = {safe(s.width), safe(s.height)};
     sizes_.push_back(s);
   }
-  if (badSize) log("list: cell sizes that are negative or not numbers take no room");
+  if (badSize) logWarning("list: cell sizes that are negative or not numbers take no room");
   measure();
   offset_ = std::clamp(offset_, 0.f, maxScrollOffset());
   layoutCells();
@@ -151,11 +151,11 @@ void TableView::layoutCells() {
     if (cellAtIndex(i) || (size.width <= 0.f || size.height <= 0.f)) continue;
     std::shared_ptr<TableViewCell> cell = dataSource_->cellAt(*this, i);
     if (!cell) {
-      log("list: no cell for index %d", i);
+      logWarning("list: no cell for index %d", i);
       continue;
     }
     if (cell->parent()) {
-      log("list: the cell for index %d is already shown elsewhere; left out", i);
+      logWarning("list: the cell for index %d is already shown elsewhere; left out", i);
       continue;
     }
     // Handed back without dequeueCell: it must not be handed out twice.

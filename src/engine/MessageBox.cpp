@@ -32,7 +32,7 @@ constexpr Color3B kHintColor{20, 90, 200};
 
 bool MessageBoxQueue::push(std::string_view message, std::string_view title) {
   if (boxes_.size() >= kMaxPending) {
-    log("message box: %zu already waiting; this one is not shown", boxes_.size());
+    logWarning("message box: %zu already waiting; this one is not shown", boxes_.size());
     return false;
   }
   boxes_.push_back({utf8::sanitize(title), utf8::sanitize(message)});

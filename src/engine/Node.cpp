@@ -40,16 +40,16 @@ void Node::insertSorted(NodePtr child) {
 
 void Node::addChild(NodePtr child, int z, int tag) {
   if (!child) {
-    log("node: addChild with no child ignored");
+    logWarning("node: addChild with no child ignored");
     return;
   }
   if (child->parent_) {
-    log("node: addChild of a node that already has a parent ignored");
+    logWarning("node: addChild of a node that already has a parent ignored");
     return;
   }
   for (Node* n = this; n; n = n->parent_) {
     if (n == child.get()) {
-      log("node: addChild would make a cycle; ignored");
+      logWarning("node: addChild would make a cycle; ignored");
       return;
     }
   }

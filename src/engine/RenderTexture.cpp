@@ -16,7 +16,7 @@ RenderTexture::RenderTexture() {
 std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height) {
   Director* director = Director::current();
   if (!director) {
-    log("render texture: no director");
+    logWarning("render texture: no director");
     return nullptr;
   }
   char name[48];

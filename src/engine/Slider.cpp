@@ -40,11 +40,12 @@ std::shared_ptr<Slider> Slider::create(std::string_view track, std::string_view 
 
 void Slider::setRange(float minimum, float maximum) {
   if (!std::isfinite(minimum) || !std::isfinite(maximum)) {
-    log("slider: range %f..%f ignored", minimum, maximum);
+    logWarning("slider: range %f..%f ignored", minimum, maximum);
     return;
   }
   if (minimum > maximum) {
-    log("slider: minimum %f above maximum %f; the range is %f alone", minimum, maximum, minimum);
+    logWarning("slider: minimum %f above maximum %f; the range is %f alone", minimum, maximum,
+               minimum);
     maximum = minimum;
   }
   minimum_ = minimum;
@@ -54,7 +55,7 @@ void Slider::setRange(float minimum, float maximum) {
 
 void Slider::setValue(float value) {
   if (std::isnan(value)) {
-    log("slider: value that is not a number ignored");
+    logWarning("slider: value that is not a number ignored");
     return;
   }
   value_ = std::clamp(value, minimum_, maximum_);

@@ -15,8 +15,8 @@ std::shared_ptr<Sprite> Sprite::create(std::string_view picture) {
   auto sprite = std::make_shared<Sprite>();
   Director* director = Director::current();
   if (!director) {
-    log("sprite %.*s: no director, nothing to load with", static_cast<int>(picture.size()),
-        picture.data());
+    logWarning("sprite %.*s: no director, nothing to load with", static_cast<int>(picture.size()),
+               picture.data());
     return sprite;
   }
   TexturePtr texture = director->textureCache().addImage(picture);

@@ -110,7 +110,7 @@ TextSystem::TextSystem(RenderDevice& device, TextureCache& textures, std::string
       capacity_(std::max<std::size_t>(capacity, 1)) {
   if (!systemFontDir_.empty() && systemFontDir_.back() != '/') systemFontDir_ += '/';
   ttfReady_ = TTF_Init() == 0;
-  if (!ttfReady_) log("text: the font engine failed to start: %s", TTF_GetError());
+  if (!ttfReady_) logError("text: the font engine failed to start: %s", TTF_GetError());
 }
 
 TextSystem::~TextSystem() {
@@ -125,8 +125,8 @@ TextSystem::~TextSystem() {
 std::string TextSystem::resolveFont(std::string_view font) {
   auto logOnce = [&](const char* what) {
     if (loggedFonts_.find(font) != loggedFonts_.end()) return;
-    log("font %.*s: %s, using %.*s", static_cast<int>(font.size()), font.data(), what,
-        static_cast<int>(kDefaultFontFile.size()), kDefaultFontFile.data());
+    logWarning("font %.*s: %s, using %.*s", static_cast<int>(font.size()), font.data(), what,
+               static_cast<int>(kDefaultFontFile.size()), kDefaultFontFile.data());
     loggedFonts_.emplace(std::string(font), true);
   };
   if (isFontFileName(font)) {
@@ -160,8 +160,8 @@ TextSystem::Face& TextSystem::face(std::string_view font, int size) {
       // A damaged font file falls back like a missing one.
       const std::string fallback = systemFontDir_ + std::string(kDefaultFontFile);
       if (loggedFonts_.find(font) == loggedFonts_.end()) {
-        log("font %s: cannot open %s (%s), using %s", f->request.c_str(), path.c_str(),
-            TTF_GetError(), fallback.c_str());
+        logWarning("font %s: cannot open %s (%s), using %s", f->request.c_str(), path.c_str(),
+                   TTF_GetError(), fallback.c_str());
         loggedFonts_.emplace(f->request, true);
       }
       if (path != fallback) f->font = TTF_OpenFont(fallback.c_str(), size);
@@ -246,11 +246,11 @@ TextSystem::Rendered TextSystem::render(std::string_view font, float size, std::
     if (top != surface) SDL_FreeSurface(top);
     SDL_FreeSurface(surface);
     if (top != surface || shown.size() < text.size()) {
-      log("text: \"%.40s...\" (%zu bytes) cut to the %d x %d pixels a texture holds", shown.c_str(),
-          text.size(), kMaxTextExtent, kMaxTextExtent);
+      logWarning("text: \"%.40s...\" (%zu bytes) cut to the %d x %d pixels a texture holds",
+                 shown.c_str(), text.size(), kMaxTextExtent, kMaxTextExtent);
     }
   } else {
-    log("text: cannot render \"%.200s\": %s", shown.c_str(), TTF_GetError());
+    logWarning("text: cannot render \"%.200s\": %s", shown.c_str(), TTF_GetError());
   }
   // A text that cannot be rendered is remembered too: it is not tried (and
   // logged) again every frame.
@@ -268,7 +268,7 @@ const BitmapFont* TextSystem::bitmapFont(std::string_view fnt) {
   std::unique_ptr<BitmapFont> font;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    log("missing bitmap font: %s (drawn with a TTF font instead)", name.c_str());
+    logWarning("missing bitmap font: %s (drawn with a TTF font instead)", name.c_str());
   } else {
     std::ostringstream text;
     text << in.rdbuf();
@@ -283,7 +283,8 @@ const BitmapFont* TextSystem::bitmapFont(std::string_view fnt) {
       if (ok) {
         font = std::make_unique<BitmapFont>(name, std::move(*data), std::move(pages));
       } else {
-        log("bitmap font %s: page picture missing (drawn with a TTF font instead)", name.c_str());
+        logWarning("bitmap font %s: page picture missing (drawn with a TTF font instead)",
+                   name.c_str());
       }
     }
   }

@@ -207,7 +207,7 @@ const TexturePtr& TextureCache::load(std::string_view name) {
   }
   if (!texture) {
     if (loggedMissing_.find(name) == loggedMissing_.end()) {
-      log("missing picture: %s", key.c_str());
+      logWarning("missing picture: %s", key.c_str());
       loggedMissing_.emplace(key, true);
     }
     texture = placeholder_;

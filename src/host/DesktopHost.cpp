@@ -117,13 +117,13 @@ HostCall DesktopHost::doStartPurchase(int productIndex) {
 HostCall DesktopHost::doOpenUrl(std::string_view url) {
   std::optional<std::string> page = desktopPageFor(url);
   if (!page) {
-    engine::log("host: no desktop page for %.*s", static_cast<int>(url.size()), url.data());
+    engine::logWarning("host: no desktop page for %.*s", static_cast<int>(url.size()), url.data());
     return HostCall::NotProvided;
   }
   const std::optional<std::string> opener = findDesktopOpener();
   if (!opener) {
-    engine::log("host: no %.*s on PATH; showing %s", static_cast<int>(kOpenerName.size()),
-                kOpenerName.data(), page->c_str());
+    engine::logWarning("host: no %.*s on PATH; showing %s", static_cast<int>(kOpenerName.size()),
+                       kOpenerName.data(), page->c_str());
     engine::showMessageBox(*page, kNoOpenerTitle);
     return HostCall::Made;
   }
@@ -132,7 +132,7 @@ HostCall DesktopHost::doOpenUrl(std::string_view url) {
   pid_t pid = 0;
   const int failed = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
   if (failed != 0) {
-    engine::log("host: cannot start %s for %s", program.c_str(), page->c_str());
+    engine::logWarning("host: cannot start %s for %s", program.c_str(), page->c_str());
     engine::showMessageBox(*page, kNoOpenerTitle);
     return HostCall::Made;
   }

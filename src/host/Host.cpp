@@ -6,8 +6,8 @@ namespace host {
 
 HostCall Host::startPurchase(int productIndex) {
   if (productIndex < 0 || productIndex >= kProductCount) {
-    engine::log("host: purchase of product %d refused (products are 0..%d)", productIndex,
-                kProductCount - 1);
+    engine::logWarning("host: purchase of product %d refused (products are 0..%d)", productIndex,
+                       kProductCount - 1);
     return HostCall::Refused;
   }
   return doStartPurchase(productIndex);
@@ -15,7 +15,7 @@ HostCall Host::startPurchase(int productIndex) {
 
 HostCall Host::openUrl(std::string_view url) {
   if (url.empty()) {
-    engine::log("host: opening an empty URL refused");
+    engine::logWarning("host: opening an empty URL refused");
     return HostCall::Refused;
   }
   return doOpenUrl(url);
@@ -30,8 +30,8 @@ void Host::reportPurchase(int productIndex) {
   // A purchase the store says is complete was paid for: it reaches the game, which saves the
   // record and tells the player even when the index names none of the packs.
   if (productIndex < 0 || productIndex >= kProductCount) {
-    engine::log("host: completed purchase of unknown product %d reported to the game",
-                productIndex);
+    engine::logWarning("host: completed purchase of unknown product %d reported to the game",
+                       productIndex);
   }
   PurchaseListener listener;
   {
@@ -41,7 +41,7 @@ void Host::reportPurchase(int productIndex) {
   if (listener) {
     listener(productIndex);
   } else {
-    engine::log("host: completed purchase of product %d with no listener", productIndex);
+    engine::logWarning("host: completed purchase of product %d with no listener", productIndex);
   }
 }
 

@@ -1,7 +1,5 @@
 #include "net/CXLayerNetWork.h"
 
-#include <cstdio>
-
 #include "app/Services.h"
 #include "engine/MessageBox.h"
 #include "engine/io/Log.h"
@@ -12,13 +10,15 @@ namespace {
 constexpr const char* kRequestTag = "db response";
 
 // The player must see why the more-games screen stays empty.
-void showAlert(const char* text, const char* title) { engine::showMessageBox(text, title); }
+void showAlert(const char* text, const char* title) {
+  engine::showMessageBox(text, title);
+}
 
 }  // namespace
 
 std::shared_ptr<CXLayerNetWork> CXLayerNetWork::create() {
   if (!app::hasServices()) {
-    engine::log("CXLayerNetWork: the game's services are not installed");
+    engine::logWarning("CXLayerNetWork: the game's services are not installed");
     return nullptr;
   }
   app::Services& game = app::services();
@@ -44,12 +44,12 @@ void CXLayerNetWork::OnSendMessage(int code, int /*value*/, std::string_view /*t
 
 void CXLayerNetWork::SetMessage(int code) {
   if (code != kAdvertisingText) {
-    engine::log("CXLayerNetWork: message %d has no request; nothing sent", code);
+    engine::logWarning("CXLayerNetWork: message %d has no request; nothing sent", code);
     return;
   }
   engine::log("CXLayerNetWork::OnGetConnect: \n%s \n\n", textUrl_.c_str());
   if (client_ == nullptr) {
-    engine::log("CXLayerNetWork: no HTTP client; nothing sent");
+    engine::logWarning("CXLayerNetWork: no HTTP client; nothing sent");
     return;
   }
   engine::HttpRequest request;
@@ -64,11 +64,11 @@ void CXLayerNetWork::SetMessage(int code) {
 
 std::string CXLayerNetWork::GetResponseData(const engine::HttpResponse* response) {
   if (response == nullptr) {
-    engine::log("CXLayerNetWork: no response");
+    engine::logWarning("CXLayerNetWork: no response");
     return {};
   }
   if (!response->tag.empty()) engine::log("%s completed", response->tag.c_str());
-  std::printf("response code: %d \n", static_cast<int>(response->statusCode));
+  engine::log("response code: %d ", static_cast<int>(response->statusCode));
 
   const bool whole =
       response->succeeded && response->statusCode >= 200 && response->statusCode <= 299;
@@ -77,18 +77,15 @@ std::string CXLayerNetWork::GetResponseData(const engine::HttpResponse* response
                                   ? response->error
                                   : "HTTP status " + std::to_string(response->statusCode);
     engine::log("response failed");
-    engine::log("error buffer: %s", error.c_str());
+    engine::logWarning("error buffer: %s", error.c_str());
     showAlert("You need internet to play game one.", "Alert");
-    std::fflush(stdout);
     return {};
   }
   std::string body(response->body.begin(), response->body.end());
-  std::printf("Http Test, dump data:\n ");
-  // What a server sends reaches the terminal as text, never as control sequences.
-  const std::string shown = engine::escapeForTerminal(body);
-  std::fwrite(shown.data(), 1, shown.size(), stdout);
-  std::printf("\n");
-  std::fflush(stdout);
+  // Escaped only when someone follows trace: the NUL bytes of the body are shown too.
+  if (engine::logWanted(engine::LogLevel::Trace)) {
+    engine::logTrace("Http Test, dump data:\n %s", engine::escapeForLog(body).c_str());
+  }
   return body;
 }
 

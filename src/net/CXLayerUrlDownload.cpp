@@ -11,7 +11,7 @@ std::shared_ptr<CXLayerUrlDownload> CXLayerUrlDownload::create(
     const std::string& url, const net::DownloadOptions& options) {
   engine::Director* director = engine::Director::current();
   if (director == nullptr) {
-    engine::log("CXLayerUrlDownload: no director; nothing downloaded");
+    engine::logWarning("CXLayerUrlDownload: no director; nothing downloaded");
     return nullptr;
   }
   const std::string path = net::advPicturePath(director->writablePath());
@@ -26,10 +26,10 @@ std::shared_ptr<CXLayerUrlDownload> CXLayerUrlDownload::create(
     if (cache.refused(path)) {
       std::error_code ec;
       std::filesystem::remove(path, ec);
-      engine::log("CXLayerUrlDownload: %s refused and deleted", path.c_str());
+      engine::logWarning("CXLayerUrlDownload: %s refused and deleted", path.c_str());
     }
     cache.removeTexture(path);
-    engine::log("CXLayerUrlDownload: no picture in %s", path.c_str());
+    engine::logWarning("CXLayerUrlDownload: no picture in %s", path.c_str());
     return nullptr;
   }
   auto sprite = engine::create<CXLayerUrlDownload>();

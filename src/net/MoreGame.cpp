@@ -53,7 +53,7 @@ std::shared_ptr<engine::Scene> MoreGame::scene() {
 bool MoreGame::init() {
   engine::Director* director = engine::Director::current();
   if (director == nullptr || !app::hasServices()) {
-    engine::log("MoreGame: no director or no game services; the screen cannot start");
+    engine::logError("MoreGame: no director or no game services; the screen cannot start");
     return false;
   }
   if (!Layer::init()) return false;
@@ -71,7 +71,7 @@ void MoreGame::createBackButton() {
       engine::MenuItemImage::create("main_lobbuy_up.png", "main_lobbuy_down.png",
                                     [this](engine::MenuItemImage&) { menuLobbyCallback(); });
   if (!item) {
-    engine::log("MoreGame: the back button could not be made");
+    engine::logWarning("MoreGame: the back button could not be made");
     return;
   }
   item->setAnchorPoint(engine::kAnchorBottomLeft);
@@ -88,7 +88,7 @@ void MoreGame::createBackButton() {
 void MoreGame::requestAdvertisingText() {
   auto request = CXLayerNetWork::create();
   if (!request) {
-    engine::log("MoreGame: no request layer; the advertising text is not asked for");
+    engine::logWarning("MoreGame: no request layer; the advertising text is not asked for");
     return;
   }
   request->setTag(kRequestLayerTag);
@@ -115,16 +115,17 @@ bool MoreGame::inAdvertisingArea(engine::Vec2 point) {
 }
 
 void MoreGame::onTouchBegan(const engine::Touch& touch) {
-  std::printf("MoreGame::onTouchBegan\n");
+  engine::logTrace("MoreGame::onTouchBegan");
   std::fflush(stdout);
-  engine::log("%f,%f", static_cast<double>(touch.location.x),
-              static_cast<double>(touch.location.y));
+  engine::logTrace("%f,%f", static_cast<double>(touch.location.x),
+                   static_cast<double>(touch.location.y));
   if (!inAdvertisingArea(touch.location)) return;
 
   const std::optional<std::string> url = net::storePageUrl(m_strAOS);
   if (!url) {
-    engine::log("MoreGame: the advertised package \"%s\" is not a package name; no page opened",
-                m_strAOS.c_str());
+    engine::logWarning(
+        "MoreGame: the advertised package \"%s\" is not a package name; no page opened",
+        m_strAOS.c_str());
     return;
   }
   app::openUrl(*url);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -29,7 +28,7 @@ int toInt(std::int64_t value) {
 
 bool refuseNonObject(const engine::JsonDocument& reply, const char* who) {
   if (reply.isObject()) return false;
-  engine::log("%s: reply is not a JSON object; nothing changed", who);
+  engine::logWarning("%s: reply is not a JSON object; nothing changed", who);
   return true;
 }
 
@@ -43,20 +42,20 @@ void readPlayerList(const engine::JsonDocument& reply, records::RankingInfo& sta
                     ListLog style, const char* who) {
   const std::optional<std::int64_t> a0 = reply.integer("a0");
   if (!a0) {
-    engine::log("%s: player list without a number \"a0\"; no rows read", who);
+    engine::logWarning("%s: player list without a number \"a0\"; no rows read", who);
     return;
   }
   const int keys = toInt(*a0);
-  engine::log("nowPlayer : %d", keys);
+  engine::logTrace("nowPlayer : %d", keys);
   if (keys < 1) {
-    engine::log("%s: player list of %d keys; no rows read", who, keys);
+    engine::logWarning("%s: player list of %d keys; no rows read", who, keys);
     standing.playerCount = 0;
     return;
   }
   const int listed = (keys - 1) / kColumns;
   if (listed > records::kStandingRows) {
-    engine::log("%s: player list of %d rows; rows after %d ignored", who, listed,
-                records::kStandingRows);
+    engine::logWarning("%s: player list of %d rows; rows after %d ignored", who, listed,
+                       records::kStandingRows);
   }
   standing.playerCount = std::min(listed, records::kStandingRows);
 
@@ -84,12 +83,13 @@ void readPlayerList(const engine::JsonDocument& reply, records::RankingInfo& sta
         break;
     }
     if (!whole) ++cuts;
-    engine::log("Json:result : %s", value->c_str());
+    engine::logTrace("Json:result : %s", value->c_str());
     if (style == ListLog::Detailed) {
-      engine::log("Json:%s : %s order=%d", column, value->c_str(), r);
+      engine::logTrace("Json:%s : %s order=%d", column, value->c_str(), r);
     }
   }
-  if (cuts > 0) engine::log("%s: %d text(s) of the player list cut to fit their fields", who, cuts);
+  if (cuts > 0)
+    engine::logWarning("%s: %d text(s) of the player list cut to fit their fields", who, cuts);
 }
 
 }  // namespace
@@ -102,26 +102,23 @@ std::optional<engine::JsonDocument> openGameReply(const engine::HttpResponse* re
                                   ? response->error
                                   : "HTTP status " + std::to_string(response->statusCode);
     engine::log("response failed");
-    engine::log("error buffer: %s", error.c_str());
+    engine::logWarning("error buffer: %s", error.c_str());
     return std::nullopt;
   }
-  std::fputs("Http Test, dump data: ", stdout);
-  if (!response->body.empty()) {
-    // What a server sends reaches the terminal as text, never as control sequences.
-    const std::string shown = engine::escapeForTerminal(std::string_view(
+  // The whole body, its NUL bytes too, as one line; escaped only when someone follows trace.
+  if (engine::logWanted(engine::LogLevel::Trace)) {
+    const std::string shown = engine::escapeForLog(std::string_view(
         reinterpret_cast<const char*>(response->body.data()), response->body.size()));
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    engine::logTrace("Http Test, dump data: %s", shown.c_str());
   }
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
   return engine::JsonDocument::parse(response->body);
 }
 
 void logUserInfoReply(const engine::JsonDocument& reply) {
   if (refuseNonObject(reply, "userInfo")) return;
-  if (const auto a0 = reply.integer("a0")) engine::log("a0 : %d", toInt(*a0));
-  if (const auto a1 = reply.text("a1")) engine::log("a1 : %s", a1->c_str());
-  if (const auto a2 = reply.text("a2")) engine::log("a2 : %s", a2->c_str());
+  if (const auto a0 = reply.integer("a0")) engine::logTrace("a0 : %d", toInt(*a0));
+  if (const auto a1 = reply.text("a1")) engine::logTrace("a1 : %s", a1->c_str());
+  if (const auto a2 = reply.text("a2")) engine::logTrace("a2 : %s", a2->c_str());
 }
 
 void applyBattleReply(const engine::JsonDocument& reply, int sentStatus,
@@ -132,7 +129,7 @@ void applyBattleReply(const engine::JsonDocument& reply, int sentStatus,
       const std::optional<std::string> result = reply.text("Result");
       if (!result) return;
       if (!records::setFieldText(battleInfo.uniqueID, *result)) {
-        engine::log("battle: identifier of %zu bytes cut to fit its field", result->size());
+        engine::logWarning("battle: identifier of %zu bytes cut to fit its field", result->size());
       }
       engine::log("result : %s", result->c_str());
       return;
@@ -143,7 +140,7 @@ void applyBattleReply(const engine::JsonDocument& reply, int sentStatus,
       return;
     case static_cast<int>(BattleStatus::Close):
       engine::log("status=3");
-      if (const auto a0 = reply.text("a0")) engine::log("a0 : %s", a0->c_str());
+      if (const auto a0 = reply.text("a0")) engine::logTrace("a0 : %s", a0->c_str());
       return;
     default:
       return;
@@ -156,12 +153,12 @@ std::optional<std::string> openedBattleId(const engine::HttpResponse* response) 
   if (refuseNonObject(*reply, "battle")) return std::nullopt;
   std::optional<std::string> result = reply->text("Result");
   if (!result || result->empty()) {
-    engine::log("battle: the open-battle reply names no battle");
+    engine::logWarning("battle: the open-battle reply names no battle");
     return std::nullopt;
   }
   records::_Battletag fitted{};
   if (!records::setFieldText(fitted.uniqueID, *result)) {
-    engine::log("battle: identifier of %zu bytes cut to fit its field", result->size());
+    engine::logWarning("battle: identifier of %zu bytes cut to fit its field", result->size());
   }
   engine::log("result : %s", result->c_str());
   return std::string(records::fieldText(fitted.uniqueID));
@@ -179,23 +176,23 @@ StandingRequest standingRequestFor(const records::_rankingResult& history, int e
 bool applyRankingReply(const engine::JsonDocument& reply, records::_rankingResult& history,
                        const StandingRequest& request) {
   if (request.entry < 1 || request.entry > records::kHistoryNewestMax) {
-    engine::log("ranking: selection %d names no battle; reply dropped", request.entry);
+    engine::logWarning("ranking: selection %d names no battle; reply dropped", request.entry);
     return false;
   }
   records::RankingInfo& entry = history.Rank[request.entry];
   if (records::fieldText(entry.uniqueID) != request.uniqueID ||
       entry.userStartTime != request.userStartTime) {
-    engine::log("ranking: entry %d no longer holds battle \"%s\"; its standing is dropped",
-                request.entry, request.uniqueID.c_str());
+    engine::logWarning("ranking: entry %d no longer holds battle \"%s\"; its standing is dropped",
+                       request.entry, request.uniqueID.c_str());
     return false;
   }
   if (entry.prizeTaken != 0) {
-    engine::log("ranking: entry %d is paid already; its standing is dropped", request.entry);
+    engine::logWarning("ranking: entry %d is paid already; its standing is dropped", request.entry);
     return false;
   }
   if (refuseNonObject(reply, "ranking")) return false;
   if (!reply.integer("a0")) {
-    engine::log("ranking: player list without a number \"a0\"; no rows read");
+    engine::logWarning("ranking: player list without a number \"a0\"; no rows read");
     return false;
   }
   for (records::RankingPlayer& row : entry.Player) row = records::RankingPlayer{};

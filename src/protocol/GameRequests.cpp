@@ -108,7 +108,7 @@ std::optional<std::string> userInfoUrl(std::string_view baseUrl, const records::
     case static_cast<int>(UserInfoStatus::Profile):
       return profileReportUrl(baseUrl, myInfo);
     default:
-      engine::log("userInfo: no request for status %d", status);
+      engine::logWarning("userInfo: no request for status %d", status);
       return std::nullopt;
   }
 }
@@ -155,7 +155,7 @@ std::optional<std::string> battleRequestUrl(std::string_view baseUrl,
     case code(BattleStatus::Close):
       return endGameUrl(baseUrl, battleInfo);
     default:
-      engine::log("battle: no request for status %d", status);
+      engine::logWarning("battle: no request for status %d", status);
       return std::nullopt;
   }
 }
@@ -172,7 +172,7 @@ std::optional<std::string> rankingResultUrl(std::string_view baseUrl,
                                             const records::_rankingResult& history,
                                             int selectedEntry) {
   if (selectedEntry < 1 || selectedEntry > records::kHistoryNewestMax) {
-    engine::log("ranking: selection %d names no battle; no request sent", selectedEntry);
+    engine::logWarning("ranking: selection %d names no battle; no request sent", selectedEntry);
     return std::nullopt;
   }
   return rankingResultUrl(baseUrl, history.Rank[selectedEntry]);

@@ -47,13 +47,13 @@ void logCannotOpen(Record record, const std::string& path) {
 void logCannotCreate(Record record, const std::string& path) {
   switch (record) {
     case Record::Player:
-      engine::log("can not create file %s", path.c_str());
+      engine::logWarning("can not create file %s", path.c_str());
       break;
     case Record::Battle:
-      engine::log("can not create Battle file %s", path.c_str());
+      engine::logWarning("can not create Battle file %s", path.c_str());
       break;
     case Record::History:
-      engine::log("can not create RankingInfoResult file %s", path.c_str());
+      engine::logWarning("can not create RankingInfoResult file %s", path.c_str());
       break;
   }
 }
@@ -90,13 +90,13 @@ ReadResult readRecordFile(Record record, const std::string& path, void* dest, st
     const int error = errno;
     logCannotOpen(record, path);
     if (error == ENOENT) return ReadResult::Missing;
-    engine::log("open %s: %s", path.c_str(), errnoText(error).c_str());
+    engine::logWarning("open %s: %s", path.c_str(), errnoText(error).c_str());
     return ReadResult::Failed;
   }
   struct stat status {};
   if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     logCannotOpen(record, path);
-    engine::log("%s is not a regular file: not read as a record", path.c_str());
+    engine::logWarning("%s is not a regular file: not read as a record", path.c_str());
     return ReadResult::Failed;
   }
   // Read into a copy so that a read error half-way leaves the record as it was.
@@ -107,14 +107,14 @@ ReadResult readRecordFile(Record record, const std::string& path, void* dest, st
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      engine::log("read %s: %s", path.c_str(), errnoText(errno).c_str());
+      engine::logWarning("read %s: %s", path.c_str(), errnoText(errno).c_str());
       return ReadResult::Failed;
     }
     got += static_cast<std::size_t>(n);
   }
   if (got < size) {
-    engine::log("%s holds %zu of %zu bytes: the rest of the record is kept", path.c_str(), got,
-                size);
+    engine::logWarning("%s holds %zu of %zu bytes: the rest of the record is kept", path.c_str(),
+                       got, size);
   }
   std::memcpy(dest, bytes.data(), got);
   return ReadResult::Read;
@@ -144,7 +144,8 @@ void syncDirectory(const std::string& directory) {
   Descriptor handle(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   // Some file systems cannot sync a directory (EINVAL); their renames need no sync.
   if (!handle.valid() || (::fsync(handle.get()) != 0 && errno != EINVAL)) {
-    engine::log("sync of directory %s after a save: %s", dir.c_str(), errnoText(errno).c_str());
+    engine::logWarning("sync of directory %s after a save: %s", dir.c_str(),
+                       errnoText(errno).c_str());
   }
 }
 
@@ -154,7 +155,8 @@ bool writeRecordFile(Record record, const std::string& directory, const std::str
                      const void* source, std::size_t size, const std::function<void()>& onCreated) {
   if (struct stat status{}; ::stat(path.c_str(), &status) == 0 && isSpecialFile(status.st_mode)) {
     logCannotCreate(record, path);
-    engine::log("save of %s refused: it is not a regular file, and is left as it is", path.c_str());
+    engine::logWarning("save of %s refused: it is not a regular file, and is left as it is",
+                       path.c_str());
     return false;
   }
   const std::string temporary = path + ".tmp";
@@ -168,8 +170,8 @@ bool writeRecordFile(Record record, const std::string& directory, const std::str
     if (!file.valid()) {
       error = errno;
       logCannotCreate(record, path);
-      engine::log("save of %s failed creating %s: %s", path.c_str(), temporary.c_str(),
-                  errnoText(error).c_str());
+      engine::logWarning("save of %s failed creating %s: %s", path.c_str(), temporary.c_str(),
+                         errnoText(error).c_str());
       return false;
     }
     if (onCreated) onCreated();
@@ -190,8 +192,8 @@ bool writeRecordFile(Record record, const std::string& directory, const std::str
   if (failedStep != nullptr) {
     ::unlink(temporary.c_str());
     logCannotCreate(record, path);
-    engine::log("save of %s failed %s %s: %s", path.c_str(), failedStep, temporary.c_str(),
-                errnoText(error).c_str());
+    engine::logWarning("save of %s failed %s %s: %s", path.c_str(), failedStep, temporary.c_str(),
+                       errnoText(error).c_str());
     return false;
   }
   syncDirectory(directory);
@@ -264,8 +266,8 @@ bool FileOperation::updateFile(const std::function<void(_filetag&)>& change) con
   std::scoped_lock lock(recordLock());
   _filetag info{};
   if (read(info) == ReadResult::Failed) {
-    engine::log("%s exists but could not be read: left as it is, nothing changed",
-                pathOf(kPlayerFileName).c_str());
+    engine::logWarning("%s exists but could not be read: left as it is, nothing changed",
+                       pathOf(kPlayerFileName).c_str());
     return false;
   }
   change(info);

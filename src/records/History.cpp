@@ -19,7 +19,8 @@ RankingInfo historyEntryOf(const _Battletag& battle) {
 
 int addToHistory(_rankingResult& history, const RankingInfo& entry) {
   if (const Bounded count = boundHistoryCount(history.count); count.changed) {
-    engine::log("RankingInfoResult.count=%d out of range, using %d", history.count, count.value);
+    engine::logWarning("RankingInfoResult.count=%d out of range, using %d", history.count,
+                       count.value);
     history.count = count.value;
   }
   history.count = history.count == kHistoryNewestMax ? 1 : history.count + 1;

@@ -24,7 +24,7 @@ namespace records {
 namespace {
 
 constexpr std::array<std::string_view, 15> kCauseNames = {
-    "start",  "stake",    "win",      "bonus",    "exchange",  "purchase",  "buy-in",    "prize",
+    "start",     "stake",    "win",    "bonus",     "exchange", "purchase",  "buy-in",    "prize",
     "double-up", "treasure", "refund", "coin-drop", "coin-box", "free-spin", "correction"};
 static_assert(kCauseNames.size() == static_cast<std::size_t>(Cause::Correction) + 1);
 
@@ -92,7 +92,9 @@ bool parseInt(std::string_view text, std::int64_t& out) {
 
 }  // namespace
 
-std::string_view nameOf(Cause cause) { return kCauseNames[static_cast<std::size_t>(cause)]; }
+std::string_view nameOf(Cause cause) {
+  return kCauseNames[static_cast<std::size_t>(cause)];
+}
 std::string_view nameOf(Account account) {
   return kAccountNames[static_cast<std::size_t>(account)];
 }
@@ -142,7 +144,7 @@ struct Ledger::State {
   void failed(const char* what) {
     if (failureLogged) return;
     failureLogged = true;
-    engine::log("ledger: cannot %s %s: %s", what, options.path.c_str(), std::strerror(errno));
+    engine::logError("ledger: cannot %s %s: %s", what, options.path.c_str(), std::strerror(errno));
   }
 
   void rotate() {
@@ -155,8 +157,7 @@ struct Ledger::State {
   static std::string rotatedPathOf(const std::string& path) {
     const auto dot = path.rfind('.');
     const auto slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-      return path + ".1";
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".1";
     return path.substr(0, dot) + ".1" + path.substr(dot);
   }
 
@@ -168,7 +169,9 @@ Ledger::Ledger(LedgerOptions options) : state_(std::make_unique<State>()) {
   if (!state_->open()) state_->failed("open");
 }
 
-Ledger::~Ledger() { state_->close(); }
+Ledger::~Ledger() {
+  state_->close();
+}
 
 void Ledger::setScene(std::string_view scene) {
   std::string name;
@@ -223,8 +226,12 @@ void Ledger::sync() {
   if (state_->fd >= 0) ::fdatasync(state_->fd);
 }
 
-const std::string& Ledger::path() const { return state_->options.path; }
-std::string Ledger::rotatedPath() const { return State::rotatedPathOf(state_->options.path); }
+const std::string& Ledger::path() const {
+  return state_->options.path;
+}
+std::string Ledger::rotatedPath() const {
+  return State::rotatedPathOf(state_->options.path);
+}
 
 LedgerScope::LedgerScope(LedgerOptions options)
     : ledger_(std::make_unique<Ledger>(std::move(options))) {
@@ -260,13 +267,13 @@ std::int64_t change(std::int32_t& field, Account account, std::int64_t amount, C
                     std::string_view detail) {
   // Held within int64 first: a damaged field plus a huge amount must not overflow.
   const std::int64_t before = field;
-  const std::int64_t target =
-      amount > 0 ? (before > std::numeric_limits<std::int64_t>::max() - amount
-                        ? std::numeric_limits<std::int64_t>::max()
-                        : before + amount)
-                 : (before < std::numeric_limits<std::int64_t>::min() - amount
-                        ? std::numeric_limits<std::int64_t>::min()
-                        : before + amount);
+  const std::int64_t target = amount > 0
+                                  ? (before > std::numeric_limits<std::int64_t>::max() - amount
+                                         ? std::numeric_limits<std::int64_t>::max()
+                                         : before + amount)
+                                  : (before < std::numeric_limits<std::int64_t>::min() - amount
+                                         ? std::numeric_limits<std::int64_t>::min()
+                                         : before + amount);
   return set(field, account, target, cause, detail);
 }
 

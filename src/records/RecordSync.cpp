@@ -38,7 +38,7 @@ records::ReadResult RecordSync::readAtCreation(const records::FileOperation& fil
       break;
     case records::ReadResult::Failed:
       mayWrite_ = false;
-      engine::log("the player record cannot be read; this screen saves nothing");
+      engine::logWarning("the player record cannot be read; this screen saves nothing");
       break;
   }
   return result;
@@ -51,8 +51,8 @@ FileGain RecordSync::absorb(const records::_filetag& file, records::_filetag& mi
   // Only the store writes the file while this scene runs, and the store only adds. A file that
   // holds less (removed, or restored from elsewhere) takes nothing from the player.
   if (gold < 0 || coins < 0) {
-    engine::log("the record file lost gold %lld or coins %lld; this screen keeps its totals",
-                static_cast<long long>(-gold), static_cast<long long>(-coins));
+    engine::logWarning("the record file lost gold %lld or coins %lld; this screen keeps its totals",
+                       static_cast<long long>(-gold), static_cast<long long>(-coins));
   }
   const FileGain gain{std::max<std::int64_t>(gold, 0), std::max<std::int64_t>(coins, 0)};
   if (!gain.any()) return gain;
@@ -65,7 +65,7 @@ FileGain RecordSync::absorb(const records::_filetag& file, records::_filetag& mi
 
 FileGain RecordSync::save(const records::FileOperation& files, records::_filetag& mine) {
   if (!mayWrite_) {
-    engine::log("not saving over a player record that could not be read");
+    engine::logWarning("not saving over a player record that could not be read");
     return {};
   }
   if (sameBytes(mine, lastSynced_)) return {};
@@ -83,7 +83,7 @@ std::optional<FileGain> RecordSync::readBack(const records::FileOperation& files
                                              records::_filetag& mine) {
   records::_filetag file{};
   if (files.read(file) != records::ReadResult::Read) {
-    engine::log("a purchase was reported but the player record cannot be read");
+    engine::logWarning("a purchase was reported but the player record cannot be read");
     return std::nullopt;
   }
   if (!mayWrite_) {

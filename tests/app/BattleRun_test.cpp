@@ -179,7 +179,9 @@ TEST_F(BattleRunTest, AFirstBattleAgainstTheEmbeddedServerEndsWithThePrizeItsPla
 
   // The player's key reached the server, which bound the player's ID to it, and never went into
   // a log.
-  EXPECT_NE(stderrText.find("bound to its key"), std::string::npos);
+  EXPECT_NE(log.find("tindarels-server: player " + std::string(records::fieldText(me.userID)) +
+                     ": bound to its key"),
+            std::string::npos);
   const std::string key = readFile(dataDir() + "player.key");
   ASSERT_EQ(key.size(), 33u);
   EXPECT_EQ(log.find(key.substr(0, 32)), std::string::npos);
@@ -235,6 +237,39 @@ TEST_F(BattleRunTest, SettleHoldsTheFramesUntilThePendingRepliesAreIn) {
   const std::string log = readFile(dataDir() + "tindarels.log");
   EXPECT_NE(log.find("response code: 200"), std::string::npos) << log;
   EXPECT_EQ(log.find("still pending"), std::string::npos);
+}
+
+// The terminal of a headless run shows warnings and errors only: what the game did (info) goes
+// to the log file, and a line per request of the server inside it (trace) goes nowhere but
+// where --verbose or a trace log level asks for it.
+TEST_F(BattleRunTest, TraceLinesReachTheTerminalOnlyWithVerboseAndTheFileAtTheTraceLevel) {
+  const std::string request = "tindarels-server: GET /Tindarels/userInfo.php -> 200";
+  const std::string info = "game: the embedded game server listens on http://127.0.0.1:";
+  struct Case {
+    std::vector<std::string> flags;
+    bool traceOnTerminal, infoOnTerminal, traceInFile;
+  };
+  const Case cases[] = {
+      {{}, false, false, false},
+      {{"--verbose"}, true, true, true},
+      {{"--log-level", "trace"}, false, false, true},
+  };
+  std::ofstream(path("script.txt")) << "1 settle\n60 quit\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags.empty() ? "defaults" : c.flags[0]);
+    fs::remove_all(path("data"));
+    std::vector<std::string> flags = {"--script", path("script.txt")};
+    flags.insert(flags.end(), c.flags.begin(), c.flags.end());
+    ASSERT_EQ(finish(spawn(flags)), 0) << stderrText;
+    const std::string log = readFile(dataDir() + "tindarels.log");
+    ASSERT_NE(log.find(info), std::string::npos) << "the file takes info";
+    EXPECT_EQ(stderrText.find(request) != std::string::npos, c.traceOnTerminal) << stderrText;
+    EXPECT_EQ(stderrText.find(info) != std::string::npos, c.infoOnTerminal) << stderrText;
+    EXPECT_EQ(log.find(request) != std::string::npos, c.traceInFile);
+    if (c.flags.empty()) {
+      EXPECT_EQ(stderrText, "") << "a run without faults is quiet";
+    }
+  }
 }
 
 }  // namespace

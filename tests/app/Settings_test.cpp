@@ -83,6 +83,39 @@ TEST_F(SettingsTest, HttpTimeoutsFromTheSettingsFileStayWithinADay) {
   EXPECT_EQ(http.totalTimeout, std::chrono::hours(24));
 }
 
+// The terminal shows warnings and errors and the file info and up, unless --verbose (everything
+// in both) or a trace level for the file; the settings file may say the same.
+TEST_F(SettingsTest, VerboseAndTheLogLevelSetWhatTheTerminalAndTheFileTake) {
+  using engine::LogLevel;
+  struct Case {
+    std::vector<const char*> flags;
+    const char* file;  // settings file text
+    LogLevel terminal, logFile;
+  };
+  const Case cases[] = {
+      {{}, "", LogLevel::Warning, LogLevel::Info},
+      {{"--verbose"}, "", LogLevel::Trace, LogLevel::Trace},
+      {{"--log-level", "trace"}, "", LogLevel::Warning, LogLevel::Trace},
+      {{"--log-level", "error"}, "", LogLevel::Warning, LogLevel::Error},
+      {{"--verbose", "--log-level", "warning"}, "", LogLevel::Trace, LogLevel::Trace},
+      {{}, "verbose = true\n", LogLevel::Trace, LogLevel::Trace},
+      {{}, "log-level = trace\n", LogLevel::Warning, LogLevel::Trace},
+      {{"--log-level", "info"}, "log-level = trace\n", LogLevel::Warning, LogLevel::Info},
+  };
+  fs::create_directories(dir_ / "config" / "tindarels");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.flags.empty() ? "" : c.flags[0]));
+    std::ofstream(dir_ / "config" / "tindarels" / "settings.ini") << c.file;
+    const auto r = parse(c.flags);
+    ASSERT_FALSE(r.exitCode) << r.message;
+    const app::LogThresholds levels = app::logThresholdsOf(r.settings);
+    EXPECT_EQ(levels.terminal, c.terminal);
+    EXPECT_EQ(levels.file, c.logFile);
+  }
+  EXPECT_EQ(parse({"--log-level", "verbose"}).exitCode.value_or(-1), 2);
+  EXPECT_NE(parse({"--help"}).message.find("--verbose"), std::string::npos);
+}
+
 TEST_F(SettingsTest, HelpExitsZeroAndBadFlagsExitTwo) {
   const auto help = parse({"--help"});
   EXPECT_EQ(help.exitCode.value_or(-1), 0);

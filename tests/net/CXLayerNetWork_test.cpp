@@ -70,9 +70,7 @@ class CXLayerNetWorkTest : public ::testing::Test {
 
 TEST_F(CXLayerNetWorkTest, TheAdvertisingTextReachesTheParserEvenAfterTheSceneLeft) {
   engine::LogCapture log;
-  testing::internal::CaptureStdout();
   fetchFrom(server_.base());
-  const std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(m_strIOS, "id1");
   EXPECT_EQ(m_strAOS, "game.one");
@@ -80,9 +78,10 @@ TEST_F(CXLayerNetWorkTest, TheAdvertisingTextReachesTheParserEvenAfterTheSceneLe
   const std::string url = server_.base() + "/xe/ad/tindarels/adv_96.txt";
   EXPECT_TRUE(log.contains("CXLayerNetWork::OnGetConnect: \n" + url + " \n\n"));
   EXPECT_TRUE(log.contains("db response completed"));
-  EXPECT_NE(out.find("response code: 200 \n"), std::string::npos) << out;
-  EXPECT_NE(out.find(std::string("Http Test, dump data:\n ") + kAdvText + "\n"), std::string::npos);
-  EXPECT_NE(out.find("#start \n"), std::string::npos);
+  EXPECT_TRUE(log.contains("response code: 200 "));
+  EXPECT_EQ(log.levelOf("Http Test, dump data:\n " + engine::escapeForLog(kAdvText)),
+            engine::LogLevel::Trace);
+  EXPECT_TRUE(log.contains("#start "));
   EXPECT_EQ(log.count(kAlert), 0);
 }
 
@@ -109,13 +108,11 @@ TEST_F(CXLayerNetWorkTest, ANoReplyKeepsTheOldTextsAndOnlyAFailureAlertsThePlaye
     SCOPED_TRACE(c.name);
     answer(c.body, c.status);
     engine::LogCapture log;
-    testing::internal::CaptureStdout();
     fetchFrom(c.closed ? closedBase : server_.base());
-    const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(m_strIOS, "oldIOS");
     EXPECT_EQ(m_strAOS, "old.package");
     EXPECT_EQ(m_strText, "old\nold\nold\n");
-    EXPECT_EQ(out.find("#start"), std::string::npos) << "no parse";
+    EXPECT_EQ(log.count("#start"), 0) << "no parse";
     EXPECT_EQ(log.count(kAlert), c.alert ? 1 : 0);
     EXPECT_EQ(log.count("response failed"), c.alert ? 1 : 0);
   }
@@ -131,10 +128,8 @@ TEST_F(CXLayerNetWorkTest, OnlyTheAdvertisingMessageSendsARequest) {
   EXPECT_EQ(client_.pending(), 0u);
   EXPECT_EQ(log.count("has no request; nothing sent"), 4);
 
-  testing::internal::CaptureStdout();
   layer->OnSendMessage(CXLayerNetWork::kAdvertisingText, 0, "ignored");
   ASSERT_TRUE(pollUntil(client_, [&] { return client_.pending() == 0; }));
-  testing::internal::GetCapturedStdout();
   ASSERT_EQ(server_.received().size(), 1u);
   EXPECT_EQ(server_.received()[0].path, "/xe/ad/tindarels/adv_96.txt");
 }
@@ -162,13 +157,11 @@ TEST(CXLayerNetWorkInTheGame, UsesTheGameClientAndTheAdvertisingServerOfTheSetti
   app::testing::GameHarness game(options);
   auto layer = CXLayerNetWork::create();
   ASSERT_NE(layer, nullptr);
-  testing::internal::CaptureStdout();
   layer->OnSendMessage(CXLayerNetWork::kAdvertisingText, 0, 0);
   for (int frame = 0; frame < 2000 && game.http().pending() > 0; ++frame) {
     game.step();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(m_strAOS, "game.one");
   m_strIOS.clear();
   m_strAOS.clear();

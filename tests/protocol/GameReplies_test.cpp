@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -194,10 +195,11 @@ TEST_F(GameReplies, APlayerListLogsEachStoredTextAndDumpsTheBody) {
   const std::string body = listBody("7", {"id1", "Ann", "1200", "id2", "Bob", "900"});
   answer(body);
   engine::LogCapture log;
-  testing::internal::CaptureStdout();
   battleExchange();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("Http Test, dump data: " + body), std::string::npos) << out;
+  // The dump and the rows it holds are trace: they would flood a terminal.
+  EXPECT_EQ(log.levelOf("Http Test, dump data: " + body), engine::LogLevel::Trace);
+  EXPECT_EQ(log.levelOf("Json:userName : Ann order=0"), engine::LogLevel::Trace);
+  EXPECT_EQ(log.levelOf("response code: 200"), engine::LogLevel::Info);
   for (const char* line :
        {"response code: 200", "nowPlayer : 7", "Json:result : id1", "Json:userID : id1 order=0",
         "Json:userName : Ann order=0", "Json:score : 1200 order=0", "Json:userID : id2 order=1",
@@ -207,16 +209,23 @@ TEST_F(GameReplies, APlayerListLogsEachStoredTextAndDumpsTheBody) {
   EXPECT_EQ(log.count("Json:result : "), 6);
 }
 
-// A hostile server's escape sequences reach the terminal as text, never as commands.
+// A hostile server's escape sequences reach the terminal as text, never as commands; so do the
+// NUL bytes and line feeds of a body, which is dumped whole as one line.
 TEST_F(GameReplies, TheBodyDumpShowsControlCharactersAsText) {
-  const std::string body = listBody("4", {"id1", "\x1b]0;owned\x07\x1b[2J", "1200"});
+  const std::string body =
+      listBody("4", {"id1", "\x1b]0;owned\x07\x1b[2J", "1200"}) + std::string("\n\0tail", 6);
   answer(body);
-  testing::internal::CaptureStdout();
+  engine::LogCapture log;
   battleExchange();
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
-  EXPECT_EQ(out.find('\x07'), std::string::npos) << out;
-  EXPECT_NE(out.find("\\x1b[2J"), std::string::npos) << out;
+  const std::vector<std::string> lines = log.lines();
+  const auto dump = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.starts_with("Http Test, dump data: ");
+  });
+  ASSERT_NE(dump, lines.end());
+  EXPECT_EQ(dump->find('\x1b'), std::string::npos) << *dump;
+  EXPECT_EQ(dump->find('\x07'), std::string::npos) << *dump;
+  EXPECT_NE(dump->find("\\x1b[2J"), std::string::npos) << *dump;
+  EXPECT_TRUE(dump->ends_with("\\n\\x00tail")) << *dump;
 }
 
 TEST_F(GameReplies, AnOverlongListIsCutToTenRowsAndSaysSoOnce) {

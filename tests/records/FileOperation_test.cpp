@@ -103,6 +103,8 @@ TEST_P(RecordFileTest, MissingFileLeavesTheRecordAsItWasAndLogs) {
   EXPECT_EQ(GetParam().read(files, record), ReadResult::Missing);
   EXPECT_EQ(record, before);
   EXPECT_TRUE(logged(GetParam().cannotOpen));
+  // A first start has no files yet: that is no fault for the terminal to show.
+  EXPECT_EQ(log.levelOf(std::string(GetParam().cannotOpen) + " " + path()), engine::LogLevel::Info);
 }
 
 TEST_P(RecordFileTest, ShortFileFillsOnlyTheFirstBytes) {
@@ -139,8 +141,10 @@ TEST_P(RecordFileTest, SaveReplacesAForeignFileWithExactlyTheRecord) {
 TEST_P(RecordFileTest, SaveIntoAMissingDirectoryFailsAndLogs) {
   const FileOperation nowhere(dir.writable() + "gone/");
   EXPECT_FALSE(GetParam().save(nowhere, patterned(GetParam().size, 7)));
-  EXPECT_TRUE(log.contains(std::string(GetParam().cannotCreate) + " " +
-                           nowhere.pathOf(GetParam().fileName)));
+  EXPECT_EQ(
+      log.levelOf(std::string(GetParam().cannotCreate) + " " + nowhere.pathOf(GetParam().fileName)),
+      engine::LogLevel::Warning)
+      << "a lost save is a fault the terminal shows";
   EXPECT_EQ(log.count("failed creating"), 1);
   EXPECT_TRUE(dir.entries().empty());
 }

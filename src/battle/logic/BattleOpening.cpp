@@ -25,7 +25,7 @@ void BattleOpening::sent(double) {
 void BattleOpening::answered(const records::_Battletag& battle,
                              const std::optional<std::string>& identifier, double now) {
   if (!concerns(battle)) {
-    engine::log("battle: an open-battle answer for a battle no longer played; ignored");
+    engine::logWarning("battle: an open-battle answer for a battle no longer played; ignored");
     return;
   }
   pending_ = false;
@@ -34,8 +34,8 @@ void BattleOpening::answered(const records::_Battletag& battle,
     return;
   }
   failedAt_ = now;
-  engine::log("battle: opening the battle on the server failed (attempt %d of %d)", attempts_,
-              kMostAttempts);
+  engine::logWarning("battle: opening the battle on the server failed (attempt %d of %d)",
+                     attempts_, kMostAttempts);
 }
 
 BattleOpening::Next BattleOpening::next(const records::_Battletag& battle, double now) const {

@@ -22,16 +22,16 @@ float exitFade(const CardRules& rules, CardExit exit, bool treasureVisited) {
 
 void CardGame::deal(const Deck& deck) {
   if (stake_ < 0) {
-    engine::log("card game: a stake of %d read; playing for 0", stake_);
+    engine::logWarning("card game: a stake of %d read; playing for 0", stake_);
     records::ledger::set(stake_, rules_.stakeAccount, 0, records::Cause::Correction);
   }
   if (stake_ > kStakeCeiling) {
-    engine::log("card game: a stake of %d read; playing for %d", stake_, kStakeCeiling);
+    engine::logWarning("card game: a stake of %d read; playing for %d", stake_, kStakeCeiling);
     records::ledger::set(stake_, rules_.stakeAccount, kStakeCeiling, records::Cause::Correction);
   }
   deck_ = deck;
   if (!isFullDeck(deck_)) {
-    engine::log("card game: the deck is not 40 different cards; using the cards in order");
+    engine::logWarning("card game: the deck is not 40 different cards; using the cards in order");
     for (int i = 0; i < kDeckCards; ++i) deck_[static_cast<std::size_t>(i)] = i;
   }
   startWin_ = stake_;

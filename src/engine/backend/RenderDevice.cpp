@@ -201,7 +201,7 @@ const Texture* RenderDevice::scaledCopy(const Texture& texture, const SDL_Rect& 
 
 TexturePtr RenderDevice::createTarget(int width, int height, std::string name) {
   if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
-    log("render texture: refused size %d x %d", width, height);
+    logWarning("render texture: refused size %d x %d", width, height);
     return nullptr;
   }
   SDL_Texture* handle = SDL_CreateTexture(life_->renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -250,7 +250,7 @@ bool RenderDevice::finite(std::span<const float> values) {
   for (const float v : values) {
     if (std::isfinite(v)) continue;
     if (!loggedNotFinite_) {
-      log("drawing: a position, scale or rotation that is not a number; not drawn");
+      logWarning("drawing: a position, scale or rotation that is not a number; not drawn");
       loggedNotFinite_ = true;
     }
     return false;

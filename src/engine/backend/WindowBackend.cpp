@@ -42,7 +42,7 @@ bool isSoftwareRasteriser(std::string_view name) {
 
 std::unique_ptr<WindowBackend> WindowBackend::create(const WindowSettings& settings) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    log("window: no video: %s", SDL_GetError());
+    logWarning("window: no video: %s", SDL_GetError());
     return nullptr;
   }
   const double scale = std::clamp(settings.scale, 0.1, 4.0);
@@ -61,7 +61,8 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowSettings& setti
   SDL_Renderer* renderer = nullptr;
   std::string why;
   if (settings.renderer != RendererChoice::Software) {
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     const std::string gpu = renderer ? glRendererName(renderer) : std::string();
     if (!renderer) {
       why = std::string("no accelerated renderer: ") + SDL_GetError();

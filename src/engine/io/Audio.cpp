@@ -53,7 +53,8 @@ struct Audio::Device {
     auto [it, inserted] = chunks.try_emplace(path, nullptr);
     if (inserted) {
       it->second = Mix_LoadWAV(path.c_str());
-      if (it->second == nullptr) log("audio: cannot read %s: %s", path.c_str(), Mix_GetError());
+      if (it->second == nullptr)
+        logWarning("audio: cannot read %s: %s", path.c_str(), Mix_GetError());
     }
     return it->second;
   }
@@ -84,11 +85,11 @@ Audio::Audio(const AudioSettings& settings)
       muted_(settings.muted) {
   if (!settings.openDevice) return;
   if (g_deviceTaken.exchange(true)) {
-    log("audio: the device is held by another audio object; this one is silent");
+    logWarning("audio: the device is held by another audio object; this one is silent");
     return;
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    log("audio: no audio device (%s); sound is silent", SDL_GetError());
+    logWarning("audio: no audio device (%s); sound is silent", SDL_GetError());
     g_deviceTaken = false;
     return;
   }
@@ -128,7 +129,8 @@ const std::string& Audio::resolve(std::string_view file) {
       }
     }
   }
-  if (found.empty()) log("audio: no sound file for %s in %s", key.c_str(), assetsDir_.c_str());
+  if (found.empty())
+    logWarning("audio: no sound file for %s in %s", key.c_str(), assetsDir_.c_str());
   return resolved_.emplace(std::move(key), std::move(found)).first->second;
 }
 
@@ -141,12 +143,12 @@ void Audio::startMusicOnDevice() {
   if (musicPath_.empty() || device_->unreadableMusic.contains(musicPath_)) return;
   device_->music = Mix_LoadMUS(musicPath_.c_str());
   if (device_->music == nullptr) {
-    log("audio: cannot read %s: %s", musicPath_.c_str(), Mix_GetError());
+    logWarning("audio: cannot read %s: %s", musicPath_.c_str(), Mix_GetError());
     device_->unreadableMusic.insert(musicPath_);
     return;
   }
   if (Mix_PlayMusic(device_->music, musicLoop_ ? -1 : 1) != 0) {
-    log("audio: cannot play %s: %s", musicPath_.c_str(), Mix_GetError());
+    logWarning("audio: cannot play %s: %s", musicPath_.c_str(), Mix_GetError());
     return;
   }
   if (musicState_ == MusicState::Paused) Mix_PauseMusic();

@@ -164,7 +164,7 @@ struct HttpClient::Worker {
     t->limit = job.settings.maxBodyBytes;
     t->easy = curl_easy_init();
     if (t->easy == nullptr) {
-      log("http: GET %s failed: cannot create a transfer", urlForLog(job.url).c_str());
+      logWarning("http: GET %s failed: cannot create a transfer", urlForLog(job.url).c_str());
       finishWith(Result{job.id, false, 0, "cannot create a transfer", {}});
       return;
     }
@@ -196,7 +196,7 @@ struct HttpClient::Worker {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Worker::onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     if (curl_multi_add_handle(multi, e) != CURLM_OK) {
-      log("http: GET %s failed: cannot queue the transfer", urlForLog(job.url).c_str());
+      logWarning("http: GET %s failed: cannot queue the transfer", urlForLog(job.url).c_str());
       curl_easy_cleanup(e);
       finishWith(Result{job.id, false, 0, "cannot queue the transfer", {}});
       return;
@@ -218,8 +218,8 @@ struct HttpClient::Worker {
       }
       char* url = nullptr;
       curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url);
-      log("http: GET %s failed: %s", url != nullptr ? urlForLog(url).c_str() : "?",
-          r.error.c_str());
+      logWarning("http: GET %s failed: %s", url != nullptr ? urlForLog(url).c_str() : "?",
+                 r.error.c_str());
     }
     finishWith(std::move(r));
   }
@@ -317,7 +317,7 @@ void HttpClient::dispatch(std::uint64_t id, std::string refusal) {
   std::string why = refusal.empty() ? refusalReason(url) : std::move(refusal);
   if (why.empty() && !worker_->available()) why = "http client unavailable";
   if (!why.empty()) {
-    log("http: GET %s refused: %s", urlForLog(url).c_str(), why.c_str());
+    logWarning("http: GET %s refused: %s", urlForLog(url).c_str(), why.c_str());
     worker_->fail(id, std::move(why));
     return;
   }

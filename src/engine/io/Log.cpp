@@ -1,6 +1,7 @@
 #include "engine/io/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstddef>
@@ -20,6 +21,13 @@ constexpr auto kFlushInterval = std::chrono::seconds(1);
 
 using Clock = std::chrono::steady_clock;
 
+// A level above every line's: nobody wants any.
+constexpr int kNobody = static_cast<int>(LogLevel::Error) + 1;
+
+constexpr int rank(LogLevel level) {
+  return static_cast<int>(level);
+}
+
 struct Sinks {
   Sinks() {
     pending.reserve(kBufferSize);
@@ -29,10 +37,25 @@ struct Sinks {
   std::map<int, LogSink> sinks;
   int nextId = 1;
   bool toStderr = true;
+  LogLevel stderrLevel = LogLevel::Warning;
+  LogLevel fileLevel = LogLevel::Info;
   std::string pending;  // for stderr
   std::FILE* file = nullptr;
   Clock::time_point lastFlush = Clock::now();
   bool unflushed = false;
+  // The lowest level any destination takes: read without the lock before a line is formatted,
+  // kept by rewant() under it.
+  std::atomic<int> lowestWanted{rank(LogLevel::Warning)};
+  std::atomic<std::uint64_t> formatted{0};
+
+  // Under the lock, after any change of the destinations.
+  void rewant() {
+    int lowest = kNobody;
+    if (!sinks.empty()) lowest = rank(LogLevel::Trace);
+    if (toStderr) lowest = std::min(lowest, rank(stderrLevel));
+    if (file) lowest = std::min(lowest, rank(fileLevel));
+    lowestWanted.store(lowest, std::memory_order_relaxed);
+  }
 };
 
 // Never destroyed: lines logged while the process ends (the HTTP worker,
@@ -201,23 +224,35 @@ void format(Line& line, const char* fmt, va_list args) {
     switch (conversion) {
       case 'd':
       case 'i':
-        if (len == "l") print(va_arg(args, long));
-        else if (len == "ll") print(va_arg(args, long long));
-        else if (len == "j") print(va_arg(args, std::intmax_t));
-        else if (len == "z") print(va_arg(args, std::ptrdiff_t));
-        else if (len == "t") print(va_arg(args, std::ptrdiff_t));
-        else print(va_arg(args, int));
+        if (len == "l")
+          print(va_arg(args, long));
+        else if (len == "ll")
+          print(va_arg(args, long long));
+        else if (len == "j")
+          print(va_arg(args, std::intmax_t));
+        else if (len == "z")
+          print(va_arg(args, std::ptrdiff_t));
+        else if (len == "t")
+          print(va_arg(args, std::ptrdiff_t));
+        else
+          print(va_arg(args, int));
         break;
       case 'u':
       case 'o':
       case 'x':
       case 'X':
-        if (len == "l") print(va_arg(args, unsigned long));
-        else if (len == "ll") print(va_arg(args, unsigned long long));
-        else if (len == "j") print(va_arg(args, std::uintmax_t));
-        else if (len == "z") print(va_arg(args, std::size_t));
-        else if (len == "t") print(va_arg(args, std::size_t));
-        else print(va_arg(args, unsigned));
+        if (len == "l")
+          print(va_arg(args, unsigned long));
+        else if (len == "ll")
+          print(va_arg(args, unsigned long long));
+        else if (len == "j")
+          print(va_arg(args, std::uintmax_t));
+        else if (len == "z")
+          print(va_arg(args, std::size_t));
+        else if (len == "t")
+          print(va_arg(args, std::size_t));
+        else
+          print(va_arg(args, unsigned));
         break;
       case 'f':
       case 'F':
@@ -227,16 +262,22 @@ void format(Line& line, const char* fmt, va_list args) {
       case 'G':
       case 'a':
       case 'A':
-        if (len == "L") print(va_arg(args, long double));
-        else print(va_arg(args, double));
+        if (len == "L")
+          print(va_arg(args, long double));
+        else
+          print(va_arg(args, double));
         break;
       case 'c':
-        if (len == "l") print(static_cast<wint_t>(va_arg(args, wint_t)));
-        else print(va_arg(args, int));
+        if (len == "l")
+          print(static_cast<wint_t>(va_arg(args, wint_t)));
+        else
+          print(va_arg(args, int));
         break;
       case 's':
-        if (len == "l") print(va_arg(args, const wchar_t*));
-        else print(va_arg(args, const char*));
+        if (len == "l")
+          print(va_arg(args, const wchar_t*));
+        else
+          print(va_arg(args, const char*));
         break;
       case 'p':
         print(va_arg(args, void*));
@@ -249,50 +290,94 @@ void format(Line& line, const char* fmt, va_list args) {
         continue;
     }
     if (written > 0) {
-      putEscaped(line, std::string_view(piece, std::min<std::size_t>(static_cast<std::size_t>(written),
-                                                                       sizeof piece - 1)));
+      putEscaped(line,
+                 std::string_view(piece, std::min<std::size_t>(static_cast<std::size_t>(written),
+                                                               sizeof piece - 1)));
     }
   }
 }
 #pragma GCC diagnostic pop
 
-void write(const char* fmt, va_list args, bool warning) {
+void write(LogLevel level, const char* fmt, va_list args) {
+  Sinks& s = sinks();
   Line line;
   format(line, fmt, args);
+  s.formatted.fetch_add(1, std::memory_order_relaxed);
   const std::string_view text = line.view();
-  Sinks& s = sinks();
   std::lock_guard lock(s.mutex);
-  if (s.toStderr) {
+  if (s.toStderr && level >= s.stderrLevel) {
     s.pending.append(text);
     s.pending.push_back('\n');
     s.unflushed = true;
   }
-  if (s.file) {
+  if (s.file && level >= s.fileLevel) {
     std::fwrite(text.data(), 1, text.size(), s.file);
     std::fputc('\n', s.file);
     s.unflushed = true;
   }
-  for (auto& [id, sink] : s.sinks) sink(text);
-  if (warning || s.pending.size() > kBufferSize / 2 || Clock::now() - s.lastFlush >= kFlushInterval) {
+  for (auto& [id, sink] : s.sinks) sink(level, text);
+  if (level >= LogLevel::Warning || s.pending.size() > kBufferSize / 2 ||
+      Clock::now() - s.lastFlush >= kFlushInterval) {
     flushLocked(s);
   }
 }
 
 }  // namespace
 
-void log(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  write(format, args, false);
-  va_end(args);
+bool logWanted(LogLevel level) {
+  return rank(level) >= sinks().lowestWanted.load(std::memory_order_relaxed);
 }
 
-void logWarning(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  write(format, args, true);
-  va_end(args);
+std::uint64_t logLinesFormatted() {
+  return sinks().formatted.load(std::memory_order_relaxed);
 }
+
+const char* logLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Trace:
+      return "trace";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
+  }
+  return "info";
+}
+
+std::optional<LogLevel> logLevelByName(std::string_view name) {
+  for (const LogLevel level :
+       {LogLevel::Trace, LogLevel::Info, LogLevel::Warning, LogLevel::Error}) {
+    if (name == logLevelName(level)) return level;
+  }
+  return std::nullopt;
+}
+
+// The level is checked before the arguments are read: a line nobody takes is never formatted.
+#define ENGINE_LOG_AT(level)       \
+  do {                             \
+    if (!logWanted(level)) return; \
+    va_list args;                  \
+    va_start(args, format);        \
+    write(level, format, args);    \
+    va_end(args);                  \
+  } while (false)
+
+void logTrace(const char* format, ...) {
+  ENGINE_LOG_AT(LogLevel::Trace);
+}
+void log(const char* format, ...) {
+  ENGINE_LOG_AT(LogLevel::Info);
+}
+void logWarning(const char* format, ...) {
+  ENGINE_LOG_AT(LogLevel::Warning);
+}
+void logError(const char* format, ...) {
+  ENGINE_LOG_AT(LogLevel::Error);
+}
+
+#undef ENGINE_LOG_AT
 
 void flushLog() {
   Sinks& s = sinks();
@@ -327,8 +412,8 @@ std::string escapeForTerminal(std::string_view text) {
     std::size_t cut = std::min(text.find_first_of("\n\t"), text.size());
     if (cut > kPiece) {
       cut = kPiece;
-      for (int more = 0; more < 3 && cut < text.size() &&
-                         (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
+      for (int more = 0;
+           more < 3 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80;
            ++more) {
         ++cut;
       }
@@ -344,6 +429,7 @@ int addLogSink(LogSink sink) {
   std::lock_guard lock(s.mutex);
   const int id = s.nextId++;
   s.sinks.emplace(id, std::move(sink));
+  s.rewant();
   return id;
 }
 
@@ -351,6 +437,7 @@ void removeLogSink(int id) {
   Sinks& s = sinks();
   std::lock_guard lock(s.mutex);
   s.sinks.erase(id);
+  s.rewant();
 }
 
 void setLogToStderr(bool on) {
@@ -358,6 +445,21 @@ void setLogToStderr(bool on) {
   std::lock_guard lock(s.mutex);
   if (!on) flushLocked(s);
   s.toStderr = on;
+  s.rewant();
+}
+
+void setStderrLogLevel(LogLevel lowest) {
+  Sinks& s = sinks();
+  std::lock_guard lock(s.mutex);
+  s.stderrLevel = lowest;
+  s.rewant();
+}
+
+void setFileLogLevel(LogLevel lowest) {
+  Sinks& s = sinks();
+  std::lock_guard lock(s.mutex);
+  s.fileLevel = lowest;
+  s.rewant();
 }
 
 LogFile::LogFile(const std::string& path) {
@@ -371,6 +473,7 @@ LogFile::LogFile(const std::string& path) {
   std::lock_guard lock(s.mutex);
   if (s.file) std::fclose(s.file);
   s.file = file;
+  s.rewant();
   open_ = true;
 }
 
@@ -381,21 +484,26 @@ LogFile::~LogFile() {
   flushLocked(s);
   if (s.file) std::fclose(s.file);
   s.file = nullptr;
+  s.rewant();
 }
 
 struct LogCapture::State {
   mutable std::mutex mutex;
   std::vector<std::string> lines;
+  std::vector<LogLevel> levels;  // of each line
 };
 
 LogCapture::LogCapture() : state_(std::make_shared<State>()) {
-  id_ = addLogSink([state = state_](std::string_view line) {
+  id_ = addLogSink([state = state_](LogLevel level, std::string_view line) {
     std::lock_guard lock(state->mutex);
     state->lines.emplace_back(line);
+    state->levels.push_back(level);
   });
 }
 
-LogCapture::~LogCapture() { removeLogSink(id_); }
+LogCapture::~LogCapture() {
+  removeLogSink(id_);
+}
 
 std::vector<std::string> LogCapture::lines() const {
   std::lock_guard lock(state_->mutex);
@@ -407,17 +515,24 @@ bool LogCapture::contains(std::string_view line) const {
   return std::find(state_->lines.begin(), state_->lines.end(), line) != state_->lines.end();
 }
 
+std::optional<LogLevel> LogCapture::levelOf(std::string_view line) const {
+  std::lock_guard lock(state_->mutex);
+  const auto it = std::find(state_->lines.begin(), state_->lines.end(), line);
+  if (it == state_->lines.end()) return std::nullopt;
+  return state_->levels[static_cast<std::size_t>(it - state_->lines.begin())];
+}
+
 int LogCapture::count(std::string_view fragment) const {
   std::lock_guard lock(state_->mutex);
-  return static_cast<int>(std::count_if(state_->lines.begin(), state_->lines.end(),
-                                        [&](const std::string& l) {
-                                          return l.find(fragment) != std::string::npos;
-                                        }));
+  return static_cast<int>(
+      std::count_if(state_->lines.begin(), state_->lines.end(),
+                    [&](const std::string& l) { return l.find(fragment) != std::string::npos; }));
 }
 
 void LogCapture::clear() {
   std::lock_guard lock(state_->mutex);
   state_->lines.clear();
+  state_->levels.clear();
 }
 
 }  // namespace engine

@@ -58,8 +58,9 @@ void SlotMachine::IndexSelect(int gIndex) {
 
 void SlotMachine::selectMachine() {
   if (!isMachine(bet_.symbolType)) {
-    engine::log("SlotMachine: unknown machine SymbolType=%d: no line pays, machine 1's lines",
-                bet_.symbolType);
+    engine::logWarning(
+        "SlotMachine: unknown machine SymbolType=%d: no line pays, machine 1's lines",
+        bet_.symbolType);
   }
   machine_ = &machineInfo(bet_.symbolType);
   checkRecordValues();
@@ -68,11 +69,13 @@ void SlotMachine::selectMachine() {
 void SlotMachine::checkRecordValues() {
   if (const records::Bounded lines = records::boundLineCount(bet_.lineCount, machine_->maxLines);
       lines.changed) {
-    engine::log("SlotMachine: lineCount=%d out of range, set to %d", bet_.lineCount, lines.value);
+    engine::logWarning("SlotMachine: lineCount=%d out of range, set to %d", bet_.lineCount,
+                       lines.value);
     bet_.lineCount = lines.value;
   }
   if (const records::Bounded bet = records::boundBetIndex(bet_.betIndex); bet.changed) {
-    engine::log("SlotMachine: betIndex=%d out of range, set to %d", bet_.betIndex, bet.value);
+    engine::logWarning("SlotMachine: betIndex=%d out of range, set to %d", bet_.betIndex,
+                       bet.value);
     bet_.betIndex = bet.value;
   }
 }

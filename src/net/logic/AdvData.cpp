@@ -1,7 +1,6 @@
 #include "net/logic/AdvData.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -37,11 +36,10 @@ class Tokens {
   std::string_view rest_;
 };
 
-// One progress line: "iOS: ... \n", "AOS: ... \n" or "Text: ... \n".
+// One trace line: "iOS: ... ", "AOS: ... " or "Text: ... ".
 void print(const char* label, std::string_view token) {
-  // The advertising text comes from a server: its control characters are shown, not obeyed.
-  const std::string shown = engine::escapeForTerminal(token);
-  std::printf("%s: %s \n", label, shown.c_str());
+  if (!engine::logWanted(engine::LogLevel::Trace)) return;
+  engine::logTrace("%s: %s ", label, engine::escapeForLog(token).c_str());
 }
 
 constexpr int kTextLines = 3;
@@ -64,24 +62,22 @@ bool readRecord(std::string_view first, Tokens& tokens) {
     m_strText.append(*text).append("\n");
     print("Text", *text);
   }
-  std::printf("\n");
   return true;
 }
 
 }  // namespace
 
 void OnDownloadAdvData(std::string_view text) {
-  std::printf("#start \n");
+  engine::logTrace("#start ");
   Tokens tokens(text);
   std::optional<std::string_view> token = tokens.next();
   while (token && readRecord(*token, tokens)) {
     token = tokens.next();
     if (token && *token == "#") {
-      std::printf("#end ");
+      engine::logTrace("#end ");
       break;
     }
   }
-  std::fflush(stdout);
 }
 
 }  // namespace net

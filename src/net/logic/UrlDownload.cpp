@@ -138,19 +138,20 @@ bool looksLikePicture(std::span<const std::uint8_t> head) {
 bool downloadToFile(const std::string& url, const std::string& path,
                     const DownloadOptions& options) {
   if (url.size() > kMaxDownloadUrlBytes) {
-    engine::log("download: address of %zu bytes refused (at most %zu)", url.size(),
-                kMaxDownloadUrlBytes);
+    engine::logWarning("download: address of %zu bytes refused (at most %zu)", url.size(),
+                       kMaxDownloadUrlBytes);
     return false;
   }
   PartFile part(path);
   if (!part.isOpen()) {
-    engine::log("download: cannot create a file beside %s; nothing downloaded", path.c_str());
+    engine::logWarning("download: cannot create a file beside %s; nothing downloaded",
+                       path.c_str());
     return false;
   }
   initCurlOnce();
   Easy easy;
   if (easy.get() == nullptr) {
-    engine::log("download: cannot start a transfer for %s", url.c_str());
+    engine::logWarning("download: cannot start a transfer for %s", url.c_str());
     return false;
   }
 
@@ -187,19 +188,22 @@ bool downloadToFile(const std::string& url, const std::string& path,
     const char* why = sink.overLimit || result == CURLE_FILESIZE_EXCEEDED ? "picture too large"
                       : errorBuffer[0] != '\0'                            ? errorBuffer
                                                : curl_easy_strerror(result);
-    engine::log("download: %s failed: %s; previous picture kept", url.c_str(), why);
+    engine::logWarning("download: %s failed: %s; previous picture kept", url.c_str(), why);
     return false;
   }
   if (status < 200 || status > 299) {
-    engine::log("download: %s answered status %ld; previous picture kept", url.c_str(), status);
+    engine::logWarning("download: %s answered status %ld; previous picture kept", url.c_str(),
+                       status);
     return false;
   }
   if (!looksLikePicture(std::span(sink.head.data(), sink.headBytes))) {
-    engine::log("download: %s is not a PNG or JPEG picture; previous picture kept", url.c_str());
+    engine::logWarning("download: %s is not a PNG or JPEG picture; previous picture kept",
+                       url.c_str());
     return false;
   }
   if (!part.close() || !part.commit(path)) {
-    engine::log("download: cannot store the picture as %s; previous picture kept", path.c_str());
+    engine::logWarning("download: cannot store the picture as %s; previous picture kept",
+                       path.c_str());
     return false;
   }
   return true;

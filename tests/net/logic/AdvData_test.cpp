@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/Log.h"
+
 namespace {
 
 struct Globals {
@@ -73,26 +75,23 @@ TEST_F(AdvData, RecordsOfFiveFillTheThreeTexts) {
     m_strIOS = previous.ios;
     m_strAOS = previous.aos;
     m_strText = previous.text;
-    testing::internal::CaptureStdout();
     net::OnDownloadAdvData(c.text);
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(current(), c.expected);
   }
 }
 
-TEST_F(AdvData, PrintsEachFieldAndTheEndMark) {
-  testing::internal::CaptureStdout();
+TEST_F(AdvData, TracesEachFieldAndTheEndMark) {
+  engine::LogCapture log;
   net::OnDownloadAdvData("id1\tgame.one\nA b\nC\nD\n#\n");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "#start \niOS: id1 \nAOS: game.one \nText: A b \nText: C \nText: D \n\n#end ");
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"#start ", "iOS: id1 ", "AOS: game.one ",
+                                                   "Text: A b ", "Text: C ", "Text: D ", "#end "}));
+  EXPECT_EQ(log.levelOf("Text: C "), engine::LogLevel::Trace);
 }
 
-TEST_F(AdvData, PrintsControlCharactersOfTheTextAsText) {
-  testing::internal::CaptureStdout();
+TEST_F(AdvData, TracesControlCharactersOfTheTextAsText) {
+  engine::LogCapture log;
   net::OnDownloadAdvData("id1\tgame.one\nA\x1b[31m\nC\nD\n#\n");
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
-  EXPECT_NE(out.find("Text: A\\x1b[31m \n"), std::string::npos) << out;
+  EXPECT_TRUE(log.contains("Text: A\\x1b[31m ")) << log.lines()[3];
 }
 
 }  // namespace
