@@ -197,8 +197,10 @@ class MachineScene : public engine::Layer, public machine::MachineListener {
   // The way out once out of play, and the leave question's confirm.
   virtual void leaveOutOfPlay() = 0;
   virtual void confirmLeave() = 0;
+  // Each of these saves as the machine saves (saveRecord: free play the player record, the
+  // battle nothing) and plays its sound.
   void dismissLeaveQuestion();
-  void nextPayTablePage();
+  void nextPayTablePage();  // 0, 1, 2, 3, then 0
   void closeShop();
   void closeNotEnough();
   // The pack row under the touch being handled.
