@@ -1,11 +1,10 @@
 #pragma once
 // The battle slot machine screen: one timed battle against other players.
 //
-// A thin scene over machine::SlotMachine with the battle rules: spins cost only credits of the
-// battle's own coin box, every win goes to the battle score `battleGold`, nothing is saved while
-// playing. The battle rules of their own (set-up and buy-in, the clock, the live standing, the
-// close) live in battle/logic; this layer binds them to the records, draws, and talks to the
-// game server.
+// A MachineScene with the battle rules: spins cost only credits of the battle's own coin box,
+// every win goes to the battle score `battleGold`, nothing is saved while playing. The battle rules
+// of their own (set-up and buy-in, the clock, the live standing, the close) live in battle/logic;
+// this layer binds them to the records, draws, and talks to the game server.
 //
 // The records: entered from the battle lobby (g_IndexCount 1..12) the machine writes a new battle
 // record, charges the buy-in from the player record and keeps it in the battle record; entered
@@ -34,67 +33,20 @@
 // written into its record.
 
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "battle/logic/LiveStanding.h"
-#include "coinbox/CoinBox.h"
 #include "engine/Node.h"
 #include "engine/io/HttpClient.h"
-#include "machine/CoinBoxView.h"
-#include "machine/ReelView.h"
-#include "machine/WinView.h"
+#include "machine/MachineScene.h"
 #include "machine/logic/SlotMachine.h"
-#include "records/RecordSync.h"
 #include "records/Records.h"
 
-namespace engine {
-class Canvas;
-class Menu;
-struct Touch;
-}  // namespace engine
-
-class SlotBattle : public engine::Layer, public machine::MachineListener {
+class SlotBattle : public MachineScene {
  public:
   static std::shared_ptr<engine::Scene> scene();
   static std::shared_ptr<SlotBattle> create();
-
-  // Creation, in this order: touches and the frame timer, the generator seeded with the clock,
-  // the player and battle records read, IndexSelect, the clock, lines and bet from the battle
-  // record, the coin box with 500 coins, the restore after a bonus game, the machine and its
-  // strips, state and start positions, the battle request of `BattleInfo.status` (not while the
-  // buy-in is unpaid), the live standing allowed, the first spin when auto-spin is on, the
-  // button menu, the music.
-  bool init() override;
-  // The frame: the purchase read-back, the sea, the drawings of the state with the clock, the
-  // spin warning, the free-game notice, the leave question, the pay table, the live standing
-  // and the not-enough shop.
-  void draw(engine::Canvas& canvas) override;
-
-  // Beginning a touch in the not-enough shop buys or leaves; every other touch acts on its end,
-  // tested against the touch areas in their fixed order.
-  void onTouchBegan(const engine::Touch& touch) override;
-  void onTouchMoved(const engine::Touch& touch) override;
-  void onTouchEnded(const engine::Touch& touch) override;
-  // The game ends: a battle in play is kept for the next start (above), journaled once; the
-  // player record is saved when it holds anything unsaved. The machine plays no further.
-  void applicationWillTerminate() override;
-
-  // ---- Buttons (all but the lobby button do nothing while the buy-in is unpaid)
-  void menuSpinCallback() { slot.menuSpinCallback(); }
-  void menuLineCallback();
-  void menuBetCallback();
-  void menuMaxBetCallback();
-  void menuBuyCallback() {}
-  void menuPayTableCallback();
-  void menuLobbyCallback();
-  // The treasure game: the machine into the battle record, saved, and off.
-  void menuBonusCallback();
-
-  // Every frame: the core's step, the coin box's step when due; a frame after a pause of more
-  // than 3 s (the game came back from the background) shows the live standing again.
-  void OnTimer(float dt);
 
   // The battle requests: 1 open the battle, 2 report the score, 3 close it.
   // A reply is read as the answer to the request it belongs to (`sentStatus`), whatever the
@@ -104,17 +56,17 @@ class SlotBattle : public engine::Layer, public machine::MachineListener {
   void getClicked(int status);
   void onGetFinished(const engine::HttpResponse* response, int sentStatus);
 
-  machine::SlotState slotState() const { return slot.slotState(); }
-  bool notEnoughPopupOpen() const { return slot.notEnoughPopupOpen(); }
-  bool showFreeGame() const { return slot.showFreeGame(); }
-  const machine::SlotMachine& core() const { return slot; }
+  // ---- Buttons (all but the lobby button do nothing while the buy-in is unpaid; no shop button)
+  // Unpaid: straight to the battle lobby. Otherwise the pay table closes and the leave question
+  // opens, auto-spin off.
+  void menuLobbyCallback() override;
+  // The treasure game: the machine into the battle record, saved, and off.
+  void menuBonusCallback() override;
 
   // ---- The screen's state: plain fields, as the rest of the game keeps them.
-  records::_filetag MyInfo{};
   records::_Battletag BattleInfo{};
   records::RankingInfo liveRanking{};
   records::_rankingResult RankingInfoResult{};
-  CoinBox box;
   int battleGold = 0;
   int lastWin = 0;
   int lineCount = 0;
@@ -125,40 +77,46 @@ class SlotBattle : public engine::Layer, public machine::MachineListener {
   bool rankingVisible = false;
   int panelSlide = 0;
   int panelTicks = 0;
-  bool lobbyPopupOpen = false;
-  bool payTableOpen = false;
-  int payTablePage = 0;
-  int neonFrame = 0;
-  int doubleBlink = 0;
 
   // ---- MachineListener
-  int playEffect(machine::Effect effect) override;
-  void stopEffect(int handle) override;
   void saveRecord() override {}  // the battle machine saves nothing while it plays
-  void handOverToTreasure() override { menuBonusCallback(); }
+
+  // The game ends: a battle in play is kept for the next start (above), journaled once; the
+  // player record is saved when it holds anything unsaved. The machine plays no further.
+  void applicationWillTerminate() override;
 
  private:
-  // ---- Creation
-  void IndexSelect();
-  void loadCoinBox();
-  void restoreFromBonusGame();
-  void ReelStripInit(int symbolType);
-  void buildMenu();
+  const Variant& variant() const override;
+  machine::SlotMachine& slot() override { return slot_; }
+  const machine::SlotMachine& slot() const override { return slot_; }
 
-  // ---- Drawing
-  void readBackPurchase();
-  void drawReady(engine::Canvas& canvas);
-  void drawSpin(engine::Canvas& canvas);
-  void drawCoinBox(engine::Canvas& canvas);
-  void drawResult(engine::Canvas& canvas);
-  void drawEventSymbol(engine::Canvas& canvas);
-  void drawDouble(engine::Canvas& canvas);
+  // ---- Creation: the battle record read, IndexSelect, the clock, lines and bet from the battle
+  // record; the coin box with 500 coins; the restore after a bonus game and the machine; entering
+  // play without the auto-spin first, the battle request of `BattleInfo.status` (not while the
+  // buy-in is unpaid), the live standing allowed, then the first spin when auto-spin is on.
+  void setUp() override;
+  void IndexSelect();
+  void loadCoinBox() override;
+  void takeUpMachine() override;
+  void restoreFromBonusGame();
+  void enterPlay() override;
+
+  // ---- The frame: a frame after a pause of more than 3 s (the game came back from the
+  // background) shows the live standing again; the opening of the battle is followed up.
+  void onFrame(float dt, const machine::TimerStep& step) override;
+  void drawReady(engine::Canvas& canvas) override;
+  void drawOverMachine(engine::Canvas& canvas) override { drawTime(canvas); }
+  void drawOutOfPlay(engine::Canvas& canvas) override { drawGreatJob(canvas); }
+  void drawOverPopups(engine::Canvas& canvas) override;
   void drawTime(engine::Canvas& canvas);
   void drawGreatJob(engine::Canvas& canvas);
   void drawRankingInfo(engine::Canvas& canvas);
 
-  // ---- Touch actions
-  void leaveForDouble();
+  // ---- Touches: none at their end while the buy-in is unpaid, the battle closing or kept.
+  bool takesTouches() const override;
+  void leaveForDouble() override;
+  void leaveOutOfPlay() override { closeBattle(); }
+  void confirmLeave() override;
   void closeBattle();
   // The machine still plays its battle: not unpaid, closed, handed over, given back or kept for
   // the next start.
@@ -167,13 +125,8 @@ class SlotBattle : public engine::Layer, public machine::MachineListener {
   void adoptIdentifier();
   void refundBuyIn();
   void writeHandOver(bool storeBet, std::string_view detail);
-  void buyPack(engine::Vec2 touch);
 
-  void savePlayerRecord();
   void saveBattleRecord();
-  void play(const char* file) const;
-  double now() const;
-  std::string dataDir() const;
 
   machine::MachineBindings bindings() {
     return {{battleGold, box.spins, box.boxFreeSpins, box.coinStock, lastWin},
@@ -181,12 +134,7 @@ class SlotBattle : public engine::Layer, public machine::MachineListener {
             {BattleInfo.autoSpin, MyInfo.effectOn}};
   }
 
-  machine::SlotMachine slot{machine::BattleRules, bindings(), *this};
-  machine::ReelStrips strips;
-  machine::MultiplierStrip multiplierStrip;
-  machine::StarBursts bursts;
-  std::shared_ptr<engine::Menu> menu;
-  records::RecordSync recordSync;
+  machine::SlotMachine slot_{machine::BattleRules, bindings(), *this};
   bool closing = false;     // the close ran: a second touch in the same frame does nothing more
   bool handedOver = false;  // a bonus game has the battle now
   bool refunded = false;    // the battle could not be opened: its buy-in was given back

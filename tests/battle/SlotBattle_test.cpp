@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "app/Globals.h"
+#include "app/PurchaseCompletion.h"
 #include "app/testing/Books.h"
 #include "app/testing/GameHarness.h"
+#include "battle/BattleMode.h"
 #include "battle/logic/BattleOpening.h"
 #include "battle/logic/LoopbackServer.h"
 #include "bonus/MiniGameBattle.h"
@@ -515,6 +517,36 @@ TEST_F(SlotBattleTest, LeavingThroughTheQuestionClosesTheBattleButAScorelessOneL
   EXPECT_EQ(requestPaths().back(), "/Tindarels/endGame.php");
   records::_rankingResult history{};
   EXPECT_FALSE(files().readRankingInfoResultFile(history));
+}
+
+// Once the battle machine has asked for the battle lobby it only fades out, as the free-play
+// machine does: its reels stand (no stop is evaluated and no win sound plays over the lobby), and
+// a purchase completed meanwhile is left for the lobby, which has already read the record.
+TEST_F(SlotBattleTest, ABattleMachineThatHasAskedToLeaveStandsThroughItsFade) {
+  SlotBattle& slot = enter(player(5000), 1);
+  awaitRequests(1);
+  game->tap(kLobbyButton);
+  slot.box.spins = 1;
+  slot.menuSpinCallback();
+  game->step(170);  // the reels stop at the 180th frame of the spin
+  ASSERT_EQ(slot.slotState(), SlotState::Spinning);
+  game->tap({300, 830});  // confirm: the battle closes
+  ASSERT_TRUE(game->director().hasPendingScene());
+  app::Save(0, game->dataDir());  // 20,000 gold and 2,000 coins, as the store's completion does
+  std::vector<std::string> sounds;
+  for (int frame = 0; frame < 20; ++frame) {
+    game->step();
+    for (const engine::SoundEvent& e : game->frame().sounds) {
+      if (e.action == engine::SoundAction::PlayEffect) sounds.push_back(e.file);
+    }
+  }
+  EXPECT_EQ(slot.slotState(), SlotState::Spinning) << "the reels stand in the fade";
+  EXPECT_EQ(slot.core().reelTick(), 170);
+  EXPECT_EQ(sounds, std::vector<std::string>{}) << "nothing plays over the battle lobby";
+  game->step(60);
+  BattleMode* lobby = game->layer<BattleMode>();
+  ASSERT_NE(lobby, nullptr);
+  EXPECT_EQ(lobby->MyInfo.gold, 5000 - 1000 + 20000) << "the lobby took the purchase in";
 }
 
 // ---- The books of a battle --------------------------------------------------------------------

@@ -179,14 +179,17 @@ TimerStep SlotMachine::OnTimer(float dt) {
   return step;
 }
 
+void SlotMachine::stopReelSound() {
+  if (!reelSoundPlaying_) return;
+  listener_.stopEffect(reelSound_);
+  reelSoundPlaying_ = false;
+}
+
 void SlotMachine::ReelTimer() {
   if (slotState_ != SlotState::Spinning) return;
   ++reelTick_;
   if (reelTick_ >= kMovementTicks) {
-    if (reelSoundPlaying_) {
-      listener_.stopEffect(reelSound_);
-      reelSoundPlaying_ = false;
-    }
+    stopReelSound();
     reelTick_ = kMovementTicks - 1;
     slotState_ = SlotState::Stopped;
     settleSpin();

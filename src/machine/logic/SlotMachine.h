@@ -243,6 +243,14 @@ class SlotMachine {
   bool showFreeGame() const { return showFreeGame_; }
   // Handle of this spin's "reel.mp3"; the machine stops it itself when the reels stop.
   int reelSound() const { return reelSound_; }
+  // Stops this spin's "reel.mp3" if it still plays: the screen is left while the reels move, or
+  // the battle clock ran out under them. Once stopped it is not stopped again.
+  void stopReelSound();
+  // The rules and the figures the machine is bound to, as the scene's drawing shows them.
+  const MachineRules& rules() const { return rules_; }
+  const Wallet& wallet() const { return wallet_; }
+  const BetSettings& bets() const { return bet_; }
+  const Switches& switches() const { return switches_; }
   // Lines and bet as played: the bound values brought into range.
   int playedLines() const;
   int betPerLine() const;

@@ -558,6 +558,35 @@ TEST_F(SlotMachineTest, ClockRunOutStopsTheReelsWhereTheyAre) {
   EXPECT_EQ(listener.count("stop 7"), 0);
 }
 
+// The reels' sound is stopped once, whoever asks first: the scene leaving mid-spin or under reels
+// the clock stood, or the reels stopping by themselves.
+TEST_F(SlotMachineTest, TheReelSoundIsStoppedOnceWhoeverAsks) {
+  struct Case {
+    const char* name;
+    bool clockRunsOut;
+    int framesBeforeTheScene;
+  };
+  const Case cases[] = {
+      {"left mid-spin", false, 30},
+      {"left under reels the clock stood", true, 30},
+      {"left after the reels stopped", false, kMovementTicks},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    listener.events.clear();
+    make(BattleRules);
+    machine->enterPlay();
+    queueSpin(losingTops());
+    machine->menuSpinCallback();
+    frames(c.framesBeforeTheScene);
+    if (c.clockRunsOut) machine->goOutOfPlay();
+    machine->stopReelSound();
+    machine->stopReelSound();
+    frames(kMovementTicks);
+    EXPECT_EQ(listener.count("stop " + std::to_string(machine->reelSound())), 1);
+  }
+}
+
 // ---- Entry ------------------------------------------------------------------------------------
 
 TEST_F(SlotMachineTest, AMachineChosenInTheLobbyStartsWithItsLinesAndBet) {
