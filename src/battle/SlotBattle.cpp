@@ -237,7 +237,7 @@ void SlotBattle::serviceOpening() {
       getClicked(static_cast<int>(protocol::BattleStatus::Open));
       break;
     case battle::BattleOpening::Next::GiveUp:
-      engine::log("battle: the battle could not be opened in %d attempts",
+      engine::logWarning("battle: the battle could not be opened in %d attempts",
                   battle::BattleOpening::kMostAttempts);
       refundBuyIn();
       slot_.goOutOfPlay();
@@ -368,7 +368,7 @@ void SlotBattle::drawGreatJob(engine::Canvas& canvas) {
 
 void SlotBattle::drawRankingInfo(engine::Canvas& canvas) {
   const int place = battle::myPlace(liveRanking, BattleInfo);
-  if (BattleInfo.maxPlayers == 10) engine::log("MyRanking=%d", place);
+  if (BattleInfo.maxPlayers == 10) engine::logTrace("MyRanking=%d", place);
   battle::standingBoxes(liveRanking, BattleInfo, panelSlide, standingBoxes_);
   for (const battle::StandingBox& b : standingBoxes_) {
     canvas.sprite("next_infobox.png", at(b.x, b.y), engine::kAnchorCenter, {.scale = {2.f, 2.f}});
@@ -381,7 +381,7 @@ void SlotBattle::drawRankingInfo(engine::Canvas& canvas) {
     canvas.label("Arial", kStandingFontSize, b.name, at(b.x, b.y - 30), engine::kAnchorCenter,
                  mine ? engine::kWhite : kGold);
     if (!mine) {
-      engine::log(")RankingInfo.Player[%d].userName=%s", b.place - 1, b.name.c_str());
+      engine::logTrace(")RankingInfo.Player[%d].userName=%s", b.place - 1, b.name.c_str());
     }
   }
   battle::StandingSlide slide{panelSlide, panelTicks};
@@ -450,7 +450,7 @@ void SlotBattle::closeBattle() {
     const records::ReadResult read = files.read(RankingInfoResult);
     if (read == records::ReadResult::Failed) {
       // Writing over a history that is there but unreadable would lose every battle in it.
-      engine::log("SlotBattle: the battle history could not be read; it is not written over");
+      engine::logWarning("SlotBattle: the battle history could not be read; it is not written over");
     } else {
       if (read == records::ReadResult::Missing) {
         engine::log("SlotBattle: no battle history yet, starting a new one");

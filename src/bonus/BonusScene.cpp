@@ -35,7 +35,7 @@ records::FileOperation recordFiles() {
 }
 
 void logPoint(engine::Vec2 p) {
-  engine::log("%f,%f", static_cast<double>(p.x), static_cast<double>(p.y));
+  engine::logTrace("%f,%f", static_cast<double>(p.x), static_cast<double>(p.y));
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ BonusScene::BonusScene(const char* game, CoinPacing pacing, records::_Battletag*
 
 bool BonusScene::init() {
   if (!engine::Director::current()) {
-    engine::log("%s: no director", game_);
+    engine::logError("%s: no director", game_);
     return false;
   }
   schedule([this](float dt) { OnTimer(dt); });

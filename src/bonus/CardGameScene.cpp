@@ -116,7 +116,7 @@ void CardGameScene::MakeCardInit(int) {
   engine::Director* director = engine::Director::current();
   cardAtlas = director ? engine::RenderTexture::create(kAtlasWidth, kAtlasHeight) : nullptr;
   if (!cardAtlas) {
-    engine::log("card game: no off-screen picture for the card faces");
+    engine::logWarning("card game: no off-screen picture for the card faces");
     return;
   }
   cardAtlas->setAnchorPoint(kLowerLeft);
@@ -256,7 +256,7 @@ void CardGameScene::AniSpawn() {
       engine::spawn(engine::moveBy(kMoveSeconds, {static_cast<float>(dx), static_cast<float>(dy)}),
                     engine::scaleBy(kShrinkSeconds, kHistoryScale)),
       engine::callWithNode([this](engine::Node& node) { spriteMoveFinished(node); })));
-  engine::log("x=%d y =%d", dx, dy);
+  engine::logTrace("x=%d y =%d", dx, dy);
 }
 
 void CardGameScene::spriteMoveFinished(engine::Node& face) {
@@ -352,7 +352,7 @@ void CardGameScene::drawGame(engine::Canvas& canvas) {
       break;
   }
   drawLogo(canvas);
-  if (form_.logsPlay) engine::log("game Status=%d", static_cast<int>(gameStatus()));
+  if (form_.logsPlay) engine::logTrace("game Status=%d", static_cast<int>(gameStatus()));
 }
 
 void CardGameScene::drawMiniGame(engine::Canvas& canvas) {
@@ -382,7 +382,7 @@ void CardGameScene::drawMiniGame(engine::Canvas& canvas) {
 
 void CardGameScene::drawResult(engine::Canvas& canvas) {
   game->countUp();
-  if (form_.logsPlay) engine::log("windgold=%d", pendingWin());
+  if (form_.logsPlay) engine::logTrace("windgold=%d", pendingWin());
   drawStake(canvas);
 }
 

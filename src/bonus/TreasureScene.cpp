@@ -67,7 +67,7 @@ bool TreasureScene::createGame() {
   if (form_.logsBoard) {
     for (int row = 0; row < kBetLevels; ++row) {
       for (int i = 0; i < kPrizes; ++i) {
-        engine::log("WinGolds[%d][%d]=%d", row, i,
+        engine::logTrace("WinGolds[%d][%d]=%d", row, i,
                     prizeTable[static_cast<std::size_t>(row)][static_cast<std::size_t>(i)]);
       }
     }
@@ -78,7 +78,7 @@ bool TreasureScene::createGame() {
   const int grade = accounts().betGrade;
   const records::Bounded level = records::boundBetIndex(grade);
   if (level.changed)
-    engine::log("treasure game: bet level %d out of range, using %d", grade, level.value);
+    engine::logWarning("treasure game: bet level %d out of range, using %d", grade, level.value);
   betLevel = level.value;
   if (form_.logsBoard) engine::log("gradeBet=BattleInfo.Bet=%d", grade);
 
@@ -95,7 +95,7 @@ void TreasureScene::boardInit(int level) {
   if (!form_.logsBoard) return;
   for (int r = 0; r < kBoxRows; ++r) {
     for (int c = 0; c < kBoxesPerRow; ++c) {
-      engine::log("Treasur[%d][%d]=%d", r, c,
+      engine::logTrace("Treasur[%d][%d]=%d", r, c,
                   board()[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].value);
     }
   }

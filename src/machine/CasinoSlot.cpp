@@ -173,5 +173,5 @@ void CasinoSlot::drawResult(engine::Canvas& canvas) {
   drawCoinAnimation(canvas);
   drawLeon(canvas);
   MachineScene::drawResult(canvas);
-  engine::log("MyInfo.WinGold=%d", MyInfo.WinGold);
+  engine::logTrace("MyInfo.WinGold=%d", MyInfo.WinGold);
 }

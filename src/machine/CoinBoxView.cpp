@@ -37,7 +37,7 @@ bool MultiplierStrip::init() {
   engine::Director* director = engine::Director::current();
   strip_ = director ? engine::RenderTexture::create(kWidth, kHeight) : nullptr;
   if (!strip_ || !strip_->begin(engine::kTransparent)) {
-    engine::log("coin box: no off-screen picture for the landing strip");
+    engine::logWarning("coin box: no off-screen picture for the landing strip");
     strip_.reset();
     return false;
   }

@@ -50,7 +50,7 @@ std::string amount(int value) {
 
 bool MachineScene::init() {
   if (!engine::Director::current()) {
-    engine::log("%s: no director", variant().name);
+    engine::logError("%s: no director", variant().name);
     return false;
   }
   setTouchEnabled(true);
@@ -346,7 +346,7 @@ constexpr Rect kLeaveCloseArea{625, 1150, 50, 45};  // 625..675 x 1150..1195
 constexpr Rect kPayTableArea{0, 730, 720, 455};     // 0..720 x 730..1185
 
 void logTouch(Vec2 p) {
-  engine::log("%f,%f", static_cast<double>(p.x), static_cast<double>(p.y));
+  engine::logTrace("%f,%f", static_cast<double>(p.x), static_cast<double>(p.y));
 }
 
 }  // namespace

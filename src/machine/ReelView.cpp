@@ -49,7 +49,7 @@ bool ReelStrips::init(const MachineInfo& machine) {
   for (int k = 0; k < kPictures && director; ++k) {
     auto strip = engine::RenderTexture::create(kWidth, kHeight);
     if (!strip || !strip->begin(engine::kTransparent)) {
-      engine::log("reels: no off-screen picture for strip %d", k);
+      engine::logWarning("reels: no off-screen picture for strip %d", k);
       whole = false;
       continue;
     }
