@@ -340,6 +340,9 @@ void SlotBattle::drawReady(engine::Canvas& canvas) {
 void SlotBattle::drawOverPopups(engine::Canvas& canvas) {
   if (rankingVisible && BattleInfo.status != static_cast<int>(protocol::BattleStatus::Open)) {
     drawRankingInfo(canvas);
+    // The standing slides over the end-of-battle popup's corner: its close button, the one way
+    // on, stays on top.
+    if (slotState() == SlotState::OutOfPlay) drawGreatJobClose(canvas);
   }
 }
 
@@ -363,6 +366,10 @@ void SlotBattle::drawTime(engine::Canvas& canvas) {
 
 void SlotBattle::drawGreatJob(engine::Canvas& canvas) {
   canvas.sprite("greatjob.png", {350, 960});
+  drawGreatJobClose(canvas);
+}
+
+void SlotBattle::drawGreatJobClose(engine::Canvas& canvas) {
   canvas.sprite("popup_closeup.png", {570, 1100});
 }
 

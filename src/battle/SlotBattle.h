@@ -110,6 +110,7 @@ class SlotBattle : public MachineScene {
   void drawOverPopups(engine::Canvas& canvas) override;
   void drawTime(engine::Canvas& canvas);
   void drawGreatJob(engine::Canvas& canvas);
+  void drawGreatJobClose(engine::Canvas& canvas);
   void drawRankingInfo(engine::Canvas& canvas);
 
   // ---- Touches: none at their end while the buy-in is unpaid, the battle closing or kept.

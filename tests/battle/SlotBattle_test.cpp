@@ -20,6 +20,7 @@
 #include "battle/BattleMode.h"
 #include "battle/logic/BattleOpening.h"
 #include "battle/logic/LoopbackServer.h"
+#include "battle/logic/RankingStanding.h"
 #include "bonus/MiniGameBattle.h"
 #include "bonus/logic/Cards.h"
 #include "engine/Recorder.h"
@@ -267,6 +268,24 @@ TEST_F(SlotBattleTest, TheClockCountsDownFromTwentyMinutesAndTheTimeOverEndsPlay
   EXPECT_NE(game->frame().findPicture("greatjob.png"), nullptr);
   EXPECT_NE(game->frame().findPicture("popup_closeup.png"), nullptr);
   screenshot("slotbattle_timeover");
+}
+
+TEST_F(SlotBattleTest, AtTheTimeOverTheStandingLeavesThePopupCloseButtonOnTop) {
+  reply = R"({"a0":13,"a1":"r1","a2":"Ann","a3":"900","a4":"r2","a5":"Bo","a6":"800",)"
+          R"("a7":"r3","a8":"Cy","a9":"700","a10":"700000000037","a11":"Me","a12":"600"})";
+  SlotBattle& slot = enter(player(5000), 0, returning(600, 600));
+  awaitRequests(1);
+  game->step(30);
+  game->clock().advance(battle::ranking::kBattleSeconds);
+  game->step(2);
+  ASSERT_EQ(slot.slotState(), SlotState::OutOfPlay);
+  const std::vector<std::string> drawn = game->frame().pictures();
+  const auto lastBox = std::find(drawn.rbegin(), drawn.rend(), "next_infobox.png");
+  const auto lastClose = std::find(drawn.rbegin(), drawn.rend(), "popup_closeup.png");
+  ASSERT_NE(lastBox, drawn.rend()) << "the standing is on screen";
+  ASSERT_NE(lastClose, drawn.rend());
+  EXPECT_LT(lastClose - drawn.rbegin(), lastBox - drawn.rbegin())
+      << "the close button is drawn after the last standing box";
 }
 
 // ---- Return from a bonus game ------------------------------------------------------------------
