@@ -8,11 +8,9 @@
 
 #include "app/SceneFlow.h"
 #include "app/Services.h"
-#include "battle/BattleMode.h"
 #include "battle/logic/BattleTable.h"
 #include "battle/logic/RankingStanding.h"
 #include "engine/Canvas.h"
-#include "engine/Director.h"
 #include "engine/Label.h"
 #include "engine/Menu.h"
 #include "engine/Sprite.h"
@@ -44,23 +42,6 @@ std::shared_ptr<engine::Scene> MyRankingInfo::scene() {
   return engine::createScene<MyRankingInfo>();
 }
 
-MyRankingInfo::~MyRankingInfo() {
-  if (tableView) {
-    tableView->setDataSource(nullptr);
-    tableView->setDelegate(nullptr);
-  }
-}
-
-std::string MyRankingInfo::writableDirectory() {
-  engine::Director* director = engine::Director::current();
-  return director ? director->writablePath() : std::string();
-}
-
-double MyRankingInfo::now() const {
-  engine::Director* director = engine::Director::current();
-  return director ? director->clock().now() : 0.0;
-}
-
 records::RankingInfo& MyRankingInfo::selected() {
   // selectedEntry is only ever set within 0..20; the bound keeps that a property of this line.
   return RankingInfoResult.Rank[records::boundHistoryCount(selectedEntry).value];
@@ -69,16 +50,10 @@ records::RankingInfo& MyRankingInfo::selected() {
 // ---- creation ---------------------------------------------------------------------------------
 
 bool MyRankingInfo::init() {
-  if (!engine::Director::current() || !app::hasServices()) {
-    engine::log("MyRankingInfo: no director or no game services; the ranking cannot start");
-    return false;
-  }
-  if (!Layer::init()) return false;
-  setTouchEnabled(true);
+  if (!startScene("ranking")) return false;
   srand48(static_cast<long>(now()));
 
-  MyInfo = {};
-  recordSync_.readAtCreation(operation, MyInfo);
+  readRecord();
   RankingInfoResult = {};
   if (operation.read(RankingInfoResult) == records::ReadResult::Failed) {
     // Writing a blank history over a file that is there but unreadable would lose it for good.
@@ -95,12 +70,8 @@ bool MyRankingInfo::init() {
   engine::log("RankingInfoResult.buyin=%d", selected().buyIn);
   listEntries();
 
-  tableView = engine::TableView::create(this, battle::kHistoryStripSize);
-  tableView->setDirection(engine::ScrollDirection::Horizontal);
-  tableView->setDelegate(this);
-  tableView->setPosition(battle::kHistoryStripPosition);
-  addChild(tableView);
-  tableView->reloadData();
+  createList(battle::kHistoryStripSize, battle::kHistoryStripPosition,
+             engine::ScrollDirection::Horizontal);
 
   std::vector<std::shared_ptr<engine::MenuItemImage>> items;
   if (auto back =
@@ -308,24 +279,19 @@ void MyRankingInfo::pay(int k, std::int32_t prize, int place) {
   engine::log("MyRankingInfo: entry %d pays %d gold", k, prize);
   // Written at once, the gold first: a prize paid is in the files whichever way the player
   // leaves, and an entry marked paid in the file was paid.
-  recordSync_.save(operation, MyInfo);
+  saveRecord();
   operation.saveRankingInfoResultFile(RankingInfoResult);
 }
 
 void MyRankingInfo::onTouchEnded(const engine::Touch& touch) {
   const engine::Vec2 p = touch.location;
   if (!battle::kRankingLeaveArea.contains(p.x, p.y)) return;
-  if (app::changeScene(
-          {app::SceneId::BattleMode, battle::kBattleFadeSeconds, nullptr, false, {}})) {
-    leaving_ = true;
-  }
+  leave({app::SceneId::BattleMode, lobby::kLobbyFadeSeconds, nullptr, false, {}});
 }
 
 void MyRankingInfo::menuLobbyCallback() {
-  if (app::changeScene({app::SceneId::BattleMode, 0.f, "btndone.mp3", MyInfo.effectOn != 0,
-                        [this] { saveRecords(); }})) {
-    leaving_ = true;
-  }
+  leave({app::SceneId::BattleMode, 0.f, "btndone.mp3", MyInfo.effectOn != 0,
+         [this] { saveRecords(); }});
 }
 
 void MyRankingInfo::applicationWillTerminate() {
@@ -334,7 +300,7 @@ void MyRankingInfo::applicationWillTerminate() {
 
 void MyRankingInfo::saveRecords() {
   if (historyWritable_) operation.saveRankingInfoResultFile(RankingInfoResult);
-  recordSync_.save(operation, MyInfo);
+  saveRecord();
 }
 
 // ---- the game server --------------------------------------------------------------------------
