@@ -33,13 +33,14 @@ constexpr engine::Vec2 kLeftMiddle{0.f, 0.5f};
 constexpr engine::Vec2 kRightMiddle{1.f, 0.5f};
 constexpr engine::TextBox kCellAmountBox{40.f, 0.f, engine::TextAlign::Left};
 
+constexpr engine::Size kBattleCellSize{653, 385};
+
 constexpr lobby::LobbyForm kBattleLobbyForm{
     .name = "BattleMode",
     .screen = "battle lobby",
-    .listSize = battle::kBattleListSize,
-    .listPosition = battle::kBattleListPosition,
+    .list = {.size = {653, 830}, .position = {35, 215}},
     .totalsY = 1163,
-    .options = {.music = battle::kBattleLobbyMusic, .logValueAlone = true},
+    .options = {.music = "battleLobby.mp3", .logValueAlone = true},
     .profile = {.sexChoice = false, .identifierY = 715},
     .shopRowLog = lobby::ShopRowLog::Pack,
     .savesEachOptionsChange = true,
@@ -47,11 +48,8 @@ constexpr lobby::LobbyForm kBattleLobbyForm{
     .refusesUnreadableRecord = false,
 };
 
-constexpr lobby::MenuButton<BattleMode> kMenu[] = {
-    {"lobby_buy_up.png", "lobby_buy_down.png", {218, 96}, &BattleMode::menuBuyCallback},
-    {"lobby_moregame_up.png", "lobby_moregame_down.png", {0, 0}, &BattleMode::menuMoreGameCallback},
-    {"Profile_up.png", "Profile_down.png", {218, 0}, &BattleMode::menuGiftCallback},
-    {"lobby_option_up.png", "lobby_option_down.png", {488, 0}, &BattleMode::menuOptionCallback},
+// After the shop, more games, profile and options buttons of every lobby.
+constexpr lobby::MenuButton<BattleMode> kOwnButtons[] = {
     {"main_lobbuy_up.png",
      "main_lobbuy_down.png",
      {-5, 93},
@@ -81,22 +79,14 @@ std::shared_ptr<engine::Label> cellLabel(std::shared_ptr<engine::Label> label, e
 
 }  // namespace
 
-std::shared_ptr<engine::Scene> BattleMode::scene() {
-  return engine::createScene<BattleMode>();
-}
-
-const lobby::LobbyForm& BattleMode::form() const {
-  return kBattleLobbyForm;
-}
-
 // ---- creation ---------------------------------------------------------------------------------
 
 bool BattleMode::init() {
-  if (!startLobby()) return false;
+  if (!startLobby(kBattleLobbyForm)) return false;
   // A missing file leaves the blank record: the main lobby creates the record, never this one.
   readRecord();
   engine::log("init;MyInfo.Gold=%d", MyInfo.gold);
-  createChildren(menuOf(kMenu));
+  createChildren({}, menuOf(kOwnButtons));
   findKeptBattle();
   return true;
 }
@@ -108,7 +98,7 @@ int BattleMode::cellCount(engine::TableView&) {
 }
 
 engine::Size BattleMode::cellSize(engine::TableView&, int) {
-  return battle::kBattleCellSize;
+  return kBattleCellSize;
 }
 
 std::shared_ptr<engine::TableViewCell> BattleMode::cellAt(engine::TableView& view, int index) {

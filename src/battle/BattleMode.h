@@ -33,20 +33,17 @@
 
 namespace battle {
 
-inline constexpr engine::Vec2 kBattleListPosition{35, 215};
-inline constexpr engine::Size kBattleListSize{653, 830};
-inline constexpr engine::Size kBattleCellSize{653, 385};
+// The tags of a battle cell's children: its background, theme, place and prize labels.
 inline constexpr int kCellBackTag = 789;
 inline constexpr int kCellThemeTag = 888;
 inline constexpr int kCellPlaceTag = 124;
 inline constexpr int kCellPrizeTag = 125;
-inline constexpr const char* kBattleLobbyMusic = "battleLobby.mp3";
 
 }  // namespace battle
 
 class BattleMode : public lobby::LobbyScene {
  public:
-  static std::shared_ptr<engine::Scene> scene();
+  static std::shared_ptr<engine::Scene> scene() { return engine::createScene<BattleMode>(); }
 
   bool init() override;
 
@@ -72,7 +69,6 @@ class BattleMode : public lobby::LobbyScene {
   static std::string CommaPrint(std::uint32_t value);
 
  protected:
-  const lobby::LobbyForm& form() const override;
   void drawScreen(engine::Canvas& canvas) override;
 
  private:

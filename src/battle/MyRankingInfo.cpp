@@ -16,6 +16,7 @@
 #include "engine/Sprite.h"
 #include "engine/io/HttpClient.h"
 #include "engine/io/Log.h"
+#include "lobby/logic/HitAreas.h"
 #include "protocol/GameReplies.h"
 #include "protocol/GameRequests.h"
 #include "records/Amounts.h"
@@ -35,6 +36,14 @@ constexpr engine::TextBox kAmountBox{40.f, 0.f, engine::TextAlign::Right};
 constexpr float kCellThemeScale = 0.8f;
 constexpr int kMenuZ = 3;
 constexpr float kRowTop = 1085, kRowStep = 80;
+
+constexpr engine::Vec2 kHistoryStripPosition{40, 10};
+constexpr engine::Size kHistoryStripSize{640, 150};
+constexpr engine::Size kHistoryCellSize{243, 150};
+constexpr int kHistoryCellThemeTag = 199;
+constexpr int kHistoryCellNumberTag = 123;
+// A touch ending strictly inside goes back to the battle lobby, writing nothing.
+constexpr lobby::HitArea kRankingLeaveArea{535, 635, 1145, 1212};
 
 }  // namespace
 
@@ -70,8 +79,7 @@ bool MyRankingInfo::init() {
   engine::log("RankingInfoResult.buyin=%d", selected().buyIn);
   listEntries();
 
-  createList(battle::kHistoryStripSize, battle::kHistoryStripPosition,
-             engine::ScrollDirection::Horizontal);
+  createList(kHistoryStripSize, kHistoryStripPosition, engine::ScrollDirection::Horizontal);
 
   std::vector<std::shared_ptr<engine::MenuItemImage>> items;
   if (auto back =
@@ -114,7 +122,7 @@ int MyRankingInfo::cellCount(engine::TableView&) {
 }
 
 engine::Size MyRankingInfo::cellSize(engine::TableView&, int) {
-  return battle::kHistoryCellSize;
+  return kHistoryCellSize;
 }
 
 std::shared_ptr<engine::TableViewCell> MyRankingInfo::cellAt(engine::TableView& view, int index) {
@@ -128,24 +136,24 @@ std::shared_ptr<engine::TableViewCell> MyRankingInfo::cellAt(engine::TableView& 
 
 void MyRankingInfo::fillCell(engine::TableViewCell& cell, int entry) {
   // A reused cell swaps its picture and number, so nothing piles up however the strip scrolls.
-  cell.removeChildByTag(battle::kHistoryCellThemeTag);
+  cell.removeChildByTag(kHistoryCellThemeTag);
   if (const char* theme = battle::themePicture(RankingInfoResult.Rank[entry].SymbolType)) {
     auto picture = engine::Sprite::create(theme);
     picture->setAnchorPoint(kAnchorBottomLeft);
     picture->setPosition(0, 5);
     picture->setScale(kCellThemeScale);
-    cell.addChild(picture, 0, battle::kHistoryCellThemeTag);
+    cell.addChild(picture, 0, kHistoryCellThemeTag);
   }
   const std::string number = std::to_string(entry);
-  if (auto label = std::dynamic_pointer_cast<engine::Label>(
-          cell.childByTag(battle::kHistoryCellNumberTag))) {
+  if (auto label =
+          std::dynamic_pointer_cast<engine::Label>(cell.childByTag(kHistoryCellNumberTag))) {
     label->setString(number);
   } else {
     auto created = engine::Label::createTTF(number, "Arial", 15);
     created->setColor(engine::kWhite);
     created->setAnchorPoint(kAnchorBottomLeft);
     created->setPosition(10, 25);
-    cell.addChild(created, 1, battle::kHistoryCellNumberTag);
+    cell.addChild(created, 1, kHistoryCellNumberTag);
   }
 }
 
@@ -285,7 +293,7 @@ void MyRankingInfo::pay(int k, std::int32_t prize, int place) {
 
 void MyRankingInfo::onTouchEnded(const engine::Touch& touch) {
   const engine::Vec2 p = touch.location;
-  if (!battle::kRankingLeaveArea.contains(p.x, p.y)) return;
+  if (!kRankingLeaveArea.contains(p.x, p.y)) return;
   leave({app::SceneId::BattleMode, lobby::kLobbyFadeSeconds, nullptr, false, {}});
 }
 

@@ -30,21 +30,8 @@
 #include "engine/ListView.h"
 #include "engine/Touch.h"
 #include "lobby/RecordScene.h"
-#include "lobby/logic/HitAreas.h"
 #include "protocol/GameReplies.h"
 #include "records/Records.h"
-
-namespace battle {
-
-inline constexpr engine::Vec2 kHistoryStripPosition{40, 10};
-inline constexpr engine::Size kHistoryStripSize{640, 150};
-inline constexpr engine::Size kHistoryCellSize{243, 150};
-inline constexpr int kHistoryCellThemeTag = 199;
-inline constexpr int kHistoryCellNumberTag = 123;
-// A touch ending strictly inside goes back to the battle lobby, writing nothing.
-inline constexpr lobby::HitArea kRankingLeaveArea{535, 635, 1145, 1212};
-
-}  // namespace battle
 
 class MyRankingInfo : public lobby::RecordScene {
  public:

@@ -30,23 +30,13 @@ constexpr engine::Color3B kExitGold{255, 200, 0};
 constexpr lobby::LobbyForm kLobbyForm{
     .name = "HelloWorld",
     .screen = "lobby",
-    .listSize = {lobby::kListWidth, lobby::kListHeight},
-    .listPosition = lobby::kListPosition,
+    .list = {.size = {550, 745}, .position = {85, 215}},
     .totalsY = 1062,
-    .options = {.music = lobby::kLobbyMusic, .logValueAlone = false},
-    .profile = {.sexChoice = true, .identifierY = 720},
-    .shopRowLog = lobby::ShopRowLog::Row,
-    .savesEachOptionsChange = false,
-    .stillOnceLeaving = true,
-    .refusesUnreadableRecord = true,
 };
+constexpr float kCellPictureScale = 1.35f;
 
-constexpr lobby::MenuButton<HelloWorld> kBottomMenu[] = {
+constexpr lobby::MenuButton<HelloWorld> kBattleButton[] = {
     {"lobby_battle_up.png", "lobby_battle_down.png", {0, 96}, &HelloWorld::menuBattleCallback},
-    {"lobby_buy_up.png", "lobby_buy_down.png", {218, 96}, &HelloWorld::menuBuyCallback},
-    {"lobby_moregame_up.png", "lobby_moregame_down.png", {0, 0}, &HelloWorld::menuMoreGameCallback},
-    {"Profile_up.png", "Profile_down.png", {218, 0}, &HelloWorld::menuGiftCallback},
-    {"lobby_option_up.png", "lobby_option_down.png", {488, 0}, &HelloWorld::menuOptionCallback},
 };
 
 constexpr int kBannerZ = 2;
@@ -57,18 +47,10 @@ void sprite(engine::Canvas& canvas, const char* picture, engine::Vec2 lowerLeft)
 
 }  // namespace
 
-std::shared_ptr<engine::Scene> HelloWorld::scene() {
-  return engine::createScene<HelloWorld>();
-}
-
-const lobby::LobbyForm& HelloWorld::form() const {
-  return kLobbyForm;
-}
-
 // ---- creation ---------------------------------------------------------------------------------
 
 bool HelloWorld::init() {
-  if (!startLobby()) return false;
+  if (!startLobby(kLobbyForm)) return false;
   // The banner comes first, so the name entry (added later at the same z-order) lies above it.
   if (auto banner = lobby::BannerNode::create(app::services().settings.adUnitId)) {
     addChild(banner, kBannerZ, lobby::kBannerTag);
@@ -76,7 +58,7 @@ bool HelloWorld::init() {
   }
   srand48(static_cast<long>(now()));
   readOrCreateRecord();
-  createChildren(menuOf(kBottomMenu));
+  createChildren(menuOf(kBattleButton), {});
   return true;
 }
 
@@ -150,7 +132,7 @@ std::shared_ptr<engine::TableViewCell> HelloWorld::cellAt(engine::TableView& vie
   auto picture = engine::Sprite::create(lobby::kMachineCells[index].picture);
   picture->setAnchorPoint(kAnchorBottomLeft);
   picture->setPosition(0, 0);
-  picture->setScale(lobby::kCellPictureScale);
+  picture->setScale(kCellPictureScale);
   cell->addChild(picture, 0, lobby::kCellPictureTag);
   return cell;
 }

@@ -18,44 +18,19 @@
 // (records::RecordSync).
 
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/ListView.h"
 #include "lobby/LobbyScene.h"
+#include "lobby/MachineList.h"
 #include "lobby/logic/TimedBonus.h"
-
-namespace lobby {
-
-// The machine list: five cells, top down; cells 0..3 open their machine, cell 4 is locked.
-struct MachineCell {
-  const char* picture;
-  int machine;  // the value stored in g_Index; 0: the cell does nothing
-};
-inline constexpr MachineCell kMachineCells[] = {
-    {"lobby_game01_up.png", 1}, {"lobby_jewelry_up.png", 2},  {"lobby_roman.png", 3},
-    {"lobby_poker.png", 4},     {"lobby_gamelock_up.png", 0},
-};
-inline constexpr int kMachineCellCount = 5;
-static_assert(std::size(kMachineCells) == kMachineCellCount);
-
-inline constexpr float kListWidth = 550, kListHeight = 745;
-inline constexpr engine::Vec2 kListPosition{85, 215};
-inline constexpr float kCellWidth = 550, kCellHeight = 350;
-inline constexpr float kCellPictureScale = 1.35f;
-inline constexpr int kCellNumberTag = 123;
-inline constexpr int kCellPictureTag = 122;
-
-inline constexpr const char* kLobbyMusic = "mainlobby.mp3";
-
-}  // namespace lobby
 
 class HelloWorld : public lobby::LobbyScene {
  public:
   // The scene factory: a new scene holding a new lobby (empty if the lobby failed).
-  static std::shared_ptr<engine::Scene> scene();
+  static std::shared_ptr<engine::Scene> scene() { return engine::createScene<HelloWorld>(); }
 
   bool init() override;
 
@@ -102,7 +77,6 @@ class HelloWorld : public lobby::LobbyScene {
   lobby::TimedBonus bonus;  // bonusStar, CollectBonusFlag, collectingBonus, bonusSeconds, ...
 
  protected:
-  const lobby::LobbyForm& form() const override;
   void drawScreen(engine::Canvas& canvas) override;
   void drawOwnPopups(engine::Canvas& canvas) override;
   bool coversList() const override { return exitPopupOpen; }

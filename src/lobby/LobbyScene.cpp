@@ -32,6 +32,13 @@ constexpr float kTotalsScale = 1.2f;
 constexpr engine::TextBox kTotalsBox{40.f, 0.f, engine::TextAlign::Right};
 constexpr float kGoldRight = 690, kCoinRight = 340;
 
+constexpr MenuButton<LobbyScene> kPopupButtons[] = {
+    {"lobby_buy_up.png", "lobby_buy_down.png", {218, 96}, &LobbyScene::menuBuyCallback},
+    {"lobby_moregame_up.png", "lobby_moregame_down.png", {0, 0}, &LobbyScene::menuMoreGameCallback},
+    {"Profile_up.png", "Profile_down.png", {218, 0}, &LobbyScene::menuGiftCallback},
+    {"lobby_option_up.png", "lobby_option_down.png", {488, 0}, &LobbyScene::menuOptionCallback},
+};
+
 constexpr int kMenuZ = 3;
 constexpr int kNameEntryZ = 2;
 
@@ -48,14 +55,16 @@ const char* LobbyScene::logName() const {
 
 // ---- creation ---------------------------------------------------------------------------------
 
-bool LobbyScene::startLobby() {
-  if (!startScene(form().screen)) return false;
-  options = OptionsPopup(form().options);
-  profile = ProfilePopup(form().profile);
+bool LobbyScene::startLobby(const LobbyForm& form) {
+  form_ = &form;
+  if (!startScene(form.screen)) return false;
+  options = OptionsPopup(form.options);
+  profile = ProfilePopup(form.profile);
   return true;
 }
 
-void LobbyScene::createChildren(const std::vector<MenuEntry>& menu) {
+void LobbyScene::createChildren(const std::vector<MenuEntry>& first,
+                                const std::vector<MenuEntry>& last) {
   slider = engine::Slider::create(kSliderTrack, kSliderProgress, kSliderThumb);
   slider->setRange(0.f, 1.f);
   slider->setAnchorPoint(kAnchorCenter);
@@ -67,7 +76,7 @@ void LobbyScene::createChildren(const std::vector<MenuEntry>& menu) {
   addChild(slider);
   options.attachSlider(slider.get());
 
-  createList(form().listSize, form().listPosition, engine::ScrollDirection::Vertical);
+  createList(form().list.size, form().list.position, engine::ScrollDirection::Vertical);
 
   editBox = engine::EditBox::create(kNameEntrySize, kNameEntryBackground);
   editBox->setAnchorPoint(kAnchorBottomLeft);
@@ -83,6 +92,9 @@ void LobbyScene::createChildren(const std::vector<MenuEntry>& menu) {
 
   pendingSex = MyInfo.userSex;
 
+  std::vector<MenuEntry> menu = first;
+  for (MenuEntry& shared : menuOf(kPopupButtons)) menu.push_back(std::move(shared));
+  menu.insert(menu.end(), last.begin(), last.end());
   std::vector<std::shared_ptr<engine::MenuItemImage>> items;
   for (const MenuEntry& entry : menu) {
     auto item = engine::MenuItemImage::create(
@@ -253,52 +265,39 @@ void LobbyScene::confirmProfile() {
 // ---- the popup buttons and the ways out -------------------------------------------------------
 
 void LobbyScene::menuBuyCallback() {
-  if (still()) return;
-  buyPopupOpen = !buyPopupOpen;
-  if (buyPopupOpen) {
-    optionPopupOpen = false;
-    giftPopupOpen = false;
-    showSlider(false);
-    showNameEntry(false);
-  }
-  updateList();
-  app::playEffect(MyInfo.effectOn, "btnone.mp3");
+  togglePopup(&LobbyScene::buyPopupOpen);
 }
 
 void LobbyScene::menuGiftCallback() {
-  if (still()) return;
-  giftPopupOpen = !giftPopupOpen;
-  if (giftPopupOpen) {
-    optionPopupOpen = false;
-    buyPopupOpen = false;
-    showSlider(false);
-    showNameEntry(true);
-    if (editBox) editBox->setPlaceholder(records::fieldText(MyInfo.userName));
-  } else {
-    showNameEntry(false);
-  }
-  updateList();
-  app::playEffect(MyInfo.effectOn, "btnone.mp3");
+  togglePopup(&LobbyScene::giftPopupOpen);
 }
 
 void LobbyScene::menuOptionCallback() {
+  togglePopup(&LobbyScene::optionPopupOpen);
+}
+
+void LobbyScene::togglePopup(bool LobbyScene::*flag) {
   if (still()) return;
-  optionPopupOpen = !optionPopupOpen;
+  const bool opening = !(this->*flag);
+  const bool closingOptions = !opening && flag == &LobbyScene::optionPopupOpen;
+  buyPopupOpen = false;
+  optionPopupOpen = false;
+  giftPopupOpen = false;
+  this->*flag = opening;
+  // Each child shows exactly while its popup is open.
+  showSlider(optionPopupOpen);
+  showNameEntry(giftPopupOpen);
   if (optionPopupOpen) {
-    showSlider(true);
     const float value = options.open(MyInfo);
     if (slider) {
       slider->setValue(value);
       // With nothing to spread the slider stands still in the middle.
       slider->setEnabled(options.exchange().usable && playable());
     }
-    giftPopupOpen = false;
-    buyPopupOpen = false;
-    showNameEntry(false);
-  } else {
-    showSlider(false);
-    saveRecord();
   }
+  if (giftPopupOpen && editBox) editBox->setPlaceholder(records::fieldText(MyInfo.userName));
+  // Closed by its button, the options popup saves: an exchange is the player's from then on.
+  if (closingOptions) saveRecord();
   updateList();
   app::playEffect(MyInfo.effectOn, "btnone.mp3");
 }

@@ -17,7 +17,7 @@
 // and its confirmation, which saves, says so, sends the profile and closes the popup.
 //
 // Each lobby supplies what differs as data (LobbyForm: the list's place, the totals' line, the
-// popups' styles, the rules that differ), its list and cells, its menu table, its screen
+// popups' styles, the rules that differ), its list and cells, its own menu buttons, its screen
 // (drawScreen) and a few hooks.
 
 #include <cstddef>
@@ -47,24 +47,29 @@ inline constexpr std::string_view kRecordUnreadable =
 // How a shop row touched is logged: by its row (0..5) or by its pack number (1..6).
 enum class ShopRowLog { Row, Pack };
 
-// What differs between the lobbies, as data.
+// Where a lobby's list stands and how large it is.
+struct ListPlace {
+  engine::Size size;
+  engine::Vec2 position;  // of the lower left corner
+};
+
+// What differs between the lobbies, as data. The defaults are the main lobby's.
 struct LobbyForm {
   const char* name;    // the scene's class, at the head of its log lines
   const char* screen;  // what the log line of a failed start calls the screen
-  engine::Size listSize;
-  engine::Vec2 listPosition;  // of the list's lower left corner
-  float totalsY;              // the line of the gold (right end at x 690) and coin (x 340) totals
-  OptionsStyle options;       // its music is the lobby's own, looping while musicOn is set
-  ProfileStyle profile;
-  ShopRowLog shopRowLog;
+  ListPlace list;
+  float totalsY;           // the line of the gold (right end at x 690) and coin (x 340) totals
+  OptionsStyle options{};  // its music is the lobby's own, looping while musicOn is set
+  ProfileStyle profile{};
+  ShopRowLog shopRowLog = ShopRowLog::Row;
   // Every switch flipped and every exchange step is written at once (else: when the popup closes).
-  bool savesEachOptionsChange;
+  bool savesEachOptionsChange = false;
   // Once the lobby has asked for the next scene, touches, the popup buttons and the slider do
   // nothing (else only a second change of scene is refused, logged).
-  bool stillOnceLeaving;
+  bool stillOnceLeaving = true;
   // A record that is there but could not be read: the player is told, and nothing is played that
   // would be saved (else the lobby plays on the blank record, which is never saved).
-  bool refusesUnreadableRecord;
+  bool refusesUnreadableRecord = true;
 };
 
 // One image button of a lobby's menu; the menu stands at (0, 0) above the list.
@@ -145,7 +150,6 @@ class LobbyScene : public RecordScene, public engine::EditBoxDelegate {
     return entries;
   }
 
-  virtual const LobbyForm& form() const = 0;
   // The lobby's own screen under the popups: its background, the totals, whatever it adds.
   virtual void drawScreen(engine::Canvas& canvas) = 0;
   // The lobby's own popups, drawn over the options popup and under the other two.
@@ -157,11 +161,15 @@ class LobbyScene : public RecordScene, public engine::EditBoxDelegate {
   // After every read of the record from its file.
   virtual void recordRead() {}
 
-  // The first step of init: the scene set up (see RecordScene::startScene), the popups styled.
-  bool startLobby();
+  // The first step of init: the lobby takes its form (data that lives as long as the program),
+  // the scene is set up (see RecordScene::startScene) and the popups are styled.
+  bool startLobby(const LobbyForm& form);
+  const LobbyForm& form() const { return *form_; }
   // After the record is read at creation: the slider, the list, the name entry, the menu (in
-  // that order, each above the one before), pendingSex from the record, the lobby's music.
-  void createChildren(const std::vector<MenuEntry>& menu);
+  // that order, each above the one before), pendingSex from the record, the lobby's music. The
+  // menu holds the lobby's own buttons `first`, the four every lobby has (shop, more games,
+  // profile, options), then its own buttons `last`.
+  void createChildren(const std::vector<MenuEntry>& first, const std::vector<MenuEntry>& last);
   void drawTotals(engine::Canvas& canvas);
 
   // The parts of a touch that ended; each true when the touch was taken.
@@ -189,8 +197,12 @@ class LobbyScene : public RecordScene, public engine::EditBoxDelegate {
   const char* logName() const override;
   void takeInPurchase();
   void confirmProfile();
+  // Opens the popup of `flag` and closes the other two, or closes it.
+  void togglePopup(bool LobbyScene::*flag);
   void showSlider(bool shown);
   void showNameEntry(bool shown);
+
+  const LobbyForm* form_ = nullptr;  // set first thing in init
 };
 
 }  // namespace lobby
