@@ -307,12 +307,12 @@ void LobbyScene::menuMoreGameCallback() {
   leaveTo(app::SceneId::MoreGame, "btnone.mp3");
 }
 
-bool LobbyScene::leaveTo(app::SceneId target, const char* sound, float fadeSeconds) {
+bool LobbyScene::leaveTo(app::SceneId target, const char* sound) {
   if (leaving_) {
     engine::log("%s: already on the way to the next scene", form().name);
     return false;
   }
-  return leave({target, fadeSeconds, sound, MyInfo.effectOn != 0, [this] { saveRecord(); }});
+  return leave({target, kLobbyFadeSeconds, sound, MyInfo.effectOn != 0, [this] { saveRecord(); }});
 }
 
 // ---- the record, the server, the children -----------------------------------------------------

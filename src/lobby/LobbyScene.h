@@ -98,7 +98,7 @@ class LobbyScene : public RecordScene, public engine::EditBoxDelegate {
   void menuBuyCallback();     // the shop popup; never saves
   void menuGiftCallback();    // the profile popup, with the name entry over it
   void menuOptionCallback();  // the options popup; closing it by its button saves
-  // Saves and fades to the more-games screen.
+  // Saves and fades to the more-games screen (not while the lobby holds the player).
   void menuMoreGameCallback();
 
   // --- the name entry: each notification is logged; the text typed is kept in typedName. The
@@ -177,9 +177,9 @@ class LobbyScene : public RecordScene, public engine::EditBoxDelegate {
   bool optionsTouchEnded(engine::Vec2 p);
   void profileTouchEnded(engine::Vec2 p);
 
-  // Saves and asks for `target` (through a fade unless fadeSeconds is 0), with `sound` when the
-  // effects are on. A second change is refused (logged).
-  bool leaveTo(app::SceneId target, const char* sound, float fadeSeconds = kLobbyFadeSeconds);
+  // Saves and fades to `target`, with `sound` (if any) when the effects are on. A second change
+  // is refused (logged). True when the change was asked for.
+  bool leaveTo(app::SceneId target, const char* sound);
 
   // False while the lobby refuses play on a record it could not read.
   bool playable() const;
