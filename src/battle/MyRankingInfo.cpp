@@ -12,7 +12,6 @@
 #include "battle/logic/RankingStanding.h"
 #include "engine/Canvas.h"
 #include "engine/Label.h"
-#include "engine/Menu.h"
 #include "engine/Sprite.h"
 #include "engine/io/HttpClient.h"
 #include "engine/io/Log.h"
@@ -34,7 +33,6 @@ constexpr engine::Color3B kYellow{255, 255, 0};
 constexpr engine::Vec2 kRightMiddle{1.f, 0.5f};
 constexpr engine::TextBox kAmountBox{40.f, 0.f, engine::TextAlign::Right};
 constexpr float kCellThemeScale = 0.8f;
-constexpr int kMenuZ = 3;
 constexpr float kRowTop = 1085, kRowStep = 80;
 
 constexpr engine::Vec2 kHistoryStripPosition{40, 10};
@@ -44,6 +42,10 @@ constexpr int kHistoryCellThemeTag = 199;
 constexpr int kHistoryCellNumberTag = 123;
 // A touch ending strictly inside goes back to the battle lobby, writing nothing.
 constexpr lobby::HitArea kRankingLeaveArea{535, 635, 1145, 1212};
+
+constexpr lobby::MenuButton<MyRankingInfo> kBackButton[] = {
+    {"main_lobbuy_up.png", "main_lobbuy_down.png", {620, 1225}, &MyRankingInfo::menuLobbyCallback},
+};
 
 }  // namespace
 
@@ -81,18 +83,7 @@ bool MyRankingInfo::init() {
 
   createList(kHistoryStripSize, kHistoryStripPosition, engine::ScrollDirection::Horizontal);
 
-  std::vector<std::shared_ptr<engine::MenuItemImage>> items;
-  if (auto back =
-          engine::MenuItemImage::create("main_lobbuy_up.png", "main_lobbuy_down.png",
-                                        [this](engine::MenuItemImage&) { menuLobbyCallback(); })) {
-    back->setAnchorPoint(kAnchorBottomLeft);
-    back->setPosition(620, 1225);
-    items.push_back(std::move(back));
-  }
-  if (auto menu = engine::Menu::create(std::move(items))) {
-    menu->setPosition(0, 0);
-    addChild(menu, kMenuZ);
-  }
+  addMenu(menuOf(kBackButton));
   return true;
 }
 

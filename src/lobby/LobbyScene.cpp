@@ -7,7 +7,6 @@
 #include "app/SceneFlow.h"
 #include "app/Services.h"
 #include "engine/Canvas.h"
-#include "engine/Menu.h"
 #include "engine/MessageBox.h"
 #include "engine/io/Audio.h"
 #include "engine/io/HttpClient.h"
@@ -39,7 +38,6 @@ constexpr MenuButton<LobbyScene> kPopupButtons[] = {
     {"lobby_option_up.png", "lobby_option_down.png", {488, 0}, &LobbyScene::menuOptionCallback},
 };
 
-constexpr int kMenuZ = 3;
 constexpr int kNameEntryZ = 2;
 
 }  // namespace
@@ -95,21 +93,7 @@ void LobbyScene::createChildren(const std::vector<MenuEntry>& first,
   std::vector<MenuEntry> menu = first;
   for (MenuEntry& shared : menuOf(kPopupButtons)) menu.push_back(std::move(shared));
   menu.insert(menu.end(), last.begin(), last.end());
-  std::vector<std::shared_ptr<engine::MenuItemImage>> items;
-  for (const MenuEntry& entry : menu) {
-    auto item = engine::MenuItemImage::create(
-        entry.up, entry.down, [pressed = entry.pressed](engine::MenuItemImage&) { pressed(); });
-    if (!item) continue;
-    item->setAnchorPoint(kAnchorBottomLeft);
-    item->setPosition(entry.position);
-    item->setScaleX(entry.scale.x);
-    item->setScaleY(entry.scale.y);
-    items.push_back(std::move(item));
-  }
-  if (auto buttons = engine::Menu::create(std::move(items))) {
-    buttons->setPosition(0, 0);
-    addChild(buttons, kMenuZ);
-  }
+  addMenu(menu);
 
   if (MyInfo.musicOn) app::services().audio.playMusic(form().options.music, true);
 }

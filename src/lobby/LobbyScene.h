@@ -20,9 +20,7 @@
 // popups' styles, the rules that differ), its list and cells, its own menu buttons, its screen
 // (drawScreen) and a few hooks.
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,16 +68,6 @@ struct LobbyForm {
   // A record that is there but could not be read: the player is told, and nothing is played that
   // would be saved (else the lobby plays on the blank record, which is never saved).
   bool refusesUnreadableRecord = true;
-};
-
-// One image button of a lobby's menu; the menu stands at (0, 0) above the list.
-template <class Scene>
-struct MenuButton {
-  const char* up;
-  const char* down;
-  engine::Vec2 position;  // of the lower left corner
-  void (Scene::*handler)();
-  engine::Vec2 scale{1, 1};
 };
 
 class LobbyScene : public RecordScene, public engine::EditBoxDelegate {
@@ -132,24 +120,6 @@ class LobbyScene : public RecordScene, public engine::EditBoxDelegate {
   std::uint8_t pendingSex = 0;
 
  protected:
-  struct MenuEntry {
-    const char* up;
-    const char* down;
-    engine::Vec2 position;
-    engine::Vec2 scale;
-    std::function<void()> pressed;
-  };
-  template <class Scene, std::size_t N>
-  std::vector<MenuEntry> menuOf(const MenuButton<Scene> (&buttons)[N]) {
-    Scene* scene = static_cast<Scene*>(this);
-    std::vector<MenuEntry> entries;
-    for (const MenuButton<Scene>& b : buttons) {
-      entries.push_back(
-          {b.up, b.down, b.position, b.scale, [scene, h = b.handler] { (scene->*h)(); }});
-    }
-    return entries;
-  }
-
   // The lobby's own screen under the popups: its background, the totals, whatever it adds.
   virtual void drawScreen(engine::Canvas& canvas) = 0;
   // The lobby's own popups, drawn over the options popup and under the other two.

@@ -2,9 +2,15 @@
 
 #include "app/Services.h"
 #include "engine/Director.h"
+#include "engine/Menu.h"
 #include "engine/io/Log.h"
 
 namespace lobby {
+namespace {
+
+constexpr int kMenuZ = 3;
+
+}  // namespace
 
 RecordScene::~RecordScene() {
   if (tableView) {
@@ -56,6 +62,24 @@ void RecordScene::createList(engine::Size size, engine::Vec2 position,
   tableView->setPosition(position);
   addChild(tableView);
   tableView->reloadData();
+}
+
+void RecordScene::addMenu(const std::vector<MenuEntry>& buttons) {
+  std::vector<std::shared_ptr<engine::MenuItemImage>> items;
+  for (const MenuEntry& button : buttons) {
+    auto item = engine::MenuItemImage::create(
+        button.up, button.down, [pressed = button.pressed](engine::MenuItemImage&) { pressed(); });
+    if (!item) continue;
+    item->setAnchorPoint(engine::kAnchorBottomLeft);
+    item->setPosition(button.position);
+    item->setScaleX(button.scale.x);
+    item->setScaleY(button.scale.y);
+    items.push_back(std::move(item));
+  }
+  if (auto menu = engine::Menu::create(std::move(items))) {
+    menu->setPosition(0, 0);
+    addChild(menu, kMenuZ);
+  }
 }
 
 }  // namespace lobby

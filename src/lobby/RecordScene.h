@@ -11,8 +11,11 @@
 // scene when the scene goes. Every change of scene goes through leave(): once one was asked for,
 // leaving_ holds for the rest of the scene's life.
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/SceneFlow.h"
 #include "engine/ListView.h"
@@ -30,6 +33,16 @@ namespace lobby {
 
 // The fade into a lobby, and out of one to any screen but the machines.
 inline constexpr float kLobbyFadeSeconds = 0.8f;
+
+// One image button of a scene's menu; the menu stands at (0, 0) above the list.
+template <class Scene>
+struct MenuButton {
+  const char* up;
+  const char* down;
+  engine::Vec2 position;  // of the lower left corner
+  void (Scene::*handler)();
+  engine::Vec2 scale{1, 1};
+};
 
 class RecordScene : public engine::Layer,
                     public engine::TableViewDataSource,
@@ -60,6 +73,27 @@ class RecordScene : public engine::Layer,
   // The list: `size` at `position`, scrolling in `direction`, this scene its data source and
   // delegate, added and loaded.
   void createList(engine::Size size, engine::Vec2 position, engine::ScrollDirection direction);
+
+  // A menu button bound to its handler on this scene.
+  struct MenuEntry {
+    const char* up;
+    const char* down;
+    engine::Vec2 position;
+    engine::Vec2 scale;
+    std::function<void()> pressed;
+  };
+  template <class Scene, std::size_t N>
+  std::vector<MenuEntry> menuOf(const MenuButton<Scene> (&buttons)[N]) {
+    Scene* scene = static_cast<Scene*>(this);
+    std::vector<MenuEntry> entries;
+    for (const MenuButton<Scene>& b : buttons) {
+      entries.push_back(
+          {b.up, b.down, b.position, b.scale, [scene, h = b.handler] { (scene->*h)(); }});
+    }
+    return entries;
+  }
+  // The menu of `buttons`, in that order (a later one wins where two overlap), above the list.
+  void addMenu(const std::vector<MenuEntry>& buttons);
 
   static std::string writableDirectory();
   double now() const;
