@@ -43,6 +43,32 @@ constexpr int kHistoryCellNumberTag = 123;
 // A touch ending strictly inside goes back to the battle lobby, writing nothing.
 constexpr lobby::HitArea kRankingLeaveArea{535, 635, 1145, 1212};
 
+// How a standing row is drawn: the player's first row large and yellow, a further row of the
+// player's as the first only smaller and white, anyone else's white with the score a little
+// further left and unscaled.
+struct RowStyle {
+  float textSize;
+  engine::Color3B colour;
+  float scoreRight;
+  float scoreScale;
+};
+constexpr RowStyle kMyRow{40, kYellow, 680, 1.3f};
+constexpr RowStyle kMyFurtherRow{30, engine::kWhite, 680, 1.3f};
+constexpr RowStyle kOthersRow{30, engine::kWhite, 675, 1.f};
+
+const RowStyle& rowStyle(ranking::RowKind kind) {
+  switch (kind) {
+    case ranking::RowKind::Me:
+      return kMyRow;
+    case ranking::RowKind::MeAgain:
+      return kMyFurtherRow;
+    case ranking::RowKind::Empty:
+    case ranking::RowKind::Other:
+      break;
+  }
+  return kOthersRow;
+}
+
 constexpr lobby::MenuButton<MyRankingInfo> kBackButton[] = {
     {"main_lobbuy_up.png", "main_lobbuy_down.png", {620, 1225}, &MyRankingInfo::menuLobbyCallback},
 };
@@ -191,28 +217,12 @@ void MyRankingInfo::draw(engine::Canvas& canvas) {
   for (int r = 0; r < records::kStandingRows; ++r) {
     const ranking::StandingRow& row = standing.rows[static_cast<std::size_t>(r)];
     const float y = kRowTop - kRowStep * static_cast<float>(r);
-    switch (row.kind) {
-      case ranking::RowKind::Empty:
-        break;
-      case ranking::RowKind::Me:
-        canvas.label("Arial", 40, row.place, {40, y}, kAnchorCenter, kYellow);
-        canvas.label("Arial", 40, row.name, {350, y}, kAnchorCenter, kYellow);
-        canvas.bmLabel("arial.fnt", row.score, {680, y}, kRightMiddle, kYellow, 1.3f, kAmountBox);
-        break;
-      case ranking::RowKind::MeAgain:
-        canvas.label("Arial", 30, row.place, {40, y});
-        canvas.label("Arial", 30, row.name, {350, y});
-        // Drawn as the player's first row, only smaller and white.
-        canvas.bmLabel("arial.fnt", row.score, {680, y}, kRightMiddle, engine::kWhite, 1.3f,
-                       kAmountBox);
-        break;
-      case ranking::RowKind::Other:
-        canvas.label("Arial", 30, row.place, {40, y});
-        canvas.label("Arial", 30, row.name, {350, y});
-        canvas.bmLabel("arial.fnt", row.score, {675, y}, kRightMiddle, engine::kWhite, 1.f,
-                       kAmountBox);
-        break;
-    }
+    if (row.kind == ranking::RowKind::Empty) continue;
+    const RowStyle& style = rowStyle(row.kind);
+    canvas.label("Arial", style.textSize, row.place, {40, y}, kAnchorCenter, style.colour);
+    canvas.label("Arial", style.textSize, row.name, {350, y}, kAnchorCenter, style.colour);
+    canvas.bmLabel("arial.fnt", row.score, {style.scoreRight, y}, kRightMiddle, style.colour,
+                   style.scoreScale, kAmountBox);
   }
   drawResult(canvas);
 }
