@@ -8,16 +8,14 @@
 
 #include "app/SceneFlow.h"
 #include "app/Services.h"
-#include "battle/BattleMode.h"
 #include "battle/logic/BattleTable.h"
 #include "battle/logic/RankingStanding.h"
 #include "engine/Canvas.h"
-#include "engine/Director.h"
 #include "engine/Label.h"
-#include "engine/Menu.h"
 #include "engine/Sprite.h"
 #include "engine/io/HttpClient.h"
 #include "engine/io/Log.h"
+#include "lobby/logic/HitAreas.h"
 #include "protocol/GameReplies.h"
 #include "protocol/GameRequests.h"
 #include "records/Amounts.h"
@@ -35,30 +33,50 @@ constexpr engine::Color3B kYellow{255, 255, 0};
 constexpr engine::Vec2 kRightMiddle{1.f, 0.5f};
 constexpr engine::TextBox kAmountBox{40.f, 0.f, engine::TextAlign::Right};
 constexpr float kCellThemeScale = 0.8f;
-constexpr int kMenuZ = 3;
 constexpr float kRowTop = 1085, kRowStep = 80;
+
+constexpr engine::Vec2 kHistoryStripPosition{40, 10};
+constexpr engine::Size kHistoryStripSize{640, 150};
+constexpr engine::Size kHistoryCellSize{243, 150};
+constexpr int kHistoryCellThemeTag = 199;
+constexpr int kHistoryCellNumberTag = 123;
+// A touch ending strictly inside goes back to the battle lobby, writing nothing.
+constexpr lobby::HitArea kRankingLeaveArea{535, 635, 1145, 1212};
+
+// How a standing row is drawn: the player's first row large and yellow, a further row of the
+// player's as the first only smaller and white, anyone else's white with the score a little
+// further left and unscaled.
+struct RowStyle {
+  float textSize;
+  engine::Color3B colour;
+  float scoreRight;
+  float scoreScale;
+};
+constexpr RowStyle kMyRow{40, kYellow, 680, 1.3f};
+constexpr RowStyle kMyFurtherRow{30, engine::kWhite, 680, 1.3f};
+constexpr RowStyle kOthersRow{30, engine::kWhite, 675, 1.f};
+
+const RowStyle& rowStyle(ranking::RowKind kind) {
+  switch (kind) {
+    case ranking::RowKind::Me:
+      return kMyRow;
+    case ranking::RowKind::MeAgain:
+      return kMyFurtherRow;
+    case ranking::RowKind::Empty:
+    case ranking::RowKind::Other:
+      break;
+  }
+  return kOthersRow;
+}
+
+constexpr lobby::MenuButton<MyRankingInfo> kBackButton[] = {
+    {"main_lobbuy_up.png", "main_lobbuy_down.png", {620, 1225}, &MyRankingInfo::menuLobbyCallback},
+};
 
 }  // namespace
 
 std::shared_ptr<engine::Scene> MyRankingInfo::scene() {
   return engine::createScene<MyRankingInfo>();
-}
-
-MyRankingInfo::~MyRankingInfo() {
-  if (tableView) {
-    tableView->setDataSource(nullptr);
-    tableView->setDelegate(nullptr);
-  }
-}
-
-std::string MyRankingInfo::writableDirectory() {
-  engine::Director* director = engine::Director::current();
-  return director ? director->writablePath() : std::string();
-}
-
-double MyRankingInfo::now() const {
-  engine::Director* director = engine::Director::current();
-  return director ? director->clock().now() : 0.0;
 }
 
 records::RankingInfo& MyRankingInfo::selected() {
@@ -69,16 +87,10 @@ records::RankingInfo& MyRankingInfo::selected() {
 // ---- creation ---------------------------------------------------------------------------------
 
 bool MyRankingInfo::init() {
-  if (!engine::Director::current() || !app::hasServices()) {
-    engine::log("MyRankingInfo: no director or no game services; the ranking cannot start");
-    return false;
-  }
-  if (!Layer::init()) return false;
-  setTouchEnabled(true);
+  if (!startScene("ranking")) return false;
   srand48(static_cast<long>(now()));
 
-  MyInfo = {};
-  recordSync_.readAtCreation(operation, MyInfo);
+  readRecord();
   RankingInfoResult = {};
   if (operation.read(RankingInfoResult) == records::ReadResult::Failed) {
     // Writing a blank history over a file that is there but unreadable would lose it for good.
@@ -95,25 +107,9 @@ bool MyRankingInfo::init() {
   engine::log("RankingInfoResult.buyin=%d", selected().buyIn);
   listEntries();
 
-  tableView = engine::TableView::create(this, battle::kHistoryStripSize);
-  tableView->setDirection(engine::ScrollDirection::Horizontal);
-  tableView->setDelegate(this);
-  tableView->setPosition(battle::kHistoryStripPosition);
-  addChild(tableView);
-  tableView->reloadData();
+  createList(kHistoryStripSize, kHistoryStripPosition, engine::ScrollDirection::Horizontal);
 
-  std::vector<std::shared_ptr<engine::MenuItemImage>> items;
-  if (auto back =
-          engine::MenuItemImage::create("main_lobbuy_up.png", "main_lobbuy_down.png",
-                                        [this](engine::MenuItemImage&) { menuLobbyCallback(); })) {
-    back->setAnchorPoint(kAnchorBottomLeft);
-    back->setPosition(620, 1225);
-    items.push_back(std::move(back));
-  }
-  if (auto menu = engine::Menu::create(std::move(items))) {
-    menu->setPosition(0, 0);
-    addChild(menu, kMenuZ);
-  }
+  addMenu(menuOf(kBackButton));
   return true;
 }
 
@@ -143,7 +139,7 @@ int MyRankingInfo::cellCount(engine::TableView&) {
 }
 
 engine::Size MyRankingInfo::cellSize(engine::TableView&, int) {
-  return battle::kHistoryCellSize;
+  return kHistoryCellSize;
 }
 
 std::shared_ptr<engine::TableViewCell> MyRankingInfo::cellAt(engine::TableView& view, int index) {
@@ -157,24 +153,24 @@ std::shared_ptr<engine::TableViewCell> MyRankingInfo::cellAt(engine::TableView& 
 
 void MyRankingInfo::fillCell(engine::TableViewCell& cell, int entry) {
   // A reused cell swaps its picture and number, so nothing piles up however the strip scrolls.
-  cell.removeChildByTag(battle::kHistoryCellThemeTag);
+  cell.removeChildByTag(kHistoryCellThemeTag);
   if (const char* theme = battle::themePicture(RankingInfoResult.Rank[entry].SymbolType)) {
     auto picture = engine::Sprite::create(theme);
     picture->setAnchorPoint(kAnchorBottomLeft);
     picture->setPosition(0, 5);
     picture->setScale(kCellThemeScale);
-    cell.addChild(picture, 0, battle::kHistoryCellThemeTag);
+    cell.addChild(picture, 0, kHistoryCellThemeTag);
   }
   const std::string number = std::to_string(entry);
-  if (auto label = std::dynamic_pointer_cast<engine::Label>(
-          cell.childByTag(battle::kHistoryCellNumberTag))) {
+  if (auto label =
+          std::dynamic_pointer_cast<engine::Label>(cell.childByTag(kHistoryCellNumberTag))) {
     label->setString(number);
   } else {
     auto created = engine::Label::createTTF(number, "Arial", 15);
     created->setColor(engine::kWhite);
     created->setAnchorPoint(kAnchorBottomLeft);
     created->setPosition(10, 25);
-    cell.addChild(created, 1, battle::kHistoryCellNumberTag);
+    cell.addChild(created, 1, kHistoryCellNumberTag);
   }
 }
 
@@ -221,28 +217,12 @@ void MyRankingInfo::draw(engine::Canvas& canvas) {
   for (int r = 0; r < records::kStandingRows; ++r) {
     const ranking::StandingRow& row = standing.rows[static_cast<std::size_t>(r)];
     const float y = kRowTop - kRowStep * static_cast<float>(r);
-    switch (row.kind) {
-      case ranking::RowKind::Empty:
-        break;
-      case ranking::RowKind::Me:
-        canvas.label("Arial", 40, row.place, {40, y}, kAnchorCenter, kYellow);
-        canvas.label("Arial", 40, row.name, {350, y}, kAnchorCenter, kYellow);
-        canvas.bmLabel("arial.fnt", row.score, {680, y}, kRightMiddle, kYellow, 1.3f, kAmountBox);
-        break;
-      case ranking::RowKind::MeAgain:
-        canvas.label("Arial", 30, row.place, {40, y});
-        canvas.label("Arial", 30, row.name, {350, y});
-        // Drawn as the player's first row, only smaller and white.
-        canvas.bmLabel("arial.fnt", row.score, {680, y}, kRightMiddle, engine::kWhite, 1.3f,
-                       kAmountBox);
-        break;
-      case ranking::RowKind::Other:
-        canvas.label("Arial", 30, row.place, {40, y});
-        canvas.label("Arial", 30, row.name, {350, y});
-        canvas.bmLabel("arial.fnt", row.score, {675, y}, kRightMiddle, engine::kWhite, 1.f,
-                       kAmountBox);
-        break;
-    }
+    if (row.kind == ranking::RowKind::Empty) continue;
+    const RowStyle& style = rowStyle(row.kind);
+    canvas.label("Arial", style.textSize, row.place, {40, y}, kAnchorCenter, style.colour);
+    canvas.label("Arial", style.textSize, row.name, {350, y}, kAnchorCenter, style.colour);
+    canvas.bmLabel("arial.fnt", row.score, {style.scoreRight, y}, kRightMiddle, style.colour,
+                   style.scoreScale, kAmountBox);
   }
   drawResult(canvas);
 }
@@ -308,24 +288,19 @@ void MyRankingInfo::pay(int k, std::int32_t prize, int place) {
   engine::log("MyRankingInfo: entry %d pays %d gold", k, prize);
   // Written at once, the gold first: a prize paid is in the files whichever way the player
   // leaves, and an entry marked paid in the file was paid.
-  recordSync_.save(operation, MyInfo);
+  saveRecord();
   operation.saveRankingInfoResultFile(RankingInfoResult);
 }
 
 void MyRankingInfo::onTouchEnded(const engine::Touch& touch) {
   const engine::Vec2 p = touch.location;
-  if (!battle::kRankingLeaveArea.contains(p.x, p.y)) return;
-  if (app::changeScene(
-          {app::SceneId::BattleMode, battle::kBattleFadeSeconds, nullptr, false, {}})) {
-    leaving_ = true;
-  }
+  if (!kRankingLeaveArea.contains(p.x, p.y)) return;
+  leave({app::SceneId::BattleMode, lobby::kLobbyFadeSeconds, nullptr, false, {}});
 }
 
 void MyRankingInfo::menuLobbyCallback() {
-  if (app::changeScene({app::SceneId::BattleMode, 0.f, "btndone.mp3", MyInfo.effectOn != 0,
-                        [this] { saveRecords(); }})) {
-    leaving_ = true;
-  }
+  leave({app::SceneId::BattleMode, 0.f, "btndone.mp3", MyInfo.effectOn != 0,
+         [this] { saveRecords(); }});
 }
 
 void MyRankingInfo::applicationWillTerminate() {
@@ -334,7 +309,7 @@ void MyRankingInfo::applicationWillTerminate() {
 
 void MyRankingInfo::saveRecords() {
   if (historyWritable_) operation.saveRankingInfoResultFile(RankingInfoResult);
-  recordSync_.save(operation, MyInfo);
+  saveRecord();
 }
 
 // ---- the game server --------------------------------------------------------------------------

@@ -28,45 +28,19 @@
 #include <vector>
 
 #include "engine/ListView.h"
-#include "engine/Node.h"
 #include "engine/Touch.h"
-#include "lobby/logic/HitAreas.h"
+#include "lobby/RecordScene.h"
 #include "protocol/GameReplies.h"
-#include "records/FileOperation.h"
-#include "records/RecordSync.h"
 #include "records/Records.h"
 
-namespace engine {
-class Canvas;
-struct HttpResponse;
-}  // namespace engine
-
-namespace battle {
-
-inline constexpr engine::Vec2 kHistoryStripPosition{40, 10};
-inline constexpr engine::Size kHistoryStripSize{640, 150};
-inline constexpr engine::Size kHistoryCellSize{243, 150};
-inline constexpr int kHistoryCellThemeTag = 199;
-inline constexpr int kHistoryCellNumberTag = 123;
-// A touch ending strictly inside goes back to the battle lobby, writing nothing.
-inline constexpr lobby::HitArea kRankingLeaveArea{535, 635, 1145, 1212};
-
-}  // namespace battle
-
-class MyRankingInfo : public engine::Layer,
-                      public engine::TableViewDataSource,
-                      public engine::TableViewDelegate {
+class MyRankingInfo : public lobby::RecordScene {
  public:
   static std::shared_ptr<engine::Scene> scene();
-  ~MyRankingInfo() override;
 
   bool init() override;
   void draw(engine::Canvas& canvas) override;
 
-  void onTouchBegan(const engine::Touch&) override {}
-  void onTouchMoved(const engine::Touch&) override {}
   void onTouchEnded(const engine::Touch& touch) override;
-  void onTouchCancelled(const engine::Touch&) override {}
 
   // The back button: writes the history and the player record, then the battle lobby at once.
   void menuLobbyCallback();
@@ -94,25 +68,22 @@ class MyRankingInfo : public engine::Layer,
 
   void drawResult(engine::Canvas& canvas);
 
-  // --- the scene's state; read by its frame and by tests, written only by the scene.
-  records::_filetag MyInfo{};
+  // --- the scene's state (with the record and the strip of lobby::RecordScene); read by its frame
+  // and by tests, written only by the scene.
   records::_rankingResult RankingInfoResult{};
   int selectedEntry = 0;  // 0..20
-  std::shared_ptr<engine::TableView> tableView;
-  records::FileOperation operation{writableDirectory()};
+
+ protected:
+  const char* logName() const override { return "MyRankingInfo"; }
 
  private:
-  static std::string writableDirectory();
-  double now() const;
   records::RankingInfo& selected();
   void fillCell(engine::TableViewCell& cell, int entry);
   void listEntries();
   void pay(int entry, std::int32_t prize, int place);
   void saveRecords();
 
-  records::RecordSync recordSync_;
   bool historyWritable_ = true;  // false when a history file exists but could not be read
-  bool leaving_ = false;         // a change of scene was asked for
   std::vector<int> listed_;      // the entries shown, cell by cell
   // Per entry: a standing received on this visit once the result was final; a request sent on
   // this visit once the result was final; a refusal to pay already logged.
