@@ -232,12 +232,12 @@ void BattleMode::closeKeptBattle() {
     const records::ReadResult read = operation.read(history);
     if (read == records::ReadResult::Failed) {
       // Writing over a history that is there but unreadable would lose every battle in it.
-      engine::log("BattleMode: the battle history could not be read; the kept battle stays");
+      engine::logWarning("BattleMode: the battle history could not be read; the kept battle stays");
       return;
     }
     if (battle::addKeptBattleOnce(keptRecord_, history) &&
         !operation.saveRankingInfoResultFile(history)) {
-      engine::log("BattleMode: the battle history could not be saved; the kept battle stays");
+      engine::logWarning("BattleMode: the battle history could not be saved; the kept battle stays");
       return;
     }
   }
@@ -260,7 +260,7 @@ void BattleMode::closeKeptBattle() {
 void BattleMode::keptBattleCloseAnswered(bool taken) {
   closePending_ = false;
   if (!taken) {
-    engine::log("BattleMode: the game server did not take the close; the battle stays kept");
+    engine::logWarning("BattleMode: the game server did not take the close; the battle stays kept");
     return;
   }
   // The file, not the copy: only the battle that was closed loses its kept state.
@@ -269,7 +269,7 @@ void BattleMode::keptBattleCloseAnswered(bool taken) {
       battle::keptBattle(onFile, now()) != battle::KeptBattle::None) {
     battle::markKeptBattleClosed(onFile);
     if (!operation.saveBattleFile(onFile)) {
-      engine::log("BattleMode: the closed battle could not be saved; it stays kept");
+      engine::logWarning("BattleMode: the closed battle could not be saved; it stays kept");
       return;
     }
   }
@@ -281,7 +281,7 @@ void BattleMode::keptBattleCloseAnswered(bool taken) {
 void BattleMode::refundKeptBattle() {
   // The refund must reach the player's file before the battle stops being kept.
   if (!recordSync_.mayWrite()) {
-    engine::log("BattleMode: the player record is not readable; the kept battle stays");
+    engine::logWarning("BattleMode: the player record is not readable; the kept battle stays");
     return;
   }
   engine::log("BattleMode: the kept battle was never opened on the server; buy-in given back");

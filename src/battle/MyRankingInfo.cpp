@@ -99,7 +99,7 @@ bool MyRankingInfo::init() {
   }
   const records::Bounded count = records::boundHistoryCount(RankingInfoResult.count);
   if (count.changed) {
-    engine::log("MyRankingInfo: history count %d is not 0..20; showing %d", RankingInfoResult.count,
+    engine::logWarning("MyRankingInfo: history count %d is not 0..20; showing %d", RankingInfoResult.count,
                 count.value);
     RankingInfoResult.count = count.value;
   }
@@ -179,11 +179,11 @@ void MyRankingInfo::cellTouched(engine::TableView&, engine::TableViewCell& cell)
 }
 
 void MyRankingInfo::cellHighlighted(engine::TableView&, engine::TableViewCell&) {
-  engine::log("hilight");
+  engine::logTrace("hilight");
 }
 
 void MyRankingInfo::cellUnhighlighted(engine::TableView&, engine::TableViewCell& cell) {
-  engine::log("unhilightIndex=%d", cell.index());
+  engine::logTrace("unhilightIndex=%d", cell.index());
 }
 
 void MyRankingInfo::entryTouched(int index) {
@@ -254,13 +254,13 @@ void MyRankingInfo::drawResult(engine::Canvas& canvas) {
       }
     } else if (!listsMe) {
       if (!refusalLogged_[static_cast<std::size_t>(k)]) {
-        engine::log("MyRankingInfo: the standing of entry %d does not list the player; not paid",
+        engine::logWarning("MyRankingInfo: the standing of entry %d does not list the player; not paid",
                     k);
       }
       refusalLogged_[static_cast<std::size_t>(k)] = true;
     } else if (!historyWritable_ || !recordSync_.mayWrite()) {
       if (!refusalLogged_[static_cast<std::size_t>(k)]) {
-        engine::log("MyRankingInfo: entry %d cannot be marked paid in its files; not paid now", k);
+        engine::logWarning("MyRankingInfo: entry %d cannot be marked paid in its files; not paid now", k);
       }
       refusalLogged_[static_cast<std::size_t>(k)] = true;
     } else {

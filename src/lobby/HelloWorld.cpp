@@ -93,7 +93,7 @@ void HelloWorld::readOrCreateRecord() {
 
 void HelloWorld::distrustRecord() {
   if (!std::isfinite(MyInfo.nextBonusTime)) {
-    engine::log("HelloWorld: nextBonusTime %f is not a time; the bonus is due now",
+    engine::logWarning("HelloWorld: nextBonusTime %f is not a time; the bonus is due now",
                 MyInfo.nextBonusTime);
     MyInfo.nextBonusTime = 0.0;
   }
@@ -169,7 +169,7 @@ void HelloWorld::drawScreen(engine::Canvas& canvas) {
   drawTotals(canvas);
 
   countdown_ = bonus.countdown(MyInfo.nextBonusTime, now());
-  if (bonus.bonusSeconds <= 0) engine::log("time:CollectBonusFlag");
+  if (bonus.bonusSeconds <= 0) engine::logTrace("time:CollectBonusFlag");
   canvas.label("Arial", 27, countdown_.hours, {555, 130}, kAnchorCenter, engine::kBlack);
   canvas.label("Arial", 27, countdown_.minutes, {594, 130}, kAnchorCenter, engine::kBlack);
   canvas.label("Arial", 27, countdown_.seconds, {629, 130}, kAnchorCenter, engine::kBlack);
@@ -188,7 +188,7 @@ void HelloWorld::drawCollectBonusStar(engine::Canvas& canvas) {
   engine::DrawOptions star;
   star.scale = {bonus.bonusStar, bonus.bonusStar};
   canvas.sprite("stars.png", {640, 180}, kAnchorCenter, star);
-  engine::log("bonusStar=%f", static_cast<double>(bonus.bonusStar));
+  engine::logTrace("bonusStar=%f", static_cast<double>(bonus.bonusStar));
 }
 
 void HelloWorld::drawCollectBonus(engine::Canvas& canvas) {
@@ -216,7 +216,7 @@ void HelloWorld::drawGameExit(engine::Canvas& canvas) {
 // ---- touches and keys -------------------------------------------------------------------------
 
 void HelloWorld::onTouchMoved(const engine::Touch& touch) {
-  engine::log("%f,%f", static_cast<double>(touch.location.x),
+  engine::logTrace("%f,%f", static_cast<double>(touch.location.x),
               static_cast<double>(touch.location.y));
 }
 

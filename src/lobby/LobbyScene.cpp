@@ -101,20 +101,20 @@ void LobbyScene::createChildren(const std::vector<MenuEntry>& first,
 // ---- the name entry and the slider ------------------------------------------------------------
 
 void LobbyScene::editingBegan(engine::EditBox& box) {
-  engine::log("editBox %p DidBegin !", static_cast<void*>(&box));
+  engine::logTrace("editBox %p DidBegin !", static_cast<void*>(&box));
 }
 
 void LobbyScene::editingEnded(engine::EditBox& box) {
-  engine::log("editBox %p DidEnd !", static_cast<void*>(&box));
+  engine::logTrace("editBox %p DidEnd !", static_cast<void*>(&box));
 }
 
 void LobbyScene::textChanged(engine::EditBox& box, const std::string& text) {
-  engine::log("editBox %p TextChanged, text: %s ", static_cast<void*>(&box), text.c_str());
+  engine::logTrace("editBox %p TextChanged, text: %s ", static_cast<void*>(&box), text.c_str());
   if (&box != editBox.get()) return;
   // `text` is the box's own: take what fits before putting it back into the box.
   const std::string kept(nameThatFits(text));
   if (kept.size() != text.size()) {
-    engine::log("%s: the name field holds %zu bytes; the entry keeps \"%s\"", form().name,
+    engine::logWarning("%s: the name field holds %zu bytes; the entry keeps \"%s\"", form().name,
                 kNameMaxBytes, kept.c_str());
     box.setText(kept);
   }
@@ -122,7 +122,7 @@ void LobbyScene::textChanged(engine::EditBox& box, const std::string& text) {
 }
 
 void LobbyScene::returned(engine::EditBox& box) {
-  engine::log("editBox %p was returned !", static_cast<void*>(&box));
+  engine::logTrace("editBox %p was returned !", static_cast<void*>(&box));
 }
 
 void LobbyScene::sliderChanged(engine::Slider& sender) {
@@ -312,7 +312,7 @@ bool LobbyScene::refusesPlay() {
 }
 
 void LobbyScene::showUnreadableRecord() {
-  engine::log("%s: the player record cannot be read; nothing is played or saved", form().name);
+  engine::logWarning("%s: the player record cannot be read; nothing is played or saved", form().name);
   engine::showMessageBox(kRecordUnreadable, kRecordUnreadableTitle);
 }
 

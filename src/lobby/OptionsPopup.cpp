@@ -97,8 +97,8 @@ bool OptionsPopup::follow(const records::_filetag& info) {
 void OptionsPopup::sliderChanged(float v, records::_filetag& info) {
   // A figure changed since the last frame (a purchase taken in by a save) is part of the total.
   follow(info);
-  if (style_.logValueAlone) engine::log("pSlider->getValue()=%f", static_cast<double>(v));
-  engine::log("pSlider->getValue()=%f %d", static_cast<double>(v), exchange_.SumMax);
+  if (style_.logValueAlone) engine::logTrace("pSlider->getValue()=%f", static_cast<double>(v));
+  engine::logTrace("pSlider->getValue()=%f %d", static_cast<double>(v), exchange_.SumMax);
   spreadBySlider(v, exchange_, info.coin, info.gold);
   sawFigures(info);
 }

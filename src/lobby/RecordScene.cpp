@@ -31,7 +31,7 @@ double RecordScene::now() const {
 
 bool RecordScene::startScene(const char* screen) {
   if (!engine::Director::current() || !app::hasServices()) {
-    engine::log("%s: no director or no game services; the %s cannot start", logName(), screen);
+    engine::logError("%s: no director or no game services; the %s cannot start", logName(), screen);
     return false;
   }
   if (!Layer::init()) return false;
