@@ -237,7 +237,8 @@ void BattleMode::closeKeptBattle() {
     }
     if (battle::addKeptBattleOnce(keptRecord_, history) &&
         !operation.saveRankingInfoResultFile(history)) {
-      engine::logWarning("BattleMode: the battle history could not be saved; the kept battle stays");
+      engine::logWarning(
+          "BattleMode: the battle history could not be saved; the kept battle stays");
       return;
     }
   }

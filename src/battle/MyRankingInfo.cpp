@@ -99,8 +99,8 @@ bool MyRankingInfo::init() {
   }
   const records::Bounded count = records::boundHistoryCount(RankingInfoResult.count);
   if (count.changed) {
-    engine::logWarning("MyRankingInfo: history count %d is not 0..20; showing %d", RankingInfoResult.count,
-                count.value);
+    engine::logWarning("MyRankingInfo: history count %d is not 0..20; showing %d",
+                       RankingInfoResult.count, count.value);
     RankingInfoResult.count = count.value;
   }
   selectedEntry = count.value;
@@ -254,13 +254,14 @@ void MyRankingInfo::drawResult(engine::Canvas& canvas) {
       }
     } else if (!listsMe) {
       if (!refusalLogged_[static_cast<std::size_t>(k)]) {
-        engine::logWarning("MyRankingInfo: the standing of entry %d does not list the player; not paid",
-                    k);
+        engine::logWarning(
+            "MyRankingInfo: the standing of entry %d does not list the player; not paid", k);
       }
       refusalLogged_[static_cast<std::size_t>(k)] = true;
     } else if (!historyWritable_ || !recordSync_.mayWrite()) {
       if (!refusalLogged_[static_cast<std::size_t>(k)]) {
-        engine::logWarning("MyRankingInfo: entry %d cannot be marked paid in its files; not paid now", k);
+        engine::logWarning(
+            "MyRankingInfo: entry %d cannot be marked paid in its files; not paid now", k);
       }
       refusalLogged_[static_cast<std::size_t>(k)] = true;
     } else {

@@ -238,7 +238,7 @@ void SlotBattle::serviceOpening() {
       break;
     case battle::BattleOpening::Next::GiveUp:
       engine::logWarning("battle: the battle could not be opened in %d attempts",
-                  battle::BattleOpening::kMostAttempts);
+                         battle::BattleOpening::kMostAttempts);
       refundBuyIn();
       slot_.goOutOfPlay();
       break;
@@ -457,7 +457,8 @@ void SlotBattle::closeBattle() {
     const records::ReadResult read = files.read(RankingInfoResult);
     if (read == records::ReadResult::Failed) {
       // Writing over a history that is there but unreadable would lose every battle in it.
-      engine::logWarning("SlotBattle: the battle history could not be read; it is not written over");
+      engine::logWarning(
+          "SlotBattle: the battle history could not be read; it is not written over");
     } else {
       if (read == records::ReadResult::Missing) {
         engine::log("SlotBattle: no battle history yet, starting a new one");

@@ -68,7 +68,7 @@ bool TreasureScene::createGame() {
     for (int row = 0; row < kBetLevels; ++row) {
       for (int i = 0; i < kPrizes; ++i) {
         engine::logTrace("WinGolds[%d][%d]=%d", row, i,
-                    prizeTable[static_cast<std::size_t>(row)][static_cast<std::size_t>(i)]);
+                         prizeTable[static_cast<std::size_t>(row)][static_cast<std::size_t>(i)]);
       }
     }
   }
@@ -96,7 +96,7 @@ void TreasureScene::boardInit(int level) {
   for (int r = 0; r < kBoxRows; ++r) {
     for (int c = 0; c < kBoxesPerRow; ++c) {
       engine::logTrace("Treasur[%d][%d]=%d", r, c,
-                  board()[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].value);
+                       board()[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].value);
     }
   }
 }

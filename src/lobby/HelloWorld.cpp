@@ -94,7 +94,7 @@ void HelloWorld::readOrCreateRecord() {
 void HelloWorld::distrustRecord() {
   if (!std::isfinite(MyInfo.nextBonusTime)) {
     engine::logWarning("HelloWorld: nextBonusTime %f is not a time; the bonus is due now",
-                MyInfo.nextBonusTime);
+                       MyInfo.nextBonusTime);
     MyInfo.nextBonusTime = 0.0;
   }
 }
@@ -217,7 +217,7 @@ void HelloWorld::drawGameExit(engine::Canvas& canvas) {
 
 void HelloWorld::onTouchMoved(const engine::Touch& touch) {
   engine::logTrace("%f,%f", static_cast<double>(touch.location.x),
-              static_cast<double>(touch.location.y));
+                   static_cast<double>(touch.location.y));
 }
 
 void HelloWorld::onTouchEnded(const engine::Touch& touch) {

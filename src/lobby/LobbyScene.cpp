@@ -115,7 +115,7 @@ void LobbyScene::textChanged(engine::EditBox& box, const std::string& text) {
   const std::string kept(nameThatFits(text));
   if (kept.size() != text.size()) {
     engine::logWarning("%s: the name field holds %zu bytes; the entry keeps \"%s\"", form().name,
-                kNameMaxBytes, kept.c_str());
+                       kNameMaxBytes, kept.c_str());
     box.setText(kept);
   }
   records::setFieldText(typedName, kept);
@@ -312,7 +312,8 @@ bool LobbyScene::refusesPlay() {
 }
 
 void LobbyScene::showUnreadableRecord() {
-  engine::logWarning("%s: the player record cannot be read; nothing is played or saved", form().name);
+  engine::logWarning("%s: the player record cannot be read; nothing is played or saved",
+                     form().name);
   engine::showMessageBox(kRecordUnreadable, kRecordUnreadableTitle);
 }
 
