@@ -44,6 +44,7 @@ constexpr int kBattleSeaLastPicture = 215;
 // The not-enough shop's leave spot, an open interval like every touch area.
 constexpr engine::Rect kNotEnoughLeaveArea{657, 1230, 53, 50};  // 657..710 x 1230..1280
 
+using battle::BattleFigures;
 using records::Account;
 using records::Cause;
 
@@ -54,15 +55,6 @@ battle::BattleOpening opening;
 constexpr std::string_view kNotOpenedTitle = "Battle";
 constexpr std::string_view kNotOpenedMessage =
     "The battle could not be opened on the game server. Your buy-in has been given back.";
-
-// The battle record's own figures, as the machine holds them.
-struct BattleFigures {
-  int score = 0;
-  int coins = 0;
-  int spins = 0;
-  int freeSpins = 0;
-  int winGold = 0;
-};
 
 // Brings the record's figures to `to`, each change journaled: at a set-up as the new battle's
 // start, otherwise as what play since the last write made of them.
@@ -192,8 +184,9 @@ void SlotBattle::restoreFromBonusGame() {
   box.coinStock = std::max(BattleInfo.battleCoin, 0);
   battleGold = BattleInfo.gold;
   endTime = BattleInfo.userStartTime;
+  // The machine has the battle again. The file stays as the hand-over left it until the first
+  // frame keeps the machine there.
   BattleInfo.Battle = 0;
-  saveBattleRecord();
 }
 
 void SlotBattle::enterPlay() {
@@ -223,6 +216,27 @@ void SlotBattle::onFrame(float dt, const machine::TimerStep& /*step*/) {
     BattleInfo.status = static_cast<int>(protocol::BattleStatus::Score);
   }
   serviceOpening();
+  keepTimer_ -= dt;
+  if (onScreen() && keepTimer_ <= 0.f) {
+    keepTimer_ = kKeepSeconds;
+    keepOnFile();
+  }
+}
+
+void SlotBattle::keepOnFile() {
+  const BattleFigures figures{battleGold, box.coinStock, box.spins, box.boxFreeSpins, lastWin};
+  if (kept_ && *kept_ == figures && records::fieldText(BattleInfo.uniqueID) == keptId_) return;
+  // The record on file is what the game's end would leave; the machine plays on with its own
+  // flags (status, the hand-over mark, the bet and end time as it holds them).
+  const records::_Battletag playing = BattleInfo;
+  writeHandOver(true, "in play");
+  saveBattleRecord();
+  BattleInfo.Battle = playing.Battle;
+  BattleInfo.status = playing.status;
+  BattleInfo.userStartTime = playing.userStartTime;
+  BattleInfo.Bet = playing.Bet;
+  kept_ = figures;
+  keptId_ = records::fieldText(BattleInfo.uniqueID);
 }
 
 bool SlotBattle::onScreen() const {

@@ -2,16 +2,16 @@
 // The battle slot machine screen: one timed battle against other players.
 //
 // A MachineScene with the battle rules: spins cost only credits of the battle's own coin box,
-// every win goes to the battle score `battleGold`, nothing is saved while playing. The battle rules
-// of their own (set-up and buy-in, the clock, the live standing, the close) live in battle/logic;
-// this layer binds them to the records, draws, and talks to the game server.
+// every win goes to the battle score `battleGold`; the player record is not saved while playing.
+// The battle rules of their own (set-up and buy-in, the clock, the live standing, the close) live
+// in battle/logic; this layer binds them to the records, draws, and talks to the game server.
 //
 // The records: entered from the battle lobby (g_IndexCount 1..12) the machine writes a new battle
 // record, charges the buy-in from the player record and keeps it in the battle record; entered
-// from a battle bonus game
-// (`BattleInfo.Battle` set) it restores score, credits, coins, free spins and end time from the
-// battle record and reports the score. Each hand-over to a bonus game writes the machine into
-// the battle record; the player record is saved only for the buy-in and before a purchase.
+// from a battle bonus game (`BattleInfo.Battle` set) it restores score, credits, coins, free
+// spins and end time from the battle record and reports the score. Each hand-over to a bonus game
+// writes the machine into the battle record; the player record is saved only for the buy-in and
+// before a purchase.
 //
 // Closing the battle (the end-of-battle popup's close, or the leave question's confirm) first
 // takes the running score into the record, so the close report and the history hold the score
@@ -28,11 +28,19 @@
 // closes it once the time is over (BattleMode). A battle unpaid, closed, given back or handed over
 // to a bonus game has its record written already and is left as it is.
 //
+// A game that stops without an end (killed, crashed, out of power) runs no end at all, so while
+// the battle plays the machine keeps the same record on file all along: every two seconds of play
+// in which its figures or the identifier changed, it writes them as the end would, while it plays
+// on with its own flags. Such a game loses at most those seconds of play, never the battle or its
+// buy-in: the next start finds it kept, as after a clean end.
+//
 // Every change of the player's gold (buy-in, refund) and of the battle record's figures (score,
 // coins, spin credits, free spins, the double-up stake) is journaled in the ledger where it is
 // written into its record.
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +50,20 @@
 #include "machine/MachineScene.h"
 #include "machine/logic/SlotMachine.h"
 #include "records/Records.h"
+
+namespace battle {
+
+// The battle record's own figures, as the machine holds them.
+struct BattleFigures {
+  int score = 0;
+  int coins = 0;
+  int spins = 0;
+  int freeSpins = 0;
+  int winGold = 0;
+  bool operator==(const BattleFigures&) const = default;
+};
+
+}  // namespace battle
 
 class SlotBattle : public MachineScene {
  public:
@@ -79,7 +101,9 @@ class SlotBattle : public MachineScene {
   int panelTicks = 0;
 
   // ---- MachineListener
-  void saveRecord() override {}  // the battle machine saves nothing while it plays
+  // The player record is not saved while the battle plays (the battle record is kept on file
+  // by the frame, above).
+  void saveRecord() override {}
 
   // The game ends: a battle in play is kept for the next start (above), journaled once; the
   // player record is saved when it holds anything unsaved. The machine plays no further.
@@ -140,6 +164,14 @@ class SlotBattle : public MachineScene {
   bool handedOver = false;  // a bonus game has the battle now
   bool refunded = false;    // the battle could not be opened: its buy-in was given back
   bool keptForNextStart = false;  // the game ended: the battle record holds the machine
+  // While the battle plays, the record on file is kept as the game's end would leave it, at most
+  // kKeepSeconds of play behind the machine: a game that stops without an end (killed, crashed,
+  // out of power) resumes the battle at the next start instead of losing it and its buy-in.
+  static constexpr float kKeepSeconds = 2.f;
+  void keepOnFile();
+  float keepTimer_ = 0.f;  // play until the next keep; the first frame keeps at once
+  std::optional<battle::BattleFigures> kept_;  // the figures last kept on file
+  std::string keptId_;                         // and the identifier they were kept with
   std::vector<battle::StandingBox>
       standingBoxes_;  // the live standing's boxes, kept between frames
 };

@@ -19,6 +19,7 @@
 #include "app/testing/GameHarness.h"
 #include "battle/BattleMode.h"
 #include "battle/logic/BattleOpening.h"
+#include "battle/logic/KeptBattle.h"
 #include "battle/logic/LoopbackServer.h"
 #include "battle/logic/RankingStanding.h"
 #include "bonus/MiniGameBattle.h"
@@ -202,7 +203,10 @@ TEST_F(SlotBattleTest, ExactlyTheBuyInPaysForTheBattleAndOpensItOnTheServer) {
   EXPECT_EQ(me.gold, 0);
 
   const records::_Battletag b = battleOnFile();
-  EXPECT_EQ(b.status, 1);
+  // The machine opens the battle (status 1); the file keeps it as a start after a crash resumes it.
+  EXPECT_EQ(slot.BattleInfo.status, 1);
+  EXPECT_EQ(b.status, 2);
+  EXPECT_EQ(b.Battle, 1);
   EXPECT_EQ(b.SymbolType, 1);
   EXPECT_EQ(b.maxPlayers, 2);
   EXPECT_EQ(b.lineCount, 9);
@@ -300,7 +304,9 @@ TEST_F(SlotBattleTest, BackFromABonusGameTheMachineResumesFromTheRecordAndShowsT
   EXPECT_EQ(slot.box.boxFreeSpins, 2);
   EXPECT_EQ(slot.lineCount, 9);
   EXPECT_EQ(slot.betIndex, 4);
-  EXPECT_EQ(battleOnFile().Battle, 0);
+  // The machine has the battle again; the file keeps it for a start after a crash.
+  EXPECT_EQ(slot.BattleInfo.Battle, 0);
+  EXPECT_EQ(battleOnFile().Battle, 1);
   expectTextAt("700", {640, 672});
   expectTextAt("3(Free:2)", {695, 1245});
   ASSERT_NE(game->frame().findText("Playing FreeSpin"), nullptr);
@@ -351,7 +357,8 @@ TEST_F(SlotBattleTest, AHandOverToTheTreasureGameWritesTheMachineAndTheNextMachi
   EXPECT_EQ(back.betIndex, 3);
   EXPECT_EQ(back.lineCount, 15);  // the set-up's lines again
   EXPECT_DOUBLE_EQ(back.endTime, end);
-  EXPECT_EQ(battleOnFile().Battle, 0);
+  EXPECT_EQ(back.BattleInfo.Battle, 0);
+  EXPECT_EQ(battleOnFile().Battle, 1);  // kept on file while it plays
   awaitRequests(2);
   EXPECT_EQ(requestPaths().back(), "/Tindarels/updateScore.php");
 }
@@ -426,7 +433,6 @@ TEST_F(SlotBattleTest, AfterALongPauseTheStandingIsShownAgainAndTheNextReportIsA
   EXPECT_EQ(slot.BattleInfo.status, 2);
   game->step();
   EXPECT_NE(game->frame().findText("Ann"), nullptr);
-  EXPECT_EQ(battleOnFile().status, 1);  // in memory only
 }
 
 // ---- Touches ----------------------------------------------------------------------------------
@@ -450,9 +456,9 @@ TEST_F(SlotBattleTest, TheAutoSpinSwitchAnswersOnlyInsideItsArea) {
 TEST_F(SlotBattleTest, TheDoubleButtonHandsTheWinToTheCardGameWithoutTheBetGrade) {
   SlotBattle& slot = enter(player(1000), 1);
   ASSERT_TRUE(spinUntilAWinCanBeDoubled(slot)) << "no win in 150 spins";
-  slot.betIndex = 2;      // a grade the double-up hand-over does not store
-  game->tap({315, 140});  // on the button's edge
-  EXPECT_EQ(battleOnFile().Battle, 0);
+  slot.betIndex = 2;                     // a grade the double-up hand-over does not store
+  game->tap({315, 140});                 // on the button's edge
+  EXPECT_EQ(slot.BattleInfo.Battle, 0);  // not handed over
   const int win = slot.lastWin;
   const int score = slot.battleGold;
   game->tap({400, 140});
@@ -807,7 +813,7 @@ TEST_F(SlotBattleTest, TheEndOfTheGameKeepsABattleInPlayForTheNextStart) {
     EXPECT_EQ(back.box.coinStock, 210);
     EXPECT_EQ(back.betIndex, 6);
     EXPECT_DOUBLE_EQ(back.endTime, end);
-    EXPECT_EQ(battleOnFile().Battle, 0);
+    EXPECT_EQ(back.BattleInfo.Battle, 0);
     awaitRequests(seen + 2);
     EXPECT_EQ(requestPaths().back(), "/Tindarels/updateScore.php");
     EXPECT_EQ(server.received().back().params.find("gold")->second, "1234");
@@ -819,6 +825,38 @@ TEST_F(SlotBattleTest, TheEndOfTheGameKeepsABattleInPlayForTheNextStart) {
       EXPECT_EQ(server.received().back().params.find("gold")->second, "1234");
     }
   }
+}
+
+// A game that stops without an end (killed, crashed) finds the battle on file as the end would
+// have kept it, at most two seconds of play behind, journaled, and the next machine resumes it.
+TEST_F(SlotBattleTest, ABattleInPlayIsKeptOnFileSoAGameThatStopsWithoutAnEndResumesIt) {
+  SlotBattle& slot = enter(player(5000), 1);
+  awaitRequests(1);
+  game->step(130);  // the identifier came: the next keep writes it
+  const std::uint32_t end = slot.BattleInfo.userStartTime;
+  slot.battleGold = 1234;
+  slot.box.spins = 5;
+  slot.box.coinStock = 210;
+  game->step(130);
+
+  // No end of the game: the file as a killed process leaves it.
+  const records::_Battletag b = battleOnFile();
+  EXPECT_EQ(battle::keptBattle(b, game->clock().now()), battle::KeptBattle::Running);
+  EXPECT_EQ(b.gold, 1234);
+  EXPECT_EQ(b.battleSpins, 5);
+  EXPECT_EQ(b.battleCoin, 210);
+  EXPECT_EQ(b.userStartTime, end);
+  EXPECT_EQ(b.buyIn, 1000);
+  EXPECT_EQ(records::fieldText(b.uniqueID), "B42");
+  EXPECT_EQ(unbalancedBattleBooks({}, b, game->ledger()), "");
+  // The machine plays on with its own flags.
+  EXPECT_EQ(slot.BattleInfo.Battle, 0);
+
+  SlotBattle& back = enter(playerOnFile(), 0);
+  EXPECT_EQ(back.battleGold, 1234);
+  EXPECT_EQ(back.box.spins, 5);
+  EXPECT_EQ(back.box.coinStock, 210);
+  EXPECT_DOUBLE_EQ(back.endTime, end);
 }
 
 // A battle the machine no longer plays has its record written by the way it ended; the end of the

@@ -117,12 +117,11 @@ TEST_F(MiniGameBattleTest, AColourWinCountsInTensAndCollectingSettlesTheBattleSc
   game().tap(kBackToGame);
   EXPECT_EQ(effectsPlayed(), (std::vector<std::string>{"btnone.mp3"}));
   EXPECT_TRUE(game().frame().logged("Minigame:BattleInfo.Battle=1"));
-  // The battle machine is built at once: it resumes from the record and clears its flag.
+  // The battle machine is built at once: it resumes from the record.
 
   records::_Battletag saved = savedBattle();
   EXPECT_EQ(saved.gold, 5200);
   EXPECT_EQ(saved.battleWinGold, 400);
-  EXPECT_EQ(saved.Battle, 0) << "the battle machine has taken the hand-back";
   EXPECT_EQ(saved.status, 2);
   EXPECT_EQ(saved.battleCoin, 30);
   EXPECT_EQ(playerFileBytes(), playerBytes) << "the player record is never written";
@@ -141,8 +140,9 @@ TEST_F(MiniGameBattleTest, AColourWinCountsInTensAndCollectingSettlesTheBattleSc
   game().tap(kBackToGame);
   EXPECT_EQ(savedBattle().gold, 5200);
   game().step(60);
-  SlotBattle* machine = game().layer<SlotBattle>();
+  const SlotBattle* machine = game().layer<SlotBattle>();
   ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->BattleInfo.Battle, 0) << "the battle machine has taken the hand-back";
   EXPECT_EQ(machine->battleGold, 5200);
 }
 
@@ -170,8 +170,12 @@ TEST_F(MiniGameBattleTest, ALossTakesTheStartingStakeOffTheScoreAndOffersNoRetry
   const records::_Battletag saved = savedBattle();
   EXPECT_EQ(saved.gold, 4800);
   EXPECT_EQ(journaled(game(), records::Account::BattleScore, records::Cause::DoubleUp).total, -200);
-  EXPECT_EQ(saved.Battle, 0) << "the battle machine has taken the hand-back";
   EXPECT_EQ(playerFileBytes(), playerBytes);
+  game().step(60);  // past the fade: the battle machine is on screen
+  const SlotBattle* machine = game().layer<SlotBattle>();
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->BattleInfo.Battle, 0) << "the battle machine has taken the hand-back";
+  EXPECT_EQ(machine->battleGold, saved.gold);
 }
 
 TEST_F(MiniGameBattleTest, TheNextTimeButtonsAreaIsOpen) {
@@ -201,7 +205,11 @@ TEST_F(MiniGameBattleTest, AMissingBattleRecordPlaysForNothing) {
   game().tap(kBattleNextTime);
   const records::_Battletag saved = savedBattle();
   EXPECT_EQ(saved.gold, 0);
-  EXPECT_EQ(saved.Battle, 0) << "the battle machine has taken the hand-back";
+  game().step(60);  // past the fade: the battle machine is on screen
+  const SlotBattle* machine = game().layer<SlotBattle>();
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->BattleInfo.Battle, 0) << "the battle machine has taken the hand-back";
+  EXPECT_EQ(machine->battleGold, saved.gold);
 }
 
 }  // namespace

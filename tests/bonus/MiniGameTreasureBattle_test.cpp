@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BonusSceneTest.h"
+#include "battle/SlotBattle.h"
 #include "bonus/logic/TreasureBoard.h"
 #include "records/Ledger.h"
 
@@ -88,10 +89,9 @@ TEST_F(MiniGameTreasureBattleTest, ThePrizeGoesIntoTheBattleScoreOnlyAndOnlyOnce
   const int prize = s.treasureWin();
   game().tap(kBackToGame);
   EXPECT_EQ(effectsPlayed(), (std::vector<std::string>{"btndouble.mp3"}));
-  // The battle machine is built at once: it resumes from the record and clears its flag.
+  // The battle machine is built at once: it resumes from the record.
   records::_Battletag saved = savedBattle();
   EXPECT_EQ(saved.gold, 5000 + prize);
-  EXPECT_EQ(saved.Battle, 0) << "the battle machine has taken the hand-back";
   EXPECT_EQ(saved.Bet, 4);
   EXPECT_EQ(playerFileBytes(), playerBytes) << "the player's gold never sees the prize";
 
@@ -106,6 +106,11 @@ TEST_F(MiniGameTreasureBattleTest, ThePrizeGoesIntoTheBattleScoreOnlyAndOnlyOnce
     ++lines;
   }
   EXPECT_EQ(lines, 1);
+  game().step(60);  // past the fade: the battle machine is on screen
+  const SlotBattle* machine = game().layer<SlotBattle>();
+  ASSERT_NE(machine, nullptr);
+  EXPECT_EQ(machine->BattleInfo.Battle, 0) << "the battle machine has taken the hand-back";
+  EXPECT_EQ(machine->battleGold, saved.gold);
 }
 
 TEST_F(MiniGameTreasureBattleTest, ADamagedGradeUsesTheNearestRowAndLogsIt) {

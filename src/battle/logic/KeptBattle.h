@@ -4,10 +4,12 @@
 // The end of the game keeps a battle in play: the machine writes it into the battle record as a
 // hand-over to a bonus game does (`Battle` = 1, `status` = 2, score, credits, coins, free spins,
 // end time, buy-in, and the identifier if the server had opened it), and a battle bonus game ended
-// by the end of the game writes the record back in the same state. Nothing else leaves that state
-// on file when the battle lobby is entered: a machine that resumes the battle clears `Battle`, a
-// close sets status 3, an unpaid set-up has no buy-in. Such a battle is the player's (the buy-in
-// was paid) and must be resumed while its time runs, or closed once it is over.
+// by the end of the game writes the record back in the same state. A machine playing the battle
+// keeps the same state on file too, a few seconds behind its play, so a game that stops without an
+// end leaves it there as well. Nothing else leaves that state on file when the battle lobby is
+// entered: the machine leaves for the lobby only by a close (status 3) or a refund, and an unpaid
+// set-up has no buy-in. Such a battle is the player's (the buy-in was paid) and must be resumed
+// while its time runs, or closed once it is over.
 
 #include <cstdint>
 
