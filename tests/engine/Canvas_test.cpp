@@ -14,19 +14,12 @@
 #include "engine/Sprite.h"
 #include "engine/Text.h"
 #include "engine/testing/Harness.h"
+#include "engine/testing/PaintLayer.h"
 #include "engine/testing/Pictures.h"
 
 namespace {
 
 using namespace engine;
-
-// A layer that draws whatever the test hands it.
-struct DrawLayer : Layer {
-  std::function<void(Canvas&)> paint;
-  void draw(Canvas& canvas) override {
-    if (paint) paint(canvas);
-  }
-};
 
 class CanvasTest : public ::testing::Test {
  protected:
@@ -38,7 +31,7 @@ class CanvasTest : public ::testing::Test {
     ASSERT_TRUE(testkit::writeBitmapFont(assets.path(), "digits"));
     h = std::make_unique<testkit::Harness>(testkit::HarnessOptions{.assetsDir = assets.path()});
     auto scene = std::make_shared<Scene>();
-    auto l = create<DrawLayer>();
+    auto l = create<engine::testkit::PaintLayer>();
     layer = l.get();
     scene->addChild(l);
     h->run(scene);
@@ -49,7 +42,7 @@ class CanvasTest : public ::testing::Test {
   }
   testkit::TempDir assets;
   std::unique_ptr<testkit::Harness> h;
-  DrawLayer* layer = nullptr;
+  engine::testkit::PaintLayer* layer = nullptr;
 };
 
 TEST_F(CanvasTest, AnchorAndScalePlaceThePicture) {
@@ -437,8 +430,8 @@ std::vector<std::uint32_t> screenPixels(RenderDevice& device) {
   std::vector<std::uint32_t> pixels;
   if (!shot) return pixels;
   for (int y = 0; y < shot->h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(shot->pixels) +
-                                                             y * shot->pitch);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(
+        static_cast<const Uint8*>(shot->pixels) + y * shot->pitch);
     pixels.insert(pixels.end(), row, row + shot->w);
   }
   SDL_FreeSurface(shot);
@@ -472,14 +465,15 @@ TEST_F(CanvasTest, APictureDrawnAtOneSizeIsStretchedOnceAndShowsTheRenderersOwnP
       {"pattern.jpg", {17, 300}, {1.35f, 1.35f}, 255},  // on the screen
       // Over the top edge by 1.2 pixels, as the sea is.
       {"pattern.jpg", {0, 1280 + 1.2f - 31 * 2.6f}, {2.25f, 2.6f}, 255},
-      {"pattern.jpg", {40, 500}, {2.6f, 1.7f}, 128},                 // half seen through
-      {"edges.png", {-0.5f, 700}, {1.35f, 3.1f}, 255},              // with alpha, over the left edge
-      {"edges.png", {720.7f - 53 * 4, 20.4f}, {4.f, 2.f}, 200},     // over the right edge
+      {"pattern.jpg", {40, 500}, {2.6f, 1.7f}, 128},             // half seen through
+      {"edges.png", {-0.5f, 700}, {1.35f, 3.1f}, 255},           // with alpha, over the left edge
+      {"edges.png", {720.7f - 53 * 4, 20.4f}, {4.f, 2.f}, 200},  // over the right edge
   };
   RenderDevice& device = h->director().backend().device();
   SDL_Renderer* renderer = device.renderer();
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.picture << " at " << c.lowerLeft.x << "," << c.lowerLeft.y);
+    SCOPED_TRACE(testing::Message()
+                 << c.picture << " at " << c.lowerLeft.x << "," << c.lowerLeft.y);
     auto draw = [&](Canvas& canvas) {
       canvas.fillRect({0, 0}, {720, 1280}, {30, 60, 90, 255});
       canvas.sprite(c.picture, c.lowerLeft, kAnchorBottomLeft,
@@ -496,8 +490,8 @@ TEST_F(CanvasTest, APictureDrawnAtOneSizeIsStretchedOnceAndShowsTheRenderersOwnP
     SDL_Surface* file = IMG_Load((assets.path() + c.picture).c_str());
     ASSERT_NE(file, nullptr);
     SDL_Texture* plain = SDL_CreateTextureFromSurface(renderer, file);
-    const SDL_FRect dest{c.lowerLeft.x, 1280.f - c.lowerLeft.y - 31.f * c.scale.y,
-                         53.f * c.scale.x, 31.f * c.scale.y};
+    const SDL_FRect dest{c.lowerLeft.x, 1280.f - c.lowerLeft.y - 31.f * c.scale.y, 53.f * c.scale.x,
+                         31.f * c.scale.y};
     SDL_FreeSurface(file);
     SDL_SetRenderDrawColor(renderer, 30, 60, 90, 255);
     SDL_RenderClear(renderer);

@@ -4,6 +4,7 @@
 
 #include "engine/Sprite.h"
 #include "engine/testing/Harness.h"
+#include "engine/testing/PaintLayer.h"
 #include "engine/testing/Pictures.h"
 
 namespace {
@@ -13,13 +14,6 @@ using namespace engine;
 constexpr Color4B kRed{255, 0, 0, 255};
 constexpr Color4B kBlue{0, 0, 255, 255};
 
-struct Painter : Layer {
-  std::function<void(Canvas&)> paint;
-  void draw(Canvas& c) override {
-    if (paint) paint(c);
-  }
-};
-
 class RenderTextureTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -28,14 +22,14 @@ class RenderTextureTest : public ::testing::Test {
                                       [](int, int y) { return y < 20 ? kRed : kBlue; }));
     h = std::make_unique<testkit::Harness>(testkit::HarnessOptions{.assetsDir = assets.path()});
     auto scene = std::make_shared<Scene>();
-    auto p = create<Painter>();
+    auto p = create<engine::testkit::PaintLayer>();
     painter = p.get();
     scene->addChild(p);
     h->run(scene);
   }
   testkit::TempDir assets;
   std::unique_ptr<testkit::Harness> h;
-  Painter* painter = nullptr;
+  engine::testkit::PaintLayer* painter = nullptr;
 };
 
 TEST_F(RenderTextureTest, PictureDrawnFlippedComesOutUprightWhenCut) {

@@ -17,6 +17,7 @@
 #include "engine/backend/RenderDevice.h"
 #include "engine/io/Log.h"
 #include "engine/testing/Harness.h"
+#include "engine/testing/PaintLayer.h"
 #include "engine/testing/Pictures.h"
 
 namespace {
@@ -33,13 +34,6 @@ Color4B checker(int x, int y) {
   return (x + y) % 2 == 0 ? kGreen : kBlue;
 }
 
-struct DrawLayer : Layer {
-  std::function<void(Canvas&)> paint;
-  void draw(Canvas& canvas) override {
-    if (paint) paint(canvas);
-  }
-};
-
 class TextureDensityTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,7 +44,7 @@ class TextureDensityTest : public ::testing::Test {
   void start(const std::string& assetsDir) {
     h = std::make_unique<testkit::Harness>(testkit::HarnessOptions{.assetsDir = assetsDir});
     auto scene = std::make_shared<Scene>();
-    auto l = create<DrawLayer>();
+    auto l = create<engine::testkit::PaintLayer>();
     layer = l.get();
     scene->addChild(l);
     h->run(scene);
@@ -70,7 +64,7 @@ class TextureDensityTest : public ::testing::Test {
   }
   testkit::TempDir assets;
   std::unique_ptr<testkit::Harness> h;
-  DrawLayer* layer = nullptr;
+  engine::testkit::PaintLayer* layer = nullptr;
 };
 
 struct ColourOrder {

@@ -10,6 +10,7 @@
 #include "coinbox/CoinBox.h"
 #include "engine/Canvas.h"
 #include "engine/testing/Harness.h"
+#include "engine/testing/PaintLayer.h"
 #include "machine/CoinBoxView.h"
 #include "machine/logic/Reels.h"
 
@@ -19,19 +20,12 @@ using engine::Canvas;
 using engine::Color4B;
 using engine::Vec2;
 
-struct Painter : engine::Layer {
-  std::function<void(Canvas&)> paint;
-  void draw(Canvas& c) override {
-    if (paint) paint(c);
-  }
-};
-
 // Renders what composed pictures show against the pictures drawn straight onto the screen.
 class OffscreenPictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto scene = std::make_shared<engine::Scene>();
-    auto p = engine::create<Painter>();
+    auto p = engine::create<engine::testkit::PaintLayer>();
     painter = p.get();
     scene->addChild(p);
     h.run(scene);
@@ -80,7 +74,7 @@ class OffscreenPictureTest : public ::testing::Test {
   }
 
   engine::testkit::Harness h;
-  Painter* painter = nullptr;
+  engine::testkit::PaintLayer* painter = nullptr;
 };
 
 // A grid of points inside [x0, x1] x [y0, y1], kept off the edges by `inset`.
