@@ -23,11 +23,6 @@ using bonus::GameStatus;
 using bonus::Guess;
 using engine::Vec2;
 
-constexpr Vec2 kCollect{600, 600};
-constexpr Vec2 kBackToGame{350, 850};
-constexpr Vec2 kNextTime{500, 830};
-constexpr Vec2 kTryAgain{220, 830};
-
 bonus::Suit hiddenSuit(const CardGameScene& scene) {
   return bonus::suitOf(scene.cardDeck()[static_cast<std::size_t>(scene.drawCount())]);
 }
@@ -37,11 +32,6 @@ Vec2 colourButton(CardGameScene& scene, bool red) {
   const engine::Node& item = *scene.guessMenu->children().at(red ? 1 : 0);
   return {item.position().x + item.contentSize().width / 2,
           item.position().y + item.contentSize().height / 2};
-}
-
-Vec2 boxCentre(int column, int row) {
-  return {40.f + 127.f * static_cast<float>(column) + 60.f,
-          100.f + 115.f * static_cast<float>(row) + 55.f};
 }
 
 class BonusMoneyTest : public BonusSceneTest {

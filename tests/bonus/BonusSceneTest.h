@@ -11,9 +11,22 @@
 #include "app/SceneFlow.h"
 #include "app/testing/GameHarness.h"
 #include "engine/Recorder.h"
+#include "engine/Types.h"
 #include "records/Records.h"
 
 namespace bonus_test {
+
+// Where the screens' buttons are touched.
+inline constexpr engine::Vec2 kCollect{600, 600};
+inline constexpr engine::Vec2 kBackToGame{350, 850};
+inline constexpr engine::Vec2 kNextTime{500, 830};
+inline constexpr engine::Vec2 kTryAgain{220, 830};
+
+// The centre of the treasure box in `column` 0..4 and `row` 0..3.
+inline engine::Vec2 boxCentre(int column, int row) {
+  return {40.f + 127.f * static_cast<float>(column) + 60.f,
+          100.f + 115.f * static_cast<float>(row) + 55.f};
+}
 
 // Stake 500 on machine 2, 10,000 gold, 200 coins, 7 spin credits, bet level 9, effects on.
 records::_filetag playerRecord();

@@ -32,18 +32,8 @@ using bonus::TreasureScene;
 using bonus::TreasureStatus;
 using engine::Vec2;
 
-constexpr Vec2 kCollect{600, 600};
-constexpr Vec2 kBackToGame{350, 850};
-constexpr Vec2 kNextTime{500, 830};
-constexpr Vec2 kTryAgain{220, 830};
-
 constexpr int kPackGold = 20000;
 constexpr int kPackCoins = 2000;
-
-Vec2 boxCentre(int k) {
-  return {40.f + 127.f * static_cast<float>(k % 5) + 60.f,
-          100.f + 115.f * static_cast<float>(k / 5) + 55.f};
-}
 
 class BonusSceneRecordsTest : public BonusSceneTest {
  protected:
@@ -78,7 +68,8 @@ class BonusSceneRecordsTest : public BonusSceneTest {
   // Opens boxes in order until the treasure game is won; the prize.
   int winTreasure() {
     TreasureScene& s = *game().layer<TreasureScene>();
-    for (int k = 0; k < 20 && s.gameStatus() != TreasureStatus::Won; ++k) game().tap(boxCentre(k));
+    for (int k = 0; k < 20 && s.gameStatus() != TreasureStatus::Won; ++k)
+      game().tap(boxCentre(k % 5, k / 5));
     EXPECT_EQ(s.gameStatus(), TreasureStatus::Won);
     return s.treasureWin();
   }

@@ -45,8 +45,6 @@ Journaled journaled(app::testing::GameHarness& game, records::Account account,
   return j;
 }
 
-constexpr Vec2 kCollect{600, 600};
-constexpr Vec2 kBackToGame{350, 850};
 constexpr Vec2 kBattleNextTime{400, 830};
 constexpr Vec2 kFreePlayTryAgain{200, 830};
 

@@ -16,13 +16,6 @@ namespace {
 using bonus::TreasureStatus;
 using engine::Vec2;
 
-constexpr Vec2 kBackToGame{350, 850};
-
-Vec2 boxCentre(int column, int row) {
-  return {40.f + 127.f * static_cast<float>(column) + 60.f,
-          100.f + 115.f * static_cast<float>(row) + 55.f};
-}
-
 class MiniGameTreasureBattleTest : public BonusSceneTest {
  public:
   MiniGameTreasureBattle& start(const records::_Battletag& battle = battleRecord()) {

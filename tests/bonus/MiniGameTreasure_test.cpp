@@ -17,12 +17,6 @@ using bonus::TreasureStatus;
 using engine::Vec2;
 
 constexpr double kCreationTime = 1'700'000'000.0;
-constexpr Vec2 kBackToGame{350, 850};
-
-Vec2 boxCentre(int column, int row) {
-  return {40.f + 127.f * static_cast<float>(column) + 60.f,
-          100.f + 115.f * static_cast<float>(row) + 55.f};
-}
 
 class MiniGameTreasureTest : public BonusSceneTest {
  public:

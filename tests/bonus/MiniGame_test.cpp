@@ -65,10 +65,6 @@ Guess wrongColour(const CardGameScene& scene) {
 }
 
 // Points inside the popups' buttons.
-constexpr Vec2 kCollect{600, 600};
-constexpr Vec2 kBackToGame{350, 850};
-constexpr Vec2 kNextTime{500, 830};
-constexpr Vec2 kTryAgain{220, 830};
 
 class MiniGameTest : public BonusSceneTest {
  public:

@@ -30,11 +30,7 @@ class CanvasTest : public ::testing::Test {
     }));
     ASSERT_TRUE(testkit::writeBitmapFont(assets.path(), "digits"));
     h = std::make_unique<testkit::Harness>(testkit::HarnessOptions{.assetsDir = assets.path()});
-    auto scene = std::make_shared<Scene>();
-    auto l = create<engine::testkit::PaintLayer>();
-    layer = l.get();
-    scene->addChild(l);
-    h->run(scene);
+    layer = engine::testkit::showPaintLayer(*h);
   }
   void paint(std::function<void(Canvas&)> fn) {
     layer->paint = std::move(fn);

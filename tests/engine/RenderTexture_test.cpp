@@ -21,11 +21,7 @@ class RenderTextureTest : public ::testing::Test {
     ASSERT_TRUE(testkit::writePicture(assets.path() + "redtop.png", 60, 40,
                                       [](int, int y) { return y < 20 ? kRed : kBlue; }));
     h = std::make_unique<testkit::Harness>(testkit::HarnessOptions{.assetsDir = assets.path()});
-    auto scene = std::make_shared<Scene>();
-    auto p = create<engine::testkit::PaintLayer>();
-    painter = p.get();
-    scene->addChild(p);
-    h->run(scene);
+    painter = engine::testkit::showPaintLayer(*h);
   }
   testkit::TempDir assets;
   std::unique_ptr<testkit::Harness> h;

@@ -43,11 +43,7 @@ class TextureDensityTest : public ::testing::Test {
   }
   void start(const std::string& assetsDir) {
     h = std::make_unique<testkit::Harness>(testkit::HarnessOptions{.assetsDir = assetsDir});
-    auto scene = std::make_shared<Scene>();
-    auto l = create<engine::testkit::PaintLayer>();
-    layer = l.get();
-    scene->addChild(l);
-    h->run(scene);
+    layer = engine::testkit::showPaintLayer(*h);
   }
   void paint(std::function<void(Canvas&)> fn) {
     layer->paint = std::move(fn);

@@ -23,13 +23,7 @@ using engine::Vec2;
 // Renders what composed pictures show against the pictures drawn straight onto the screen.
 class OffscreenPictureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto scene = std::make_shared<engine::Scene>();
-    auto p = engine::create<engine::testkit::PaintLayer>();
-    painter = p.get();
-    scene->addChild(p);
-    h.run(scene);
-  }
+  void SetUp() override { painter = engine::testkit::showPaintLayer(h); }
 
   // The screen under `points` after a frame painted by `paint`.
   std::vector<Color4B> shot(const std::function<void(Canvas&)>& paint,
