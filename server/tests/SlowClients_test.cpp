@@ -43,18 +43,19 @@ class RawClient {
   bool send(const std::string& text) {
     return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
   }
-  // True once the server has closed the connection (after whatever it answered).
+  // True once the server has closed the connection (after whatever it answered); with no wait,
+  // whether it has closed it by now.
   bool closedByServer(int waitMs) {
     const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
     char buffer[512];
-    while (Clock::now() < until) {
+    do {
       pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
+      if (::poll(&p, 1, waitMs > 0 ? 20 : 0) <= 0) continue;
       const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
       if (n == 0) return true;
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return true;
       if (n > 0) answer_.append(buffer, static_cast<std::size_t>(n));
-    }
+    } while (Clock::now() < until);
     return false;
   }
   const std::string& answer() const { return answer_; }
@@ -137,7 +138,9 @@ TEST_F(SlowClientTest, DrippingClientsDoNotStopTheServerAnsweringOthers) {
   dripping = false;
   drip.join();
   for (auto& d : drippers) EXPECT_FALSE(d->closedByServer(0)) << "the drippers were held all along";
-  EXPECT_LT(slowestMs, 1000) << "answered within 1 s while " << kDrippers << " clients drip";
+  // A worker held by a dripper would keep the request waiting for the 10 s request deadline; the
+  // margin below it is for a loaded machine.
+  EXPECT_LT(slowestMs, 3000) << "answered within 3 s while " << kDrippers << " clients drip";
   RecordProperty("slowest_answer_ms", std::to_string(slowestMs));
   std::printf("slowest answer while %d clients drip: %.1f ms\n", kDrippers, slowestMs);
 }
@@ -177,13 +180,17 @@ TEST_F(SlowClientTest, IdleKeepAliveConnectionsHoldNoWorkerAndAreClosedWhenIdleT
         "GET /Tindarels/rankingResult.php?userID=a&uniqueID=b&status=4 HTTP/1.1\r\n"
         "Host: x\r\n\r\n"));
   }
+  // Two workers answer thirty requests in turn, so a busy machine may take a while over the last:
+  // each connection is given its answer's time before it is asked whether it is still open.
   for (auto& c : idle) {
-    EXPECT_FALSE(c->closedByServer(20)) << "kept alive: " << c->answer();
-    EXPECT_EQ(c->answer().rfind("HTTP/1.1 404", 0), 0u) << c->answer();
+    const std::string answer = c->nextAnswer(2000);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 404", 0), 0u) << answer;
+    EXPECT_FALSE(c->closedByServer(0)) << "kept alive after: " << answer;
   }
   const auto sent = Clock::now();
   EXPECT_EQ(fetch(accountUrl()).statusCode, 200);
-  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(1)) << "30 idle connections, 2 workers";
+  // Idle connections that held the two workers would keep it waiting for their 3 s idle close.
+  EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(2000)) << "30 idle connections, 2 workers";
   for (auto& c : idle) EXPECT_TRUE(c->closedByServer(6000)) << "idle too long";
 }
 

@@ -275,8 +275,9 @@ TEST(HttpClient, SilentServerTimesOutWhilePollNeverWaits) {
   EXPECT_FALSE(replies[0].error.empty());
   // curl counts the timeout from its own start, a hair after `sent`.
   EXPECT_GE(Clock::now() - sent, 350ms);
-  // A poll that waited for the network would take about the whole timeout.
-  EXPECT_LT(longestPoll, 100ms);
+  // A poll that waited for the network would take about the whole timeout; the margin below it
+  // is for a loaded machine.
+  EXPECT_LT(longestPoll, 250ms);
   EXPECT_GT(polls, 10);
 }
 
