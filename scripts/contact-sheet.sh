@@ -35,7 +35,10 @@ rm -f "$out"/*.png
 export SDL_AUDIODRIVER=dummy
 
 # ---- the server: battles and the advertisement ---------------------------------------------
-"$server" --port 0 --db "$work/server.db" --ad-dir "$build/assets" --quiet >"$work/server.out" 2>&1 &
+# The output file exists before the server starts: the background child opens its redirect in its
+# own time, and reading a file that is not there yet would end the script.
+: >"$work/server.out"
+"$server" --port 0 --db "$work/server.db" --ad-dir "$build/assets" --quiet >>"$work/server.out" 2>&1 &
 server_pid=$!
 port=
 for _ in $(seq 100); do
