@@ -190,7 +190,8 @@ TEST_F(SlowClientTest, IdleKeepAliveConnectionsHoldNoWorkerAndAreClosedWhenIdleT
   const auto sent = Clock::now();
   EXPECT_EQ(fetch(accountUrl()).statusCode, 200);
   // Idle connections that held the two workers would keep it waiting for their 3 s idle close.
-  EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(2000)) << "30 idle connections, 2 workers";
+  EXPECT_LT(Clock::now() - sent, std::chrono::milliseconds(2000))
+      << "30 idle connections, 2 workers";
   for (auto& c : idle) EXPECT_TRUE(c->closedByServer(6000)) << "idle too long";
 }
 
