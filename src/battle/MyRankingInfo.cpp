@@ -116,15 +116,26 @@ bool MyRankingInfo::init() {
 // ---- the history strip ------------------------------------------------------------------------
 
 void MyRankingInfo::listEntries() {
-  // Entries 1..count, and after the ring has wrapped every further one that holds a battle: the
-  // ones past count are older battles, possibly still unpaid.
+  // Before the ring first wraps, entries 1..count, oldest first. Once an entry past count holds a
+  // battle the ring has wrapped: every entry that holds one, newest first (count down to 1, then
+  // 20 down to count + 1), so no cell is empty and the strip reads in date order.
   const int count = records::boundHistoryCount(RankingInfoResult.count).value;
-  listed_.clear();
-  for (int k = 1; k <= records::kHistoryNewestMax; ++k) {
+  const auto holdsBattle = [this](int k) {
     const records::RankingInfo& e = RankingInfoResult.Rank[k];
-    const bool holdsBattle = e.userStartTime != 0 || !records::fieldText(e.userID).empty() ||
-                             !records::fieldText(e.uniqueID).empty();
-    if (k <= count || holdsBattle) listed_.push_back(k);
+    return e.userStartTime != 0 || !records::fieldText(e.userID).empty() ||
+           !records::fieldText(e.uniqueID).empty();
+  };
+  bool wrapped = false;
+  for (int k = count + 1; k <= records::kHistoryNewestMax; ++k) wrapped = wrapped || holdsBattle(k);
+  listed_.clear();
+  if (!wrapped) {
+    for (int k = 1; k <= count; ++k) listed_.push_back(k);
+    return;
+  }
+  for (int step = 0; step < records::kHistoryNewestMax; ++step) {
+    const int k =
+        (count - 1 - step + 2 * records::kHistoryNewestMax) % records::kHistoryNewestMax + 1;
+    if (holdsBattle(k)) listed_.push_back(k);
   }
 }
 

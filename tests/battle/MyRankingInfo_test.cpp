@@ -256,24 +256,42 @@ TEST_F(MyRankingInfoTest, AStandingThatDoesNotListThePlayerPaysNothing) {
   EXPECT_TRUE(prizesJournaled().empty());
 }
 
-// After the ring has wrapped, the older battles stay listed and reachable.
-TEST_F(MyRankingInfoTest, AfterTheRingWrapsEveryBattleInTheHistoryIsListed) {
+// After the ring has wrapped, every battle it holds is listed newest first, with no empty cell,
+// and each cell reaches its own entry; before the wrap the strip is entries 1..count.
+TEST_F(MyRankingInfoTest, AfterTheRingWrapsEveryBattleInTheHistoryIsListedNewestFirst) {
   writePlayer(5'000);
   auto history = std::make_unique<records::_rankingResult>();
-  history->count = 1;  // the 21st battle went to entry 1
+  history->count = 3;  // the 23rd battle went to entry 3
   for (int k = 1; k <= 20; ++k) {
+    if (k == 7) continue;  // an entry a damaged file left empty
     history->Rank[k] = battle(2, 0, 1'000, 100.0);
     records::setFieldText(history->Rank[k].uniqueID, "U" + std::to_string(k));
   }
   writeHistory(*history);
   MyRankingInfo& screen = start();
-  EXPECT_EQ(screen.cellCount(*screen.tableView), 20);
-  EXPECT_EQ(screen.selectedEntry, 1) << "the newest";
+  std::vector<int> listed;
+  for (int i = 0; i < screen.cellCount(*screen.tableView); ++i)
+    listed.push_back(screen.entryOfCell(i));
+  const std::vector<int> newestFirst = {3,  2,  1,  20, 19, 18, 17, 16, 15, 14,
+                                        13, 12, 11, 10, 9,  8,  6,  5,  4};
+  EXPECT_EQ(listed, newestFirst);
+  EXPECT_EQ(screen.selectedEntry, 3) << "the newest";
   screen.entryTouched(5);
-  EXPECT_EQ(screen.selectedEntry, 6);
+  EXPECT_EQ(screen.selectedEntry, 18);
   stepUntilAnswered(1);
-  EXPECT_EQ(server_.received()[0].params.find("uniqueID")->second, "U6");
-  EXPECT_EQ(screen.RankingInfoResult.Rank[6].playerCount, 2);
+  EXPECT_EQ(server_.received()[0].params.find("uniqueID")->second, "U18");
+  EXPECT_EQ(screen.RankingInfoResult.Rank[18].playerCount, 2);
+}
+
+TEST_F(MyRankingInfoTest, BeforeTheRingWrapsTheStripListsEntriesOneToCount) {
+  writePlayer(5'000);
+  auto history = std::make_unique<records::_rankingResult>();
+  history->count = 4;
+  for (int k = 1; k <= 4; ++k) history->Rank[k] = battle(2, 0, 1'000, 100.0);
+  writeHistory(*history);
+  MyRankingInfo& screen = start();
+  ASSERT_EQ(screen.cellCount(*screen.tableView), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(screen.entryOfCell(i), i + 1);
 }
 
 TEST_F(MyRankingInfoTest, TouchingAnEntryFetchesItsStandingIntoThatEntry) {
@@ -335,6 +353,30 @@ TEST_F(MyRankingInfoTest, AFinalBattleWithoutAStandingAsksForItBeforePaying) {
   screen.entryTouched(0);
   game_->step(5);
   EXPECT_EQ(server_.received().size(), 1u) << "a paid entry is not asked for again";
+}
+
+// A clock set back before the battle's start shows the standing as provisional and pays nothing;
+// once the clock is past the battle's end plus the wait, the prize of the same place is paid.
+TEST_F(MyRankingInfoTest, AClockSetBackPaysNothingUntilTheResultIsFinal) {
+  writePlayer(5'000);
+  auto history = std::make_unique<records::_rankingResult>();
+  history->count = 1;
+  history->Rank[1] = battle(2, 0, 1'000, -601.0);  // starts 601 s after the clock
+  writeHistory(*history);
+
+  MyRankingInfo& screen = start();
+  screen.entryTouched(0);
+  stepUntilAnswered(1);
+  game_->step(2);
+  EXPECT_NE(game_->frame().findText("About Current Standing"), nullptr);
+  EXPECT_EQ(screen.MyInfo.gold, 5'000);
+  EXPECT_TRUE(prizesJournaled().empty());
+
+  game_->clock().advance(601.0 + 1800.0);
+  stepUntilAnswered(2);
+  game_->step(2);
+  EXPECT_EQ(screen.MyInfo.gold, 5'000 + 200) << "second of two, as with the right clock";
+  EXPECT_EQ(prizesJournaled().size(), 1u);
 }
 
 TEST_F(MyRankingInfoTest, ADamagedHistoryCountIsBroughtIntoRange) {

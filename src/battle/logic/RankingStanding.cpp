@@ -75,13 +75,10 @@ std::string startText(int entry, std::uint32_t userStartTime) {
 }
 
 bool resultIsFinal(double now, std::uint32_t userStartTime) {
-  // The clock as the stored times count it: whole seconds, modulo 2^32.
-  const double whole = std::isfinite(now) ? std::floor(now) : 0.0;
-  const double wrapped = std::fmod(whole, 4294967296.0);
-  const auto nowSeconds = static_cast<std::uint32_t>(
-      static_cast<std::int64_t>(wrapped < 0 ? wrapped + 4294967296.0 : wrapped));
-  const std::uint32_t elapsed = nowSeconds - (userStartTime - kBattleSeconds);
-  return elapsed >= kFinalAfterSeconds;
+  // Counted with signs: a clock before the battle's start (set back) is not past it.
+  if (!std::isfinite(now)) return false;
+  const double start = static_cast<double>(userStartTime) - kBattleSeconds;
+  return std::floor(now) - start >= kFinalAfterSeconds;
 }
 
 Standing standingOf(const records::RankingInfo& entry) {

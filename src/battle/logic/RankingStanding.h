@@ -40,8 +40,8 @@ std::string maskedId(std::string_view userID);
 // day, year). An entry number below 1 names no battle: "00:00:00 0000 ".
 std::string startText(int entry, std::uint32_t userStartTime);
 
-// True once kFinalAfterSeconds have passed since the start (userStartTime - 1200), counted as an
-// unsigned difference of whole seconds, as the times are stored.
+// True once kFinalAfterSeconds have passed since the start (userStartTime - 1200), in whole
+// seconds. A clock before the start (set back) or not a number is never past it.
 bool resultIsFinal(double now, std::uint32_t userStartTime);
 
 // How a standing row is drawn.

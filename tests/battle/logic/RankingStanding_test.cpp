@@ -155,9 +155,13 @@ TEST(RankingResult, FinalThirtyMinutesAfterTheStart) {
   EXPECT_FALSE(battle::ranking::resultIsFinal(start + 1799.0, end));
   EXPECT_FALSE(battle::ranking::resultIsFinal(start + 1799.9, end));
   EXPECT_TRUE(battle::ranking::resultIsFinal(start + 1800.0, end));
-  // A battle that starts in the future (clock set back) counts as long past, as stored.
-  EXPECT_TRUE(battle::ranking::resultIsFinal(start - 1.0, end));
-  EXPECT_TRUE(battle::ranking::resultIsFinal(std::nan(""), end));
+  // A clock set back before the start never makes the result final, however far back.
+  EXPECT_FALSE(battle::ranking::resultIsFinal(start - 1.0, end));
+  EXPECT_FALSE(battle::ranking::resultIsFinal(start - 601.0, end));
+  EXPECT_FALSE(battle::ranking::resultIsFinal(0.0, end));
+  EXPECT_FALSE(battle::ranking::resultIsFinal(std::nan(""), end));
+  // An entry never filled (end 0) lies long in the past.
+  EXPECT_TRUE(battle::ranking::resultIsFinal(start, 0));
 }
 
 }  // namespace
