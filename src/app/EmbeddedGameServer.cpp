@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <thread>
 
+#include "Advertising.h"
 #include "EmbeddedServer.h"
 #include "ServerLog.h"
 #include "engine/Clock.h"
@@ -11,9 +13,30 @@
 #include "engine/io/Log.h"
 
 namespace app {
+namespace {
+
+// The first folder of `searchPath` that holds the advertising picture; empty when none does.
+std::string advertisingFolder(const std::string& searchPath) {
+  std::size_t start = 0;
+  while (start < searchPath.size()) {
+    std::size_t end = searchPath.find(':', start);
+    if (end == std::string::npos) end = searchPath.size();
+    const std::string folder = searchPath.substr(start, end - start);
+    std::error_code ec;
+    if (!folder.empty() &&
+        std::filesystem::is_regular_file(
+            std::filesystem::path(folder) / gameserver::kAdvertisingPictureFile, ec)) {
+      return folder;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+}  // namespace
 
 EmbeddedGameServer::EmbeddedGameServer(Settings& live, const std::string& dataDir,
-                                       const engine::Clock& clock)
+                                       const engine::Clock& clock, const std::string& assetsPath)
     : live_(live),
       wantsGame_(live.serverUrl == kEmbeddedServer),
       wantsAds_(live.adServerUrl == kEmbeddedServer) {
@@ -24,6 +47,7 @@ EmbeddedGameServer::EmbeddedGameServer(Settings& live, const std::string& dataDi
   gameserver::EmbeddedServerOptions options;
   options.databasePath = dataDir + std::string(kEmbeddedDatabaseFileName);
   options.bots.enabled = live.bots;
+  options.advertisingDir = advertisingFolder(assetsPath);
   options.clock = [&clock] { return static_cast<std::int64_t>(std::floor(clock.now())); };
   gameserver::setLogSink([](gameserver::LogKind kind, const std::string& line) {
     switch (kind) {

@@ -37,8 +37,11 @@ class EmbeddedGameServer {
   // `live` is the settings object the scenes read; it must outlive this. `clock` is read from the
   // server's threads and must outlive this too. Nothing starts here. While it lives, the server's
   // log lines go into the game's log ("tindarels-server: ..."): a line per request as trace, its
-  // events as info, its faults as warnings.
-  EmbeddedGameServer(Settings& live, const std::string& dataDir, const engine::Clock& clock);
+  // events as info, its faults as warnings. `assetsPath` is the art's search path (folders
+  // separated by ':'): the first folder holding the advertising picture serves the more-games
+  // screen's files; without one the server's built-in advertisement is served.
+  EmbeddedGameServer(Settings& live, const std::string& dataDir, const engine::Clock& clock,
+                     const std::string& assetsPath = {});
   ~EmbeddedGameServer();
   EmbeddedGameServer(const EmbeddedGameServer&) = delete;
   EmbeddedGameServer& operator=(const EmbeddedGameServer&) = delete;

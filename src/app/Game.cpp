@@ -233,7 +233,8 @@ int runGame(const Settings& settings) {
   // The settings the scenes read: an embedded server's address is filled in once it listens.
   Settings live = settings;
   // Declared before the HTTP client, so the client and its idle connections go first.
-  EmbeddedGameServer embedded(live, director.writablePath(), director.clock());
+  EmbeddedGameServer embedded(live, director.writablePath(), director.clock(),
+                              director.assetsPath());
   engine::Audio audio(
       engine::AudioSettings{director.assetsPath(), !settings.headless, settings.mute});
   engine::HttpClient http(httpSettingsOf(settings));

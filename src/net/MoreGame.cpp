@@ -1,5 +1,6 @@
 #include "net/MoreGame.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -44,6 +45,28 @@ namespace {
 constexpr const char* kTextFont = "Arial Bold";
 constexpr engine::TextBox kTextLines{0.f, 0.f, engine::TextAlign::Left};
 
+// The sign of a touch that opened the store page: the advertising area lit and outlined, with a
+// line under it, fading out over kTapSignFrames frames.
+class TapSign : public engine::Node {
+ public:
+  void light() { frames_ = MoreGame::kTapSignFrames; }
+  void draw(engine::Canvas& canvas) override {
+    if (frames_ <= 0) return;
+    const float left = static_cast<float>(frames_--) / MoreGame::kTapSignFrames;
+    const engine::Rect& area = MoreGame::kAdvertisingArea;
+    const engine::Vec2 from{area.x, area.y}, to{area.x + area.w, area.y + area.h};
+    canvas.fillRect(from, to, {255, 255, 255, static_cast<std::uint8_t>(90 * left)});
+    canvas.setDrawColor({255, 216, 74, static_cast<std::uint8_t>(255 * left)});
+    canvas.setLineWidth(6.f);
+    canvas.rect({from.x + 3, from.y + 3}, {to.x - 3, to.y - 3});
+    canvas.label(kTextFont, 30, MoreGame::kTapSignText, {360, area.y - 30}, engine::kAnchorCenter,
+                 {255, 216, 74});
+  }
+
+ private:
+  int frames_ = 0;
+};
+
 }  // namespace
 
 std::shared_ptr<engine::Scene> MoreGame::scene() {
@@ -63,6 +86,8 @@ bool MoreGame::init() {
   createBackButton();
   requestAdvertisingText();
   showPicture(net::makeAdvAddresses(app::services().settings.adServerUrl).pictureUrl);
+  tapSign_ = std::make_shared<TapSign>();
+  addChild(tapSign_, kTapSignZ);
   return true;
 }
 
@@ -129,6 +154,7 @@ void MoreGame::onTouchBegan(const engine::Touch& touch) {
     return;
   }
   app::openUrl(*url);
+  static_cast<TapSign&>(*tapSign_).light();
 }
 
 void MoreGame::menuLobbyCallback() {

@@ -9,8 +9,9 @@
 // and changes nothing else.
 //
 // A touch that begins strictly inside the advertising area opens the advertised game's store page
-// through the host. The back button returns to the lobby with a fade, whichever screen the player
-// came from. The back key is not handled here.
+// through the host, and the area lights up for a moment with "Opening the store page..." over
+// everything else, so the player sees the touch was taken. The back button returns to the lobby
+// with a fade, whichever screen the player came from. The back key is not handled here.
 
 #include <chrono>
 #include <cstddef>
@@ -64,6 +65,9 @@ class MoreGame : public engine::Layer {
   static constexpr float kTextSize = 30.f;
   static constexpr engine::Rect kAdvertisingArea{0, 880, 720, 193};  // x 0-720, y 880-1073
   static constexpr float kLobbyFadeSeconds = 0.8f;
+  static constexpr int kTapSignZ = 4;        // above the picture and the back button
+  static constexpr int kTapSignFrames = 45;  // how long the sign of a touch stays
+  static constexpr const char* kTapSignText = "Opening the store page...";
 
   // The scene factory: a new scene holding a new more-games layer (empty if it failed).
   static std::shared_ptr<engine::Scene> scene();
@@ -89,4 +93,6 @@ class MoreGame : public engine::Layer {
   void createBackButton();
   void requestAdvertisingText();
   void showPicture(const std::string& pictureUrl);
+
+  std::shared_ptr<engine::Node> tapSign_;  // lit by a touch that opens the store page
 };

@@ -5,11 +5,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "engine/Clock.h"
 #include "engine/io/HttpClient.h"
@@ -98,6 +101,57 @@ TEST_F(EmbeddedGameServerTest, ARequestSentBeforeTheServerListensIsHeldAndThenAn
   const engine::HttpResponse ad = get(server, http, "/xe/ad/tindarels/adv_96.txt");
   EXPECT_EQ(ad.statusCode, 200);
   EXPECT_FALSE(ad.body.empty());
+}
+
+// A PNG's width and height, from its header chunk; 0 x 0 for anything else.
+std::pair<int, int> pngSize(const std::string& png) {
+  if (png.size() < 24 || png.compare(1, 3, "PNG") != 0 || png.compare(12, 4, "IHDR") != 0) {
+    return {0, 0};
+  }
+  auto word = [&](std::size_t at) {
+    int v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v * 256 + static_cast<unsigned char>(png[at + i]);
+    return v;
+  };
+  return {word(16), word(20)};
+}
+
+std::string fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The more-games screen shows the generated advertisement, found along the art's search path
+// behind a folder without one, and its text with it; with no art folder, the server's own.
+TEST_F(EmbeddedGameServerTest, TheAdvertisementIsTheGeneratedPictureOnTheArtsSearchPath) {
+  const fs::path art = fs::path(TINDARELS_TEST_ASSETS);
+  const std::string realArt = (dir_ / "real-art").string();
+  fs::create_directories(realArt);
+  struct Case {
+    std::string searchPath;
+    std::pair<int, int> size;
+  };
+  for (const Case& c : {Case{realArt + ":" + art.string(), {600, 980}}, Case{"", {0, 0}}}) {
+    SCOPED_TRACE(c.searchPath);
+    engine::LogCapture log;
+    app::Settings live;
+    app::EmbeddedGameServer server(live, dataDir(), clock_, c.searchPath);
+    engine::HttpClient http;
+    server.start(http);
+    const engine::HttpResponse picture = get(server, http, "/xe/ad/tindarels/adv_96.png");
+    const engine::HttpResponse text = get(server, http, "/xe/ad/tindarels/adv_96.txt");
+    EXPECT_EQ(picture.statusCode, 200);
+    EXPECT_EQ(text.statusCode, 200);
+    EXPECT_FALSE(text.body.empty());
+    const std::string body(picture.body.begin(), picture.body.end());
+    if (c.size.first > 0) {
+      EXPECT_EQ(pngSize(body), c.size);
+      EXPECT_EQ(body, fileBytes(art / "adv_96.png"));
+    } else {
+      EXPECT_LT(pngSize(body).first, 600) << "the built-in picture";
+    }
+    EXPECT_EQ(log.count("serving the built-in file"), 0) << "no fault: both files are there";
+  }
 }
 
 TEST_F(EmbeddedGameServerTest, OnlyTheSettingsThatNameItUseItAndNeitherStartsNothing) {

@@ -176,6 +176,28 @@ TEST_F(MoreGameTest, OnlyATouchBeginningStrictlyInsideTheAdvertisingAreaOpensThe
   EXPECT_EQ(game_->host().urlsOpened().size(), before);
 }
 
+// The player sees the touch was taken: the sign shows over the picture, then goes.
+TEST_F(MoreGameTest, ATouchThatOpensTheStorePageShowsASignForAMoment) {
+  start(server_.base());
+  stepUntilAnswered();
+  EXPECT_EQ(game_->frame().findText(MoreGame::kTapSignText), nullptr);
+  game_->tap({360, 975});
+  ASSERT_EQ(game_->host().urlsOpened().size(), 1u);
+  game_->step(1);
+  const engine::DrawRecord* sign = game_->frame().findText(MoreGame::kTapSignText);
+  ASSERT_NE(sign, nullptr);
+  const auto& draws = game_->frame().draws;
+  const auto after = [&](const engine::DrawRecord* d) {
+    for (const engine::DrawRecord& r : draws) {
+      if (r.kind == engine::DrawKind::Picture && r.name.ends_with("adv_1522.png")) return &r < d;
+    }
+    return true;
+  };
+  EXPECT_TRUE(after(sign)) << "drawn over the advertising picture";
+  game_->step(MoreGame::kTapSignFrames);
+  EXPECT_EQ(game_->frame().findText(MoreGame::kTapSignText), nullptr);
+}
+
 TEST_F(MoreGameTest, AnAdvertisedSuffixThatIsNoPackageNameOpensNothing) {
   start(server_.base());
   stepUntilAnswered();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Advertising.h"
 #include "Catalogue.h"
 #include "FontAtlas.h"
 #include "Lettering.h"
@@ -107,6 +108,19 @@ bool generate(const std::string& dir, std::vector<std::string>& written) {
   for (std::size_t i = 0; i < sounds().size(); ++i) {
     if (soundSaved[i]) written.push_back(std::string(sounds()[i].stem) + ".wav");
     ok = ok && soundSaved[i];
+  }
+  // The text that goes with the advertising picture, so that a server serving this folder finds
+  // both files: the server's own built-in text.
+  {
+    const std::string name(gameserver::kAdvertisingTextFile);
+    std::ofstream text(dir + "/" + name, std::ios::binary);
+    text << gameserver::kBuiltInAdvertisingText;
+    if (text.flush()) {
+      written.push_back(name);
+    } else {
+      std::fprintf(stderr, "assetgen: cannot write %s\n", name.c_str());
+      ok = false;
+    }
   }
   std::error_code ec;
   std::filesystem::create_directories(dir + "/fonts", ec);
