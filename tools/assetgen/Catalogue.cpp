@@ -236,12 +236,13 @@ constexpr std::array kDenserCopies = {
 // 46-px displays (the battle clock leaves 53 px for "09:" at x1.2), "yang" messages up to 39
 // characters inside a 570-px panel and "Playing FreeSpin" (x0.9, centred at x 400) between the
 // machine's lobby button (to x 311) and the battle clock (to about x 333) on one side and the
-// gold display (from x 500) on the other: a narrow face. "number" prizes of four digits inside
-// a 122-px box.
+// gold display (from x 500) on the other: a narrow face. "number": the widest treasure prize,
+// four digits, inside the opened box's light window whether it is centred on the box (free
+// play) or begins 30 px into it (the battle form): a narrow face too.
 constexpr std::array kBitmapFonts = {
   BitmapFont{"arial",  true, 24, 2},
   BitmapFont{"yang",   true, 22, 2, true},
-  BitmapFont{"number", true, 34, 2},
+  BitmapFont{"number", true, 34, 2, true},
 };
 // clang-format on
 
