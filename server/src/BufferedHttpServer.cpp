@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "ServerLog.h"
 
@@ -21,14 +23,139 @@ namespace gameserver {
 using Clock = std::chrono::steady_clock;
 
 struct BufferedHttpServer::Connection {
+  Connection(int socket, const HttpLimits& limits, std::size_t maxBody)
+      : fd(socket), framer(limits.maxHeadBytes, maxBody) {}
+
   int fd = -1;
   std::string buffer;             // received, not yet read by the library
   Clock::time_point deadline;     // the request must be in, or the idle connection closes
   bool waitingForRequest = true;  // false: idle between requests
+  bool closing = false;           // refused: what still comes is dropped until the deadline
   int served = 0;                 // requests answered on this connection
+  RequestFramer framer;           // of the first request in `buffer`
+  RequestFramer::Frame frame;     // as the framer last read it
   std::string remoteIp, localIp;
   int remotePort = 0, localPort = 0;
 };
+
+// ---- Framing ------------------------------------------------------------------------------------
+
+namespace {
+
+// RFC 9110's token: the characters a field name is made of.
+bool isTokenChar(unsigned char c) {
+  if (std::isalnum(c) != 0) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view trimmed(std::string_view value) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+  while (!value.empty() && blank(value.back())) value.remove_suffix(1);
+  return value;
+}
+
+}  // namespace
+
+RequestFramer::Frame RequestFramer::refuse(int status, const char* why) {
+  frame_.verdict = Verdict::Refused;
+  frame_.status = status;
+  frame_.why = why;
+  return frame_;
+}
+
+RequestFramer::Frame RequestFramer::frame(std::string_view in) {
+  if (frame_.verdict == Verdict::Refused) return frame_;
+  if (!headRead_) {
+    if (!requestLineRead_) {
+      while (in.substr(frame_.skipped, 2) == "\r\n") frame_.skipped += 2;
+      lineStart_ = std::max(lineStart_, frame_.skipped);
+    }
+    for (;;) {
+      const std::size_t lf = in.find('\n', lineStart_);
+      // Empty lines skipped before the request count too: the limit is on what is held.
+      if ((lf == std::string_view::npos ? in.size() : lf + 1) > maxHead_) {
+        return refuse(431, "a request head over the limit");
+      }
+      if (lf == std::string_view::npos) {
+        // A CR that is not the last byte so far can no longer be followed by its LF.
+        const std::size_t cr = in.find('\r', lineStart_);
+        if (cr != std::string_view::npos && cr + 1 < in.size()) {
+          return refuse(400, "a CR not followed by LF");
+        }
+        return frame_;
+      }
+      if (lf == lineStart_ || in[lf - 1] != '\r') return refuse(400, "a line ending in a bare LF");
+      const std::string_view line = in.substr(lineStart_, lf - 1 - lineStart_);
+      if (line.find('\r') != std::string_view::npos) return refuse(400, "a CR not followed by LF");
+      lineStart_ = lf + 1;
+      if (!requestLineRead_) {
+        requestLineRead_ = true;  // the library judges the request line itself
+      } else if (line.empty()) {
+        headRead_ = true;
+        frame_.size = lineStart_ - frame_.skipped + bodyLength_;
+        break;
+      } else if (!readField(line)) {
+        return frame_;
+      }
+    }
+  }
+  frame_.verdict =
+      in.size() >= frame_.skipped + frame_.size ? Verdict::Complete : Verdict::Incomplete;
+  return frame_;
+}
+
+bool RequestFramer::readField(std::string_view line) {
+  if (line.front() == ' ' || line.front() == '\t') {
+    refuse(400, "a folded header line");
+    return false;
+  }
+  const std::size_t colon = line.find(':');
+  const std::string_view name = line.substr(0, colon);
+  if (colon == std::string_view::npos || name.empty() ||
+      !std::all_of(name.begin(), name.end(),
+                   [](char c) { return isTokenChar(static_cast<unsigned char>(c)); })) {
+    refuse(400, "a header line that is not a field name and its colon");
+    return false;
+  }
+  const std::string_view value = trimmed(line.substr(colon + 1));
+  for (const char ch : value) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      refuse(400, "a control character in a field value");
+      return false;
+    }
+  }
+  if (sameName(name, "Transfer-Encoding")) {
+    refuse(501, "a Transfer-Encoding");
+    return false;
+  }
+  if (sameName(name, "Content-Length")) {
+    if (hasLength_) {
+      refuse(400, "a second Content-Length");
+      return false;
+    }
+    hasLength_ = true;
+    if (value.empty() ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      refuse(400, "a Content-Length that is not a number");
+      return false;
+    }
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), bodyLength_);
+    if (ec != std::errc() || bodyLength_ > maxBody_) {
+      refuse(413, "a body over the payload limit");
+      return false;
+    }
+  }
+  return true;
+}
 
 namespace {
 
@@ -61,95 +188,36 @@ void sendQuietly(int fd, const char* text) {
       ::send(fd, text, std::strlen(text), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
-// Where the first request in a connection's buffer ends: its head runs to the first empty line,
-// its body is what a single valid Content-Length announces. The library may stop reading a
-// request early (it refuses a malformed request line or an over-long header line before reading
-// the rest of the head) or not read a body at all (a GET's); what it leaves of the request is
-// dropped, never read as requests of their own, each with an answer a client would take for the
-// answer to its next request.
-struct RequestFrame {
-  bool complete = false;  // the head, and the body it announces, are in the buffer
-  // False when this server cannot tell where the request ends (a Transfer-Encoding, a
-  // Content-Length that is malformed, repeated or over the payload limit): nothing after it on
-  // the connection can be trusted to be a request of its own, so it is the connection's last.
-  bool framed = true;
-  std::size_t size = 0;  // head and body, when framed and complete
-};
-
-RequestFrame frameOf(const std::string& buffer, std::size_t payloadMax) {
-  RequestFrame frame;
-  const std::size_t headEnd = buffer.find("\r\n\r\n");
-  if (headEnd == std::string::npos) return frame;
-  // A body announced by Content-Length is waited for too; any other body is read by the worker,
-  // within the request's deadline.
-  frame.complete = true;
-  std::string head = buffer.substr(0, headEnd + 2);
-  std::transform(head.begin(), head.end(), head.begin(),
-                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-  if (head.find("\r\ntransfer-encoding:") != std::string::npos) {
-    frame.framed = false;
-    return frame;
-  }
-  const std::string_view key = "\r\ncontent-length:";
-  const std::size_t field = head.find(key);
-  if (field == std::string::npos) {
-    frame.size = headEnd + 4;
-    return frame;
-  }
-  const auto isSpace = [&](std::size_t at) { return head[at] == ' ' || head[at] == '\t'; };
-  std::size_t from = field + key.size();
-  while (from < head.size() && isSpace(from)) ++from;
-  std::size_t length = 0;
-  const auto [end, ec] = std::from_chars(head.data() + from, head.data() + head.size(), length);
-  std::size_t after = static_cast<std::size_t>(end - head.data());
-  while (after < head.size() && isSpace(after)) ++after;
-  const bool valid = ec == std::errc() && head.compare(after, 2, "\r\n") == 0 &&
-                     head.find(key, field + key.size()) == std::string::npos;
-  if (!valid || length > payloadMax) {
-    frame.framed = false;
-    return frame;
-  }
-  frame.size = headEnd + 4 + length;
-  frame.complete = buffer.size() >= frame.size;
-  return frame;
+// The answer to a request the front refuses: the client is told the connection ends with it.
+std::string refusal(int status) {
+  const char* reason = status == 408   ? "Request Timeout"
+                       : status == 413 ? "Payload Too Large"
+                       : status == 431 ? "Request Header Fields Too Large"
+                       : status == 501 ? "Not Implemented"
+                                       : "Bad Request";
+  return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+         "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
 }
 
-// The library reads the request through this. A framed request is read from what the poller
-// buffered and ends where its frame ends, so the library never reads into the next request. An
-// unframed one is read from the buffer, then, should it need more (a chunked body), from the
-// socket, never past the request's deadline.
+// The library reads the request through this: exactly the bytes of the one request the front
+// framed, from what the poller buffered, never from the socket.
 class ConnectionStream : public httplib::Stream {
  public:
-  ConnectionStream(BufferedHttpServer::Connection& c, const RequestFrame& frame,
+  ConnectionStream(BufferedHttpServer::Connection& c, std::size_t begin, std::size_t end,
                    std::chrono::milliseconds writeTimeout)
-      : c_(c),
-        end_(frame.framed ? std::min(frame.size, c.buffer.size()) : c.buffer.size()),
-        framed_(frame.framed),
-        writeTimeout_(writeTimeout) {}
+      : c_(c), at_(begin), end_(end), writeTimeout_(writeTimeout) {}
 
-  std::size_t consumed() const { return consumed_; }
+  // Bytes of the request the library did not read.
+  std::size_t unread() const { return end_ - at_; }
 
-  bool is_readable() const override { return consumed_ < end_; }
+  bool is_readable() const override { return at_ < end_; }
   bool is_writable() const override { return true; }
 
   ssize_t read(char* ptr, size_t size) override {
-    if (consumed_ < end_) {
-      const std::size_t n = std::min(size, end_ - consumed_);
-      std::memcpy(ptr, c_.buffer.data() + consumed_, n);
-      consumed_ += n;
-      return static_cast<ssize_t>(n);
-    }
-    if (framed_) return 0;
-    for (;;) {
-      if (Clock::now() >= c_.deadline) return -1;
-      pollfd p{c_.fd, POLLIN, 0};
-      const int ready = ::poll(&p, 1, millisecondsUntil(c_.deadline));
-      if (ready < 0 && errno != EINTR) return -1;
-      if (ready <= 0) continue;
-      const ssize_t n = ::recv(c_.fd, ptr, size, MSG_DONTWAIT);
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
-      return n;
-    }
+    const std::size_t n = std::min(size, end_ - at_);
+    std::memcpy(ptr, c_.buffer.data() + at_, n);
+    at_ += n;
+    return static_cast<ssize_t>(n);
   }
 
   ssize_t write(const char* ptr, size_t size) override {
@@ -185,10 +253,9 @@ class ConnectionStream : public httplib::Stream {
 
  private:
   BufferedHttpServer::Connection& c_;
-  const std::size_t end_;  // of what the library may read from the buffer
-  const bool framed_;
+  std::size_t at_;
+  const std::size_t end_;  // of the request in the buffer
   std::chrono::milliseconds writeTimeout_;
-  std::size_t consumed_ = 0;
 };
 
 }  // namespace
@@ -217,6 +284,15 @@ BufferedHttpServer::~BufferedHttpServer() {
 std::size_t BufferedHttpServer::connectionCount() const {
   std::lock_guard lock(mutex_);
   return connections_;
+}
+
+std::size_t BufferedHttpServer::bufferingCount() const {
+  return buffering_.load();
+}
+
+FrontCounters BufferedHttpServer::counters() const {
+  std::lock_guard lock(mutex_);
+  return counted_;
 }
 
 bool BufferedHttpServer::widenListenBacklog() {
@@ -270,19 +346,20 @@ bool BufferedHttpServer::process_and_close_socket(socket_t sock) {
   // client's delayed acknowledgement of the head (some 40 ms).
   const int on = 1;
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  auto c = std::make_unique<Connection>();
-  c->fd = sock;
+  auto c = std::make_unique<Connection>(sock, limits_, payload_max_length_);
   c->deadline = Clock::now() + limits_.requestDeadline;
   {
     std::lock_guard lock(mutex_);
     if (running_ && connections_ < limits_.maxConnections) {
       ++connections_;
+      ++counted_.connectionsAccepted;
       addressOf(sock, true, c->remoteIp, c->remotePort);
       addressOf(sock, false, c->localIp, c->localPort);
       incoming_.push_back(std::move(c));
       wake();
       return true;
     }
+    ++counted_.connectionsTurnedAway;
   }
   logFault("%zu connections open: a new one is closed at once", limits_.maxConnections);
   ::close(sock);
@@ -296,26 +373,65 @@ void BufferedHttpServer::closeConnection(std::unique_ptr<Connection> connection)
   --connections_;
 }
 
-bool BufferedHttpServer::requestIsIn(const Connection& c) const {
-  return frameOf(c.buffer, payload_max_length_).complete;
+bool BufferedHttpServer::requestIsIn(Connection& c) {
+  c.frame = c.framer.frame(c.buffer);
+  return c.frame.verdict == RequestFramer::Verdict::Complete;
+}
+
+// How long a refused connection is kept, dropping what the client still sends, before it is
+// closed: closing a socket with unread bytes resets it, and a reset can reach the client before
+// it has read its answer.
+constexpr std::chrono::seconds kLingerAfterRefusal{2};
+
+bool BufferedHttpServer::refuseIfRefused(Connection& c) {
+  if (c.frame.verdict != RequestFramer::Verdict::Refused) return false;
+  const int status = c.frame.status;
+  logLine("a client at %s sent %s: answered %d and closed", c.remoteIp.c_str(), c.frame.why,
+          status);
+  {
+    std::lock_guard lock(mutex_);
+    switch (status) {
+      case 413:
+        ++counted_.bodyTooLarge;
+        break;
+      case 431:
+        ++counted_.headTooLarge;
+        break;
+      case 501:
+        ++counted_.transferCoding;
+        break;
+      default:
+        ++counted_.malformed;
+        break;
+    }
+  }
+  sendQuietly(c.fd, refusal(status).c_str());
+  ::shutdown(c.fd, SHUT_WR);
+  c.closing = true;
+  c.buffer.clear();
+  c.deadline = Clock::now() + kLingerAfterRefusal;
+  return true;
 }
 
 void BufferedHttpServer::pollLoop() {
   std::vector<std::unique_ptr<Connection>> watched;
   std::vector<pollfd> fds;
   for (;;) {
+    std::deque<std::unique_ptr<Connection>> arrived;
     {
       std::lock_guard lock(mutex_);
       if (!running_) break;
-      for (auto& c : incoming_) {
-        if (requestIsIn(*c)) {
-          ready_.push_back(std::move(c));
-          workReady_.notify_one();
-        } else {
-          watched.push_back(std::move(c));
-        }
+      arrived.swap(incoming_);
+    }
+    for (auto& c : arrived) {
+      if (requestIsIn(*c)) {
+        std::lock_guard lock(mutex_);
+        ready_.push_back(std::move(c));
+        workReady_.notify_one();
+      } else {
+        refuseIfRefused(*c);
+        watched.push_back(std::move(c));
       }
-      incoming_.clear();
     }
 
     fds.assign(1, pollfd{wakeFd_, POLLIN, 0});
@@ -334,6 +450,7 @@ void BufferedHttpServer::pollLoop() {
 
     const auto now = Clock::now();
     std::vector<std::unique_ptr<Connection>> kept;
+    std::size_t buffering = 0;
     for (std::size_t i = 0; i < watched.size(); ++i) {
       std::unique_ptr<Connection>& c = watched[i];
       bool gone = false;
@@ -342,11 +459,14 @@ void BufferedHttpServer::pollLoop() {
         for (;;) {
           const ssize_t n = ::recv(c->fd, chunk, sizeof chunk, MSG_DONTWAIT);
           if (n > 0) {
+            if (c->closing) continue;
             if (!c->waitingForRequest) {
               c->waitingForRequest = true;
               c->deadline = now + limits_.requestDeadline;
             }
             c->buffer.append(chunk, static_cast<std::size_t>(n));
+            // The framer refuses a head over its limit and a body over the payload limit: no
+            // request can need more than this.
             if (c->buffer.size() > limits_.maxHeadBytes + payload_max_length_) break;
             continue;
           }
@@ -356,8 +476,12 @@ void BufferedHttpServer::pollLoop() {
           break;
         }
       }
-      if (gone) {
+      if (gone || (c->closing && now >= c->deadline)) {
         closeConnection(std::move(c));
+        continue;
+      }
+      if (c->closing) {
+        kept.push_back(std::move(c));
         continue;
       }
       if (requestIsIn(*c)) {
@@ -366,32 +490,31 @@ void BufferedHttpServer::pollLoop() {
         workReady_.notify_one();
         continue;
       }
-      if (c->buffer.find("\r\n\r\n") == std::string::npos &&
-          c->buffer.size() > limits_.maxHeadBytes) {
-        logLine("a client at %s sent a request head over %zu bytes: closed", c->remoteIp.c_str(),
-                limits_.maxHeadBytes);
-        sendQuietly(c->fd,
-                    "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n"
-                    "Content-Length: 0\r\n\r\n");
-        closeConnection(std::move(c));
+      if (refuseIfRefused(*c)) {
+        kept.push_back(std::move(c));
         continue;
       }
       if (now >= c->deadline) {
         if (c->waitingForRequest) {
           logLine("a client at %s sent no whole request within %lld ms: closed",
                   c->remoteIp.c_str(), static_cast<long long>(limits_.requestDeadline.count()));
-          sendQuietly(c->fd,
-                      "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\n"
-                      "Content-Length: 0\r\n\r\n");
+          {
+            std::lock_guard lock(mutex_);
+            ++counted_.timedOut;
+          }
+          sendQuietly(c->fd, refusal(408).c_str());
         }
         closeConnection(std::move(c));
         continue;
       }
+      if (!c->buffer.empty()) ++buffering;
       kept.push_back(std::move(c));
     }
     watched.swap(kept);
+    buffering_ = buffering;
   }
   for (auto& c : watched) closeConnection(std::move(c));
+  buffering_ = 0;
 }
 
 void BufferedHttpServer::workLoop() {
@@ -411,20 +534,25 @@ void BufferedHttpServer::workLoop() {
 void BufferedHttpServer::answer(std::unique_ptr<Connection> c) {
   const auto writeTimeout =
       std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_);
-  const RequestFrame frame = frameOf(c->buffer, payload_max_length_);
-  ConnectionStream stream(*c, frame,
+  const RequestFramer::Frame frame = c->frame;
+  const std::size_t end = frame.skipped + frame.size;
+  ConnectionStream stream(*c, frame.skipped, end,
                           std::chrono::duration_cast<std::chrono::milliseconds>(writeTimeout));
-  // An unframed request's answer says "Connection: close", and the connection ends with it.
   const bool lastOnThisConnection =
-      !frame.framed || static_cast<std::size_t>(c->served) + 1 >= keep_alive_max_count_;
+      static_cast<std::size_t>(c->served) + 1 >= keep_alive_max_count_;
   bool closedByRequest = false;
   const bool answered = process_request(stream, lastOnThisConnection, closedByRequest, nullptr);
   ++c->served;
-  if (frame.framed && stream.consumed() < frame.size) {
-    logLine("a request from %s was answered with %zu of its %zu bytes unread: they are dropped",
-            c->remoteIp.c_str(), frame.size - stream.consumed(), frame.size);
+  {
+    std::lock_guard lock(mutex_);
+    ++counted_.requestsAnswered;
   }
-  c->buffer.erase(0, frame.framed ? frame.size : stream.consumed());
+  if (stream.unread() > 0) {
+    logLine("a request from %s was answered with %zu of its %zu bytes unread: they are dropped",
+            c->remoteIp.c_str(), stream.unread(), frame.size);
+  }
+  c->buffer.erase(0, end);
+  c->framer.reset();
   if (!answered || closedByRequest || lastOnThisConnection) {
     closeConnection(std::move(c));
     return;

@@ -51,6 +51,9 @@ class GameServer {
   void stop();
   bool isRunning() const;
 
+  // The front that buffers and frames requests: its connection counts and refusal counters.
+  const BufferedHttpServer& front() const { return *http_; }
+
  private:
   void addRoutes();
 

@@ -1,18 +1,13 @@
 // Slow and idle clients: connections that drip a request slowly, or sit idle, hold no worker, and
 // a request still gets no more than a whole-request deadline to arrive.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "RawClient.h"
 #include "ServerFixture.h"
 #include "protocol/GameRequests.h"
 #include "records/FieldText.h"
@@ -20,78 +15,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using servertest::RawClient;
 using servertest::ServerTest;
-
-// A raw loopback connection to the server under test.
-class RawClient {
- public:
-  explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ =
-        fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~RawClient() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  RawClient(const RawClient&) = delete;
-  RawClient& operator=(const RawClient&) = delete;
-
-  bool connected() const { return connected_; }
-  bool send(const std::string& text) {
-    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-  }
-  // True once the server has closed the connection (after whatever it answered); with no wait,
-  // whether it has closed it by now.
-  bool closedByServer(int waitMs) {
-    const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
-    char buffer[512];
-    do {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, waitMs > 0 ? 20 : 0) <= 0) continue;
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n == 0) return true;
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return true;
-      if (n > 0) answer_.append(buffer, static_cast<std::size_t>(n));
-    } while (Clock::now() < until);
-    return false;
-  }
-  const std::string& answer() const { return answer_; }
-
-  // The next whole answer (head and the body its Content-Length announces), taken off what has
-  // arrived; empty when none is whole within `waitMs`.
-  std::string nextAnswer(int waitMs) {
-    const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-      const std::size_t headEnd = answer_.find("\r\n\r\n");
-      if (headEnd != std::string::npos) {
-        std::size_t length = 0;
-        const std::string key = "\r\nContent-Length: ";
-        const std::size_t at = answer_.substr(0, headEnd).find(key);
-        if (at != std::string::npos) length = std::stoul(answer_.substr(at + key.size()));
-        if (answer_.size() >= headEnd + 4 + length) {
-          std::string whole = answer_.substr(0, headEnd + 4 + length);
-          answer_.erase(0, whole.size());
-          return whole;
-        }
-      }
-      if (Clock::now() >= until) return {};
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n == 0) return {};
-      if (n > 0) answer_.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-  std::string answer_;
-};
 
 class SlowClientTest : public ServerTest {
  protected:
@@ -137,10 +62,15 @@ TEST_F(SlowClientTest, DrippingClientsDoNotStopTheServerAnsweringOthers) {
   }
   dripping = false;
   drip.join();
-  for (auto& d : drippers) EXPECT_FALSE(d->closedByServer(0)) << "the drippers were held all along";
-  // A worker held by a dripper would keep the request waiting for the 10 s request deadline; the
-  // margin below it is for a loaded machine.
-  EXPECT_LT(slowestMs, 3000) << "answered within 3 s while " << kDrippers << " clients drip";
+  for (auto& d : drippers) {
+    EXPECT_FALSE(d->closedByServer(0)) << "the drippers were held all along";
+    EXPECT_EQ(d->answer(), "") << "a dripper's half-arrived request was answered";
+  }
+  // A worker held by a dripper would keep the request waiting for the dripper's whole-request
+  // deadline; three quarters of it are a loaded machine's margin.
+  const double heldWorkerMs = static_cast<double>(limits_.requestDeadline.count());
+  EXPECT_LT(slowestMs, heldWorkerMs / 4)
+      << "answered well within a held worker's time while " << kDrippers << " clients drip";
   RecordProperty("slowest_answer_ms", std::to_string(slowestMs));
   std::printf("slowest answer while %d clients drip: %.1f ms\n", kDrippers, slowestMs);
 }
@@ -266,14 +196,14 @@ TEST_F(SlowClientTest, EveryRequestOnAKeptConnectionGetsExactlyOneAnswerOfItsOwn
   EXPECT_EQ(c.nextAnswer(0).rfind("HTTP/1.1 404", 0), 0u);
   EXPECT_EQ(c.answer(), "") << "answers no request asked for";
 
-  // A request whose end the server cannot tell (a chunked body, which a GET's handler does not
-  // read) is the last on its connection, and says so.
+  // A request whose end the server cannot tell (a chunked body) is refused, the last on its
+  // connection, and says so.
   RawClient chunked(port());
   ASSERT_TRUE(chunked.send(
       "GET /Tindarels/none.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
       "5\r\nhello\r\n0\r\n\r\n"));
   const std::string answer = chunked.nextAnswer(5000);
-  EXPECT_EQ(answer.rfind("HTTP/1.1 404", 0), 0u) << answer;
+  EXPECT_EQ(answer.rfind("HTTP/1.1 501", 0), 0u) << answer;
   EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << answer;
   EXPECT_TRUE(chunked.closedByServer(5000));
   EXPECT_EQ(chunked.answer(), "") << "answers no request asked for";
