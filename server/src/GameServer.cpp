@@ -246,10 +246,15 @@ void GameServer::addRoutes() {
     const auto userId = query.text("userID", kUserIdBytes, Empty::Refused);
     const auto uniqueId = query.text("uniqueID", kUniqueIdBytes, Empty::Allowed);
     const auto score = query.number("gold", kInt32Min, kInt32Max);
+    // A seat whose battle identifier the game never learnt is named by its end time.
+    std::optional<std::int64_t> endTime;
+    if (uniqueId && uniqueId->empty()) endTime = query.number("userStartTime", 0, kUint32Max);
     const auto key = playerKey(query);
     if (!query.ok()) return refuseBadRequest(res, query);
     if (!keyAccepted(res, store_, req, *userId, key)) return;
-    if (!storeSucceeded(res, store_.endGame({*userId, *uniqueId, *score}))) return;
+    if (!storeSucceeded(res, store_.endGame({*userId, *uniqueId, *score, endTime.value_or(0)}))) {
+      return;
+    }
     reply(res, 200, json{{"a0", "closed"}});
   });
 

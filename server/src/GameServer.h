@@ -11,6 +11,10 @@
 // A player list is {"a0": 1 + 3 x players, "a1": userID, "a2": userName, "a3": score, "a4": ...},
 // highest score first, every value after "a0" a text.
 //
+// endGame.php with an empty uniqueID names the player's seat by "userStartTime" (the seat's end
+// time), as updateScore.php does: the close of a battle whose opening answer never reached the
+// game.
+//
 // Each request's values are checked before anything is stored (see QueryReader.h), and the
 // "status" value must name the endpoint's operation (userInfo 1 or 3: account, 2: profile;
 // InsertScore 1, updateScore 2, endGame 3, rankingResult 4). Failures are JSON objects too,

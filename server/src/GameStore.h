@@ -86,8 +86,9 @@ struct ScoreReport {
 
 struct CloseReport {
   std::string userId;
-  std::string uniqueId;
+  std::string uniqueId;  // empty: the seat of this player and end time
   std::int64_t score = 0;
+  std::int64_t userStartTime = 0;  // read only when uniqueId is empty; 0 names no seat
 };
 
 struct StandingRow {

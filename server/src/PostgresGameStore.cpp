@@ -374,11 +374,11 @@ Outcome<Standing> PostgresGameStore::updateScore(const ScoreReport& report) {
 }
 
 StoreResult PostgresGameStore::endGame(const CloseReport& report) {
-  if (report.uniqueId.empty()) return StoreResult::NotFound;
+  if (report.uniqueId.empty() && report.userStartTime == 0) return StoreResult::NotFound;
   StoreResult found = StoreResult::NotFound;
   const PgStatus status = pool_->transact([&](PgConnection& c) {
     FoundSeat seat;
-    const PgStatus s = findSeat(c, report.userId, report.uniqueId, 0, seat, found);
+    const PgStatus s = findSeat(c, report.userId, report.uniqueId, report.userStartTime, seat, found);
     if (s != PgStatus::Ok || found != StoreResult::Done || seat.ended) return s;
     return c
         .exec("UPDATE seats SET score = $1, ended = 1 WHERE id = $2",

@@ -369,11 +369,11 @@ Outcome<Standing> SqliteGameStore::updateScore(const ScoreReport& report) {
 }
 
 StoreResult SqliteGameStore::endGame(const CloseReport& report) {
-  if (report.uniqueId.empty()) return StoreResult::NotFound;
+  if (report.uniqueId.empty() && report.userStartTime == 0) return StoreResult::NotFound;
   std::lock_guard lock(mutex_);
   Transaction transaction(*db_);
   if (!transaction.ok()) return StoreResult::Failed;
-  const Outcome<Seat> seat = findSeat(report.userId, report.uniqueId, 0);
+  const Outcome<Seat> seat = findSeat(report.userId, report.uniqueId, report.userStartTime);
   if (seat.result != StoreResult::Done) return seat.result;
   if (!seat.value.ended) {
     Statement close(*db_, "UPDATE seats SET score = ?1, ended = 1 WHERE id = ?2");

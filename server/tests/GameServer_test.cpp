@@ -232,7 +232,7 @@ TEST_P(GameServerTest, NamesWithQuotesAndSqlAreStoredAndReturnedUnchanged) {
   EXPECT_EQ(finalStanding(players.front()), expected) << "and the tables are all still there";
 }
 
-TEST_P(GameServerTest, ALostBattleIdentifierStillFindsTheSeatForScoresButNamesNoBattleToClose) {
+TEST_P(GameServerTest, ALostBattleIdentifierStillFindsTheSeatByItsEndTimeButNamesNoStanding) {
   Player ann("70000000012", "Annie");
   ann.setUp(2, 5, kStart + 1200);
   open(ann);
@@ -243,7 +243,14 @@ TEST_P(GameServerTest, ALostBattleIdentifierStillFindsTheSeatForScoresButNamesNo
       << "the seat of this player and end time";
 
   ann.battle.gold = 800;
-  EXPECT_EQ(battleRequest(ann, protocol::BattleStatus::Close).statusCode, 404);
+  EXPECT_EQ(battleRequest(ann, protocol::BattleStatus::Close).statusCode, 200)
+      << "the close names the seat by its end time";
+  report(ann, 900);
+  EXPECT_EQ(rowsOf(ann.live), (std::vector<Row>{{"70000000012", "Annie", "800"}}))
+      << "a closed seat keeps its final score";
+  ann.battle.userStartTime += 1;
+  EXPECT_EQ(battleRequest(ann, protocol::BattleStatus::Close).statusCode, 404)
+      << "no seat of that end time";
   records::_rankingResult history{};
   records::setFieldText(history.Rank[1].userID, "70000000012");
   EXPECT_EQ(fetch(*protocol::rankingResultUrl(base_, history, 1)).statusCode, 404);

@@ -114,6 +114,13 @@ std::optional<engine::JsonDocument> openGameReply(const engine::HttpResponse* re
   return engine::JsonDocument::parse(response->body);
 }
 
+ReplyOutcome replyOutcome(const engine::HttpResponse& response) {
+  const long code = response.statusCode;
+  if (response.succeeded && isSuccessStatus(code)) return ReplyOutcome::Taken;
+  if (code >= 400 && code <= 499 && code != 408 && code != 429) return ReplyOutcome::Refused;
+  return ReplyOutcome::Unanswered;
+}
+
 void logUserInfoReply(const engine::JsonDocument& reply) {
   if (refuseNonObject(reply, "userInfo")) return;
   if (const auto a0 = reply.integer("a0")) engine::logTrace("a0 : %d", toInt(*a0));

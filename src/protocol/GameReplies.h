@@ -27,6 +27,14 @@ namespace protocol {
 // refuse that).
 std::optional<engine::JsonDocument> openGameReply(const engine::HttpResponse* response);
 
+// How the server took a request whose answer decides what the game does next (a close).
+enum class ReplyOutcome {
+  Taken,       // a 2xx answer
+  Refused,     // a 4xx answer other than 408 and 429: the same request will never be taken
+  Unanswered,  // no answer, a failed transfer or a server fault (5xx, 408, 429): it may be later
+};
+ReplyOutcome replyOutcome(const engine::HttpResponse& response);
+
 // Lobby and battle lobby: "a0" (number), "a1" and "a2" (strings) to the log. No record changes.
 void logUserInfoReply(const engine::JsonDocument& reply);
 

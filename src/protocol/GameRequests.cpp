@@ -136,12 +136,15 @@ std::string updateScoreUrl(std::string_view baseUrl, const records::_Battletag& 
 }
 
 std::string endGameUrl(std::string_view baseUrl, const records::_Battletag& battleInfo) {
-  return Query(baseUrl, "endGame.php")
-      .text("userID", records::fieldText(battleInfo.userID))
+  Query query(baseUrl, "endGame.php");
+  query.text("userID", records::fieldText(battleInfo.userID))
       .text("uniqueID", records::fieldText(battleInfo.uniqueID))
       .number("gold", battleInfo.gold)
-      .number("status", code(BattleStatus::Close))
-      .done();
+      .number("status", code(BattleStatus::Close));
+  if (records::fieldText(battleInfo.uniqueID).empty()) {
+    query.unsignedNumber("userStartTime", battleInfo.userStartTime);
+  }
+  return query.done();
 }
 
 std::optional<std::string> battleRequestUrl(std::string_view baseUrl,

@@ -55,7 +55,8 @@ std::string insertScoreUrl(std::string_view baseUrl, const records::_Battletag& 
 std::string updateScoreUrl(std::string_view baseUrl, const records::_Battletag& battleInfo,
                            const records::_filetag& myInfo);
 
-// endGame.php: closes the battle with its score.
+// endGame.php: closes the battle with its score. A battle without an identifier (its opening
+// answer never came) names its seat by the end time instead: "&userStartTime=%u" follows.
 std::string endGameUrl(std::string_view baseUrl, const records::_Battletag& battleInfo);
 
 // The battle machine's getClicked(status): 1 InsertScore, 2 updateScore, 3 endGame. Any other

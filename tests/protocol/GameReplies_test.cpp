@@ -346,6 +346,33 @@ TEST_F(GameReplies, AFailedRequestChangesNoRecord) {
   EXPECT_TRUE(sameBytes(history_, historyBefore));
 }
 
+TEST(ReplyOutcome, OnlyARefusalOfTheRequestItselfIsForGood) {
+  const struct {
+    bool succeeded;
+    long code;
+    protocol::ReplyOutcome outcome;
+  } cases[] = {
+      {true, 200, protocol::ReplyOutcome::Taken},
+      {true, 204, protocol::ReplyOutcome::Taken},
+      {true, 400, protocol::ReplyOutcome::Refused},
+      {true, 403, protocol::ReplyOutcome::Refused},
+      {true, 404, protocol::ReplyOutcome::Refused},
+      {false, 404, protocol::ReplyOutcome::Refused},
+      {true, 408, protocol::ReplyOutcome::Unanswered},
+      {true, 429, protocol::ReplyOutcome::Unanswered},
+      {true, 500, protocol::ReplyOutcome::Unanswered},
+      {true, 503, protocol::ReplyOutcome::Unanswered},
+      {false, 0, protocol::ReplyOutcome::Unanswered},
+      {false, 200, protocol::ReplyOutcome::Unanswered},
+  };
+  for (const auto& c : cases) {
+    engine::HttpResponse response;
+    response.succeeded = c.succeeded;
+    response.statusCode = c.code;
+    EXPECT_EQ(protocol::replyOutcome(response), c.outcome) << c.succeeded << " " << c.code;
+  }
+}
+
 TEST_F(GameReplies, NoResponseDoesNothingAtAll) {
   const records::RankingInfo before = liveRanking_;
   engine::LogCapture log;

@@ -79,6 +79,17 @@ TEST(GameRequests, EveryFormHasItsExactPathKeysAndValues) {
   }
 }
 
+// A battle whose opening answer never came has no identifier: its close names the seat by the
+// battle's end time.
+TEST(GameRequests, ACloseWithoutAnIdentifierNamesTheSeatByItsEndTime) {
+  Holdings h;
+  h.battleInfo.uniqueID[0] = '\0';
+  EXPECT_EQ(protocol::endGameUrl(kBase, h.battleInfo),
+            std::string(kBase) +
+                "/Tindarels/endGame.php?userID=700000000037&uniqueID=&gold=-1234&status=3"
+                "&userStartTime=4000000000");
+}
+
 TEST(GameRequests, ABaseWithTrailingSlashesGivesTheSamePath) {
   const Holdings h;
   EXPECT_EQ(protocol::endGameUrl("http://game.test:8080//", h.battleInfo),
