@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -66,6 +67,11 @@ constexpr std::string_view kKeptClosing =
 constexpr std::string_view kKeptRefunded =
     "Your last battle could not be opened on the game server. Your buy-in has been given back.";
 
+// Closes of kept battles the game server did not answer when the player went on to a new battle:
+// the history holds them already, so only the server is still to be told. Each visit to the
+// battle lobby sends them again until the server takes or refuses them.
+std::vector<records::_Battletag> closesLeft;
+
 constexpr int kCellMenuZ = 2;
 constexpr engine::Vec2 kCellMenuPosition{470, 80};
 
@@ -88,6 +94,7 @@ bool BattleMode::init() {
   engine::log("init;MyInfo.Gold=%d", MyInfo.gold);
   createChildren({}, menuOf(kOwnButtons));
   findKeptBattle();
+  sendClosesLeft();
   return true;
 }
 
@@ -189,12 +196,19 @@ void BattleMode::menuSlotBattleCallback(int index) {
       return;
     }
   }
-  if (kept_ == battle::KeptBattle::TimeOver) {
-    // A new set-up would write over the battle before it is closed.
+  if (kept_ == battle::KeptBattle::TimeOver && !closingToldOnce_) {
+    // A new set-up would write over the battle before it is closed: one message, and the close
+    // tried again.
     if (!closePending_) closeKeptBattle();
-    if (kept_ != battle::KeptBattle::None) engine::showMessageBox(kKeptClosing, kKeptTitle);
-    return;
+    if (kept_ != battle::KeptBattle::None) {
+      closingToldOnce_ = true;
+      engine::showMessageBox(kKeptClosing, kKeptTitle);
+      return;
+    }
   }
+  // The server still has not answered: the close is left to a later visit and the battle ends
+  // here for the player (its history entry is written), so nothing keeps them from a new one.
+  if (kept_ == battle::KeptBattle::TimeOver) leaveKeptCloseToLater();
   g_IndexCount = *number;
   // The battle machine charges the buy-in on the file: an exchange made here must be in it first.
   leaveTo(app::SceneId::SlotBattle, nullptr);
@@ -243,27 +257,49 @@ void BattleMode::closeKeptBattle() {
     }
   }
 
-  if (!app::hasServices()) return;
+  closePending_ = true;
+  sendClose(keptRecord_, [this](protocol::ReplyOutcome outcome, long code) {
+    keptBattleCloseAnswered(outcome, code);
+  });
+}
+
+bool BattleMode::sendClose(const records::_Battletag& battle, CloseAnswered answered) {
+  if (!app::hasServices()) return false;
   const app::Services& services = app::services();
-  records::_Battletag closing = keptRecord_;
+  records::_Battletag closing = battle;
   closing.status = static_cast<int>(protocol::BattleStatus::Close);
   auto url =
       protocol::battleRequestUrl(services.settings.serverUrl, closing, MyInfo, closing.status);
-  if (!url) return;
-  closePending_ = true;
-  protocol::sendGameRequest(
-      services.http, std::move(*url), services.playerKey, shared_from_this(),
-      [this](const engine::HttpResponse& response) {
-        keptBattleCloseAnswered(protocol::openGameReply(&response).has_value());
-      });
+  if (!url) return false;
+  protocol::sendGameRequest(services.http, std::move(*url), services.playerKey, shared_from_this(),
+                            [answered = std::move(answered)](const engine::HttpResponse& response) {
+                              protocol::openGameReply(&response);  // the usual log lines
+                              answered(protocol::replyOutcome(response), response.statusCode);
+                            });
+  return true;
 }
 
-void BattleMode::keptBattleCloseAnswered(bool taken) {
+void BattleMode::keptBattleCloseAnswered(protocol::ReplyOutcome outcome, long code) {
   closePending_ = false;
-  if (!taken) {
-    engine::logWarning("BattleMode: the game server did not take the close; the battle stays kept");
-    return;
+  switch (outcome) {
+    case protocol::ReplyOutcome::Unanswered:
+      engine::logWarning(
+          "BattleMode: the game server did not answer the close; the battle stays kept");
+      return;
+    case protocol::ReplyOutcome::Refused:
+      // Another server, a lost database or another key: no try will ever be taken, so the
+      // battle ends here, on the figures kept (its history entry is written).
+      engine::logWarning(
+          "BattleMode: the game server refused the close of battle %s (HTTP %ld); it ends here",
+          std::string(records::fieldText(keptRecord_.uniqueID)).c_str(), code);
+      break;
+    case protocol::ReplyOutcome::Taken:
+      break;
   }
+  endKeptBattle();
+}
+
+void BattleMode::endKeptBattle() {
   // The file, not the copy: only the battle that was closed loses its kept state.
   records::_Battletag onFile{};
   if (operation.readBattleFile(onFile) && battle::sameBattle(onFile, keptRecord_) &&
@@ -279,6 +315,22 @@ void BattleMode::keptBattleCloseAnswered(bool taken) {
   engine::log("BattleMode: the kept battle is closed");
 }
 
+void BattleMode::leaveKeptCloseToLater() {
+  engine::log("BattleMode: the close of the kept battle is left to a later visit");
+  closesLeft.push_back(keptRecord_);
+  endKeptBattle();
+}
+
+void BattleMode::sendClosesLeft() {
+  for (const records::_Battletag& battle : closesLeft) {
+    sendClose(battle, [battle](protocol::ReplyOutcome outcome, long) {
+      if (outcome == protocol::ReplyOutcome::Unanswered) return;
+      std::erase_if(closesLeft,
+                    [&](const records::_Battletag& b) { return battle::sameBattle(b, battle); });
+    });
+  }
+}
+
 void BattleMode::refundKeptBattle() {
   // The refund must reach the player's file before the battle stops being kept.
   if (!recordSync_.mayWrite()) {
@@ -289,6 +341,14 @@ void BattleMode::refundKeptBattle() {
   records::ledger::change(MyInfo.gold, records::Account::Gold, keptRecord_.buyIn,
                           records::Cause::Refund, "kept battle not opened on the server");
   saveRecord();
+  // The opening may have seated the player with its answer lost (the game stopped just after the
+  // start): that seat, named by the end time, is closed for nothing.
+  records::_Battletag seat = keptRecord_;
+  seat.gold = 0;
+  sendClose(seat, [](protocol::ReplyOutcome outcome, long code) {
+    if (outcome == protocol::ReplyOutcome::Taken) return;
+    engine::log("BattleMode: no seat of the battle given back was closed (HTTP %ld)", code);
+  });
   keptRecord_.buyIn = 0;
   battle::markKeptBattleClosed(keptRecord_);
   operation.saveBattleFile(keptRecord_);

@@ -16,19 +16,25 @@
 // is never set up over: while its time runs the lobby says so when it is entered, and a start on
 // any row goes back into it (no buy-in is charged again). Once its time is over the lobby closes it
 // as the machine's close does: the history gets its entry at once (never twice, however often the
-// close is tried), the final score goes to the game server, and only when the server has taken it
-// is the record's kept state cleared. A server that does not answer leaves the battle kept: the
-// next visit, or a start, tries again, and until then no new battle is set up over it. A kept
-// battle the server never opened can pay no prize: its buy-in is given back (journaled as a
-// refund) and the player is told.
+// close is tried), the final score goes to the game server, and when the server has taken it, or
+// refused it for good (4xx: a server that does not know the battle or the key), the record's kept
+// state is cleared: the battle ends on the player's side with the entry from its kept figures. A
+// server that does not answer leaves the battle kept, but never keeps the player from battles for
+// more than one message: a start while it is unanswered tries the close again and says so once;
+// the next start leaves the close to later visits of the lobby (for as long as the game runs) and
+// goes on to the new battle. A kept battle the server never named can pay no prize: its buy-in is
+// given back (journaled as a refund), the player is told, and any seat the server gave it is
+// closed by its end time.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "battle/logic/KeptBattle.h"
 #include "engine/ListView.h"
 #include "lobby/LobbyScene.h"
+#include "protocol/GameReplies.h"
 #include "records/Records.h"
 
 namespace battle {
@@ -78,9 +84,17 @@ class BattleMode : public lobby::LobbyScene {
   void findKeptBattle();
   void closeKeptBattle();
   void refundKeptBattle();
-  void keptBattleCloseAnswered(bool taken);
+  void keptBattleCloseAnswered(protocol::ReplyOutcome outcome, long code);
+  void endKeptBattle();
+  void leaveKeptCloseToLater();
+  void sendClosesLeft();
+  // Sends the close of `battle`; `answered` hears how the server took it. False when nothing
+  // could be sent.
+  using CloseAnswered = std::function<void(protocol::ReplyOutcome, long statusCode)>;
+  bool sendClose(const records::_Battletag& battle, CloseAnswered answered);
 
   records::_Battletag keptRecord_{};
   battle::KeptBattle kept_ = battle::KeptBattle::None;
-  bool closePending_ = false;  // the close of the kept battle is on its way to the server
+  bool closePending_ = false;     // the close of the kept battle is on its way to the server
+  bool closingToldOnce_ = false;  // a start was answered with "being closed" once already
 };

@@ -126,6 +126,13 @@ void SlotBattle::setUp() {
 
   IndexSelect();
 
+  // A paid battle kept before the server opened it (the game stopped just after its start) is
+  // opened from here, as at its set-up: the server gives the same set-up back its seat.
+  if (BattleInfo.Battle && BattleInfo.status == static_cast<int>(protocol::BattleStatus::Open) &&
+      BattleInfo.buyIn > 0 && !opening.concerns(BattleInfo)) {
+    opening.begin(BattleInfo);
+  }
+
   endTime = now() + battle::kBattleSeconds;
   // A battle set up here ends at the second its record names, so the record written at each
   // hand-over keeps naming the same battle.
@@ -147,21 +154,24 @@ void SlotBattle::IndexSelect() {
     fresh.battleCoin = battle::kBattleCoinStock;
     writeFigures(BattleInfo, {0, fresh.battleCoin, 0, 0, 0}, true, detail);
     BattleInfo = fresh;
-    // The new battle replaces any earlier one on file, also when the buy-in then fails.
-    saveBattleRecord();
     if (MyInfo.gold < setup->buyIn) {
+      // The new battle replaces any earlier one on file, also when the buy-in fails.
+      saveBattleRecord();
       engine::log("battle: gold %d below the buy-in %d", MyInfo.gold, setup->buyIn);
       slot_.setNotEnoughPopupOpen(true);
       return;
     }
-    records::ledger::change(MyInfo.gold, Account::Gold, -static_cast<std::int64_t>(setup->buyIn),
-                            Cause::BuyIn, detail);
     // The record carries the buy-in from here on: a battle closed without any bonus game needs
     // it in its history entry as much as one that handed over.
     BattleInfo.buyIn = setup->buyIn;
     opening.begin(BattleInfo);
+    // On file the battle is kept, as the game's end keeps it, before the gold leaves the player's
+    // file: a game killed from here on finds a battle the next start resumes (opening it again)
+    // or gives back, never a bare set-up that would be written over with its buy-in.
+    saveKeptSetUp();
+    records::ledger::change(MyInfo.gold, Account::Gold, -static_cast<std::int64_t>(setup->buyIn),
+                            Cause::BuyIn, detail);
     savePlayerRecord();
-    saveBattleRecord();
     play("btndouble.mp3");
   }
   g_IndexCount = 0;
@@ -230,6 +240,10 @@ void SlotBattle::keepOnFile() {
   // flags (status, the hand-over mark, the bet and end time as it holds them).
   const records::_Battletag playing = BattleInfo;
   writeHandOver(true, "in play");
+  // Without its identifier the battle resumes by opening it again, which gives it back.
+  if (records::fieldText(BattleInfo.uniqueID).empty()) {
+    BattleInfo.status = static_cast<int>(protocol::BattleStatus::Open);
+  }
   saveBattleRecord();
   BattleInfo.Battle = playing.Battle;
   BattleInfo.status = playing.status;
@@ -280,7 +294,27 @@ void SlotBattle::refundBuyIn() {
   }
   BattleInfo.status = static_cast<int>(protocol::BattleStatus::Close);
   saveBattleRecord();
+  // An attempt may have seated the player with its answer lost on the way: that seat, named by
+  // the end time, is closed too, so the server holds no seat the player paid nothing for.
+  closeSeat(BattleInfo);
   engine::showMessageBox(kNotOpenedMessage, kNotOpenedTitle);
+}
+
+void SlotBattle::closeSeat(const records::_Battletag& battle) {
+  if (!app::hasServices()) return;
+  const app::Services& services = app::services();
+  records::_Battletag given = battle;
+  given.gold = 0;  // given back: the seat plays for nothing
+  protocol::sendGameRequest(services.http,
+                            protocol::endGameUrl(services.settings.serverUrl, given),
+                            services.playerKey, nullptr, [](const engine::HttpResponse& r) {
+                              if (protocol::replyOutcome(r) != protocol::ReplyOutcome::Taken) {
+                                engine::logWarning(
+                                    "battle: the seat of a battle given back was not closed "
+                                    "(HTTP %ld)",
+                                    r.statusCode);
+                              }
+                            });
 }
 
 // ---- Buttons --------------------------------------------------------------------------------
@@ -332,7 +366,17 @@ void SlotBattle::getClicked(int status) {
       services.http, std::move(*url), services.playerKey, shared_from_this(),
       [this, opens, status, sentFor = BattleInfo](const engine::HttpResponse& r) {
         if (opens) {
-          opening.answered(sentFor, protocol::openedBattleId(&r), now());
+          const std::optional<std::string> id = protocol::openedBattleId(&r);
+          opening.answered(sentFor, id, now());
+          if (id && opening.concerns(sentFor) && opening.givenUp()) {
+            // The battle was closed and given back while this answer was on its way: the seat
+            // it names is closed at once.
+            engine::log("battle: a late opening answer seats a battle given back; closing it");
+            records::_Battletag seated = sentFor;
+            records::setFieldText(seated.uniqueID, *id);
+            closeSeat(seated);
+            return;
+          }
           if (onScreen()) adoptIdentifier();
           return;
         }
@@ -488,4 +532,10 @@ void SlotBattle::closeBattle() {
 
 void SlotBattle::saveBattleRecord() {
   records::FileOperation(dataDir()).saveBattleFile(BattleInfo);
+}
+
+void SlotBattle::saveKeptSetUp() {
+  records::_Battletag kept = BattleInfo;
+  kept.Battle = 1;  // restored by the next machine; status 1 still opens it on the server
+  records::FileOperation(dataDir()).saveBattleFile(kept);
 }

@@ -152,6 +152,10 @@ class SlotBattle : public MachineScene {
   void writeHandOver(bool storeBet, std::string_view detail);
 
   void saveBattleRecord();
+  // The set-up just paid, on file as a kept battle (see IndexSelect).
+  void saveKeptSetUp();
+  // Closes the server seat of a battle given back, fire and forget.
+  void closeSeat(const records::_Battletag& battle);
 
   machine::MachineBindings bindings() {
     return {{battleGold, box.spins, box.boxFreeSpins, box.coinStock, lastWin},

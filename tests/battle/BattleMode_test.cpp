@@ -361,15 +361,20 @@ class KeptBattleTest : public BattleModeTest {
                            res.status = 503;
                            return;
                          }
+                         if (req.path == "/Tindarels/endGame.php" && closeRefusal != 0) {
+                           res.status = closeRefusal;
+                           res.set_content(R"({"error":"no such battle or seat"})",
+                                           "application/json");
+                           return;
+                         }
                          if (req.path == "/Tindarels/InsertScore.php") {
                            res.set_content(R"({"Result":"B42"})", "application/json");
                          } else if (req.path == "/Tindarels/endGame.php") {
                            res.set_content(R"({"a0":"closed"})", "application/json");
                          } else {
-                           res.set_content(
-                               R"({"a0":7,"a1":"70000000012","a2":"Me","a3":"1234",)"
-                               R"("a4":"rival-1","a5":"Ann","a6":"900"})",
-                               "application/json");
+                           res.set_content(R"({"a0":7,"a1":"70000000012","a2":"Me","a3":"1234",)"
+                                           R"("a4":"rival-1","a5":"Ann","a6":"900"})",
+                                           "application/json");
                          }
                        });
   }
@@ -428,7 +433,16 @@ class KeptBattleTest : public BattleModeTest {
     return app::testing::unbalancedBooks(start, *savedRecord(), game_->ledger());
   }
 
+  int buyInsJournaled() const {
+    int n = 0;
+    for (const auto& e : records::readLedger(game_->ledger().path())) {
+      if (e.cause == records::Cause::BuyIn) ++n;
+    }
+    return n;
+  }
+
   std::atomic<bool> serverDown{false};
+  std::atomic<int> closeRefusal{0};  // the HTTP status endGame answers with; 0: taken
 };
 
 constexpr const char* kInProgress =
@@ -551,8 +565,10 @@ TEST_F(KeptBattleTest, AKeptBattleWithoutAnIdentifierGivesTheBuyInBack) {
   for (const bool timeOver : {true, false}) {
     SCOPED_TRACE(timeOver ? "time over: closed by the lobby" : "time running: resumed");
     fresh();
+    const std::size_t closes = requestsTo("/Tindarels/endGame.php");
     writeRecord(player());
-    writeKept(kept(timeOver ? -10 : 600, ""));
+    const records::_Battletag keptOne = kept(timeOver ? -10 : 600, "");
+    writeKept(keptOne);
     engine::LogCapture log;
     BattleMode& lobby = start();
     if (!timeOver) {
@@ -571,10 +587,128 @@ TEST_F(KeptBattleTest, AKeptBattleWithoutAnIdentifierGivesTheBuyInBack) {
     EXPECT_EQ(battleOnFile().buyIn, 0);
     EXPECT_EQ(battleOnFile().status, 3);
     EXPECT_EQ(historyOnFile().count, 0);
-    EXPECT_EQ(requestsTo("/Tindarels/endGame.php"), 0u);
+    // Any seat the lost opening took is closed by the battle's end time, for nothing.
+    awaitRequests("/Tindarels/endGame.php", closes + 1);
+    const auto close = server_.received().back();
+    EXPECT_EQ(close.params.find("uniqueID")->second, "");
+    EXPECT_EQ(close.params.find("userStartTime")->second, std::to_string(keptOne.userStartTime));
+    EXPECT_EQ(close.params.find("gold")->second, "0");
     EXPECT_EQ(log.count("Your buy-in has been given back."), 1);
     EXPECT_EQ(books(player()), "");
     EXPECT_EQ(game_->layer<BattleMode>()->keptBattle(), battle::KeptBattle::None);
+  }
+}
+
+// A close the server refuses for good (it does not know the battle, or the key does not match)
+// ends the kept battle on the player's side: the history keeps its entry, nothing is given back,
+// and the next start plays a new battle.
+TEST_F(KeptBattleTest, ACloseTheServerRefusesEndsTheKeptBattleAndTheNextStartPlaysANewOne) {
+  for (const int refusal : {404, 403}) {
+    SCOPED_TRACE(refusal);
+    fresh();
+    closeRefusal = refusal;
+    writeRecord(player());
+    writeKept(kept(-10));
+    const std::size_t closes = requestsTo("/Tindarels/endGame.php");
+    engine::LogCapture log;
+    BattleMode& lobby = start();
+    awaitRequests("/Tindarels/endGame.php", closes + 1);
+    EXPECT_EQ(lobby.keptBattle(), battle::KeptBattle::None);
+    EXPECT_EQ(log.count("refused the close of battle B42"), 1);
+    EXPECT_EQ(battleOnFile().status, 3);
+    EXPECT_EQ(battleOnFile().Battle, 0);
+    EXPECT_EQ(historyOnFile().count, 1) << "the entry of the kept figures";
+    EXPECT_EQ(refundsJournaled(), 0) << "the server had opened it";
+
+    lobby.menuSlotBattleCallback(4);
+    game_->step(60);
+    SlotBattle* machine = game_->layer<SlotBattle>();
+    ASSERT_NE(machine, nullptr) << "a new battle";
+    EXPECT_EQ(machine->BattleInfo.maxPlayers, 5);
+    EXPECT_EQ(log.count(kBeingClosed), 0);
+    game_->endSession();
+    EXPECT_EQ(savedRecord()->gold, 1'234'567 - 5'000);
+    EXPECT_EQ(books(player()), "");
+  }
+  closeRefusal = 0;
+}
+
+// A server that does not answer the close keeps the player from battles for one message at most:
+// the next start plays a new battle, and a later visit to the lobby sends the close again.
+TEST_F(KeptBattleTest, AServerThatDoesNotAnswerTheCloseBlocksOneStartAtMost) {
+  writeRecord(player());
+  writeKept(kept(-10));
+  serverDown = true;
+  engine::LogCapture log;
+  BattleMode& lobby = start();
+  awaitRequests("/Tindarels/endGame.php", 1);
+  lobby.menuSlotBattleCallback(0);
+  EXPECT_EQ(log.count(kBeingClosed), 1);
+  awaitRequests("/Tindarels/endGame.php", 2);
+  lobby.menuSlotBattleCallback(0);
+  game_->step(60);
+  ASSERT_NE(game_->layer<SlotBattle>(), nullptr) << "the second start plays";
+  EXPECT_EQ(log.count(kBeingClosed), 1);
+  EXPECT_EQ(historyOnFile().count, 1) << "the kept battle stays listed, payable";
+  EXPECT_EQ(buyInsJournaled(), 1);
+
+  serverDown = false;
+  game_->endSession();
+  start();
+  awaitRequests("/Tindarels/endGame.php", 3);
+  const auto close = server_.received().back();
+  EXPECT_EQ(close.params.find("uniqueID")->second, "B42");
+  EXPECT_EQ(close.params.find("gold")->second, "1234");
+  game_->endSession();
+  EXPECT_EQ(savedRecord()->gold, 1'234'567 - 1'000);
+  EXPECT_EQ(books(player()), "");
+  start();
+  game_->step(5);
+  EXPECT_EQ(requestsTo("/Tindarels/endGame.php"), 3u) << "taken: not sent again";
+}
+
+// A game killed just after START, before the battle machine's first frame: the files already hold
+// the buy-in together with a battle the next start resumes (opening it again on the server) or,
+// once its time is over, gives back with its seat closed.
+TEST_F(KeptBattleTest, AGameKilledJustAfterStartLosesNeitherTheBattleNorItsBuyIn) {
+  for (const bool timeOver : {false, true}) {
+    SCOPED_TRACE(timeOver ? "next start after the battle's time" : "next start within it");
+    fresh();
+    writeRecord(player());
+    g_IndexCount = 1;
+    auto machine = SlotBattle::scene();  // built as the START's fade builds it; no frame ran
+    ASSERT_TRUE(machine && !machine->children().empty());
+    machine.reset();  // killed: the files are all the next start has
+    EXPECT_EQ(savedRecord()->gold, 1'234'567 - 1'000);
+    const records::_Battletag onFile = battleOnFile();
+    EXPECT_EQ(onFile.buyIn, 1'000);
+    EXPECT_EQ(battle::keptBattle(onFile, game_->clock().now()), battle::KeptBattle::Running);
+
+    if (timeOver) game_->clock().advance(1300);
+    const std::size_t closes = requestsTo("/Tindarels/endGame.php");
+    const std::size_t openings = requestsTo("/Tindarels/InsertScore.php");
+    BattleMode& lobby = start();
+    if (timeOver) {
+      awaitRequests("/Tindarels/endGame.php", closes + 1);
+      EXPECT_EQ(server_.received().back().params.find("userStartTime")->second,
+                std::to_string(onFile.userStartTime));
+      EXPECT_EQ(savedRecord()->gold, 1'234'567) << "given back";
+      EXPECT_EQ(refundsJournaled(), 1);
+    } else {
+      EXPECT_EQ(lobby.keptBattle(), battle::KeptBattle::Running);
+      lobby.menuSlotBattleCallback(7);
+      game_->step(60);
+      SlotBattle* resumed = game_->layer<SlotBattle>();
+      ASSERT_NE(resumed, nullptr);
+      EXPECT_EQ(resumed->BattleInfo.maxPlayers, 2) << "the battle paid for, not battle 8";
+      EXPECT_DOUBLE_EQ(resumed->endTime, onFile.userStartTime);
+      awaitRequests("/Tindarels/InsertScore.php", openings + 1);
+      EXPECT_EQ(records::fieldText(resumed->BattleInfo.uniqueID), "B42") << "opened again";
+      EXPECT_EQ(savedRecord()->gold, 1'234'567 - 1'000) << "one buy-in";
+    }
+    EXPECT_EQ(buyInsJournaled(), 1);
+    game_->endSession();
+    EXPECT_EQ(books(player()), "");
   }
 }
 

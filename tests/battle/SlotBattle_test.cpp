@@ -203,9 +203,10 @@ TEST_F(SlotBattleTest, ExactlyTheBuyInPaysForTheBattleAndOpensItOnTheServer) {
   EXPECT_EQ(me.gold, 0);
 
   const records::_Battletag b = battleOnFile();
-  // The machine opens the battle (status 1); the file keeps it as a start after a crash resumes it.
+  // The machine opens the battle (status 1); the file keeps it as a start after a crash resumes
+  // it, opening it again while the server has not named it.
   EXPECT_EQ(slot.BattleInfo.status, 1);
-  EXPECT_EQ(b.status, 2);
+  EXPECT_EQ(b.status, 1);
   EXPECT_EQ(b.Battle, 1);
   EXPECT_EQ(b.SymbolType, 1);
   EXPECT_EQ(b.maxPlayers, 2);
@@ -691,7 +692,14 @@ TEST_F(SlotBattleTest, ABattleThatCouldNeverBeOpenedGivesTheBuyInBack) {
   }
   game->clock().advance(60);
   game->step(3);
-  EXPECT_EQ(server.received().size(), 3u) << "a bounded number of attempts";
+  awaitRequests(4);
+  EXPECT_EQ(std::ranges::count(requestPaths(), "/Tindarels/InsertScore.php"), 3)
+      << "a bounded number of attempts";
+  // A seat an attempt may have taken, its answer lost, is closed by the battle's end time.
+  EXPECT_EQ(requestPaths().back(), "/Tindarels/endGame.php");
+  EXPECT_EQ(server.received().back().params.find("userStartTime")->second,
+            std::to_string(slot.BattleInfo.userStartTime));
+  EXPECT_EQ(server.received().back().params.find("gold")->second, "0");
   EXPECT_EQ(playerOnFile().gold, 5000);
   EXPECT_EQ(log.count("message box: Battle: The battle could not be opened on the game server. "
                       "Your buy-in has been given back."),
@@ -709,10 +717,34 @@ TEST_F(SlotBattleTest, ABattleThatCouldNeverBeOpenedGivesTheBuyInBack) {
   slot.battleGold = 900;
   game->tap({590, 1100});  // the end-of-battle popup's close
   game->step(60);
-  EXPECT_EQ(server.received().size(), 3u) << "nothing to close on the server";
+  EXPECT_EQ(server.received().size(), 4u) << "nothing more to close on the server";
   records::_rankingResult history{};
   EXPECT_FALSE(files().readRankingInfoResultFile(history)) << "no history entry";
   EXPECT_EQ(playerOnFile().gold, 5000) << "given back once";
+}
+
+// A battle closed while its opening is on its way is given back; the seat the late answer names
+// is closed at once, so the server holds no seat the player paid nothing for.
+TEST_F(SlotBattleTest, ABattleClosedWhileItsOpeningIsOnItsWayClosesTheLateSeat) {
+  holdOpening = true;
+  enter(player(5000), 1);
+  ASSERT_TRUE(testing_net::pollUntil(game->http(), [&] { return !server.received().empty(); }));
+  game->tap(kLobbyButton);
+  game->tap({300, 830});  // the question's yes
+  EXPECT_EQ(playerOnFile().gold, 5000) << "given back";
+  holdOpening = false;
+  ASSERT_TRUE(testing_net::pollUntil(game->http(), [&] {
+    return std::ranges::count(requestPaths(), "/Tindarels/endGame.php") == 2 &&
+           game->http().pending() == 0;
+  }));
+  const auto received = server.received();
+  const auto late = std::ranges::find_if(received, [](const testing_net::Received& r) {
+    return r.path == "/Tindarels/endGame.php" && r.params.find("uniqueID")->second == "B42";
+  });
+  ASSERT_NE(late, received.end()) << "the late answer's seat is closed";
+  EXPECT_EQ(late->params.find("gold")->second, "0");
+  EXPECT_EQ(playerOnFile().gold, 5000);
+  EXPECT_EQ(unbalancedBooks(player(5000), playerOnFile(), game->ledger()), "");
 }
 
 TEST_F(SlotBattleTest, AHistoryThatCannotBeReadIsNotWrittenOverAtTheClose) {

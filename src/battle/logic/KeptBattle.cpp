@@ -7,14 +7,14 @@
 namespace battle {
 
 namespace {
+constexpr int kOpenStatus = 1;
 constexpr int kScoreStatus = 2;
 constexpr int kCloseStatus = 3;
 }  // namespace
 
 KeptBattle keptBattle(const records::_Battletag& battle, double now) {
-  if (battle.Battle != 1 || battle.status != kScoreStatus || battle.buyIn <= 0) {
-    return KeptBattle::None;
-  }
+  const bool inPlay = battle.status == kOpenStatus || battle.status == kScoreStatus;
+  if (battle.Battle != 1 || !inPlay || battle.buyIn <= 0) return KeptBattle::None;
   return timeLeft(battle.userStartTime, now) == 0 ? KeptBattle::TimeOver : KeptBattle::Running;
 }
 

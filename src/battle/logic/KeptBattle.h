@@ -6,10 +6,12 @@
 // end time, buy-in, and the identifier if the server had opened it), and a battle bonus game ended
 // by the end of the game writes the record back in the same state. A machine playing the battle
 // keeps the same state on file too, a few seconds behind its play, so a game that stops without an
-// end leaves it there as well. Nothing else leaves that state on file when the battle lobby is
-// entered: the machine leaves for the lobby only by a close (status 3) or a refund, and an unpaid
-// set-up has no buy-in. Such a battle is the player's (the buy-in was paid) and must be resumed
-// while its time runs, or closed once it is over.
+// end leaves it there as well. The set-up is on file in that state before its buy-in leaves the
+// player's file, with status 1 while the server has not named the battle (the next machine opens
+// it again). Nothing else leaves that state on file when the battle lobby is entered: the machine
+// leaves for the lobby only by a close (status 3) or a refund, and an unpaid set-up has no buy-in.
+// Such a battle is the player's (the buy-in was paid) and must be resumed while its time runs, or
+// closed once it is over.
 
 #include <cstdint>
 

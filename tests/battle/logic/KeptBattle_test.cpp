@@ -23,7 +23,7 @@ records::_Battletag keptAt(double endTime) {
   return b;
 }
 
-TEST(KeptBattleTest, OnlyAPaidBattleHandedOverAndNotResumedIsKept) {
+TEST(KeptBattleTest, OnlyAPaidBattleKeptOnFileAndNotResumedIsKept) {
   struct Case {
     const char* what;
     void (*change)(records::_Battletag&);
@@ -37,7 +37,20 @@ TEST(KeptBattleTest, OnlyAPaidBattleHandedOverAndNotResumedIsKept) {
        KeptBattle::TimeOver},
       {"resumed by a machine", [](records::_Battletag& b) { b.Battle = 0; }, KeptBattle::None},
       {"closed", [](records::_Battletag& b) { b.status = 3; }, KeptBattle::None},
-      {"set up, not handed over", [](records::_Battletag& b) { b.status = 1; }, KeptBattle::None},
+      {"paid set-up, not yet open on the server", [](records::_Battletag& b) { b.status = 1; },
+       KeptBattle::Running},
+      {"unpaid set-up",
+       [](records::_Battletag& b) {
+         b.status = 1;
+         b.buyIn = 0;
+       },
+       KeptBattle::None},
+      {"set-up not kept",
+       [](records::_Battletag& b) {
+         b.status = 1;
+         b.Battle = 0;
+       },
+       KeptBattle::None},
       {"buy-in given back", [](records::_Battletag& b) { b.buyIn = 0; }, KeptBattle::None},
       {"damaged flag", [](records::_Battletag& b) { b.Battle = 7; }, KeptBattle::None},
   };
