@@ -193,6 +193,7 @@ class SlotBattleTest : public ::testing::Test {
 // ---- Set-up and buy-in ------------------------------------------------------------------------
 
 TEST_F(SlotBattleTest, ExactlyTheBuyInPaysForTheBattleAndOpensItOnTheServer) {
+  holdOpening = true;  // the file as it stands before the server names the battle
   SlotBattle& slot = enter(player(1000), 1);
   const double now = game->clock().now();
   EXPECT_FALSE(slot.notEnoughPopupOpen());
@@ -220,6 +221,7 @@ TEST_F(SlotBattleTest, ExactlyTheBuyInPaysForTheBattleAndOpensItOnTheServer) {
   EXPECT_EQ(slot.battleGold, 0);
   EXPECT_EQ(slot.slotState(), SlotState::Ready);
 
+  holdOpening = false;
   awaitRequests(1);
   EXPECT_EQ(requestPaths(), std::vector<std::string>{"/Tindarels/InsertScore.php"});
   EXPECT_EQ(records::fieldText(slot.BattleInfo.uniqueID), "B42");
