@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/io/Log.h"
+#include "records/Ledger.h"
 
 namespace records {
 namespace {
@@ -202,6 +203,8 @@ bool writeRecordFile(Record record, const std::string& directory, const std::str
 
 bool saveRecordFile(Record record, const std::string& directory, const std::string& path,
                     const void* source, std::size_t size, const std::function<void()>& onCreated) {
+  // The journal goes first: a record on disk never holds a change whose line is not.
+  if (Ledger* journal = installedLedger()) journal->flush();
   const bool saved = writeRecordFile(record, directory, path, source, size, onCreated);
   if (!saved) failedSaves.fetch_add(1, std::memory_order_relaxed);
   return saved;

@@ -11,7 +11,8 @@
 // Saving never empties the old file first. The record goes to a temporary file beside it, which
 // is synced and then renamed over the old one, so a crash, a full disk or any other failure at
 // any point leaves either the old file or the new one, each whole. A failed save leaves no
-// temporary file behind.
+// temporary file behind. Every save first writes out and syncs the installed journal (Ledger.h),
+// so the journal is always ahead of the files.
 //
 // A record path that holds something other than a regular file (a FIFO, a socket, a device, a
 // directory) is never read and never saved over: reading it gives ReadResult::Failed at once.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -32,6 +33,9 @@ constexpr std::array<std::string_view, 10> kAccountNames = {
     "player.gold",  "player.coins", "player.spins", "player.freeSpins", "player.winGold",
     "battle.score", "battle.coins", "battle.spins", "battle.freeSpins", "battle.winGold"};
 static_assert(kAccountNames.size() == static_cast<std::size_t>(Account::BattleWinGold) + 1);
+
+// Journal text to entries; see readLedger.
+std::vector<LedgerEntry> parseLedger(std::string_view all, std::size_t* skipped);
 
 Ledger* g_installed = nullptr;
 std::mutex g_installMutex;
@@ -112,16 +116,24 @@ std::optional<Account> accountNamed(std::string_view name) {
 }
 
 struct Ledger::State {
+  // Lines kept in memory while the journal cannot be written; past this many the newest are
+  // dropped (logged), and the next start's reconciliation journals what they held.
+  static constexpr std::size_t kMaxUnwritten = 100'000;
+
   LedgerOptions options;
-  std::mutex mutex;
+  mutable std::mutex mutex;
   int fd = -1;
   std::uint64_t size = 0;
   std::string scene = "-";
   double lastSync = 0;
   bool failureLogged = false;
+  bool balancesLoaded = false;
+  std::array<std::optional<std::int64_t>, kAccountNames.size()> balances{};
+  std::deque<std::string> unwritten;
+  std::size_t dropped = 0;
 
   bool open() {
-    fd = ::open(options.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    fd = ::open(options.path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -130,7 +142,37 @@ struct Ledger::State {
       return false;
     }
     size = static_cast<std::uint64_t>(st.st_size);
+    if (!balancesLoaded) loadBalances();
     return true;
+  }
+
+  // The running balances as the journal's own lines left them; a torn last line is cut off so
+  // that the next line starts on a line of its own.
+  void loadBalances() {
+    balancesLoaded = true;
+    std::string text(size, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    text.resize(got);
+    const std::size_t whole = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
+    if (whole < got && ::ftruncate(fd, static_cast<off_t>(whole)) == 0) {
+      engine::logWarning("ledger: %zu bytes of a torn last line cut off %s", got - whole,
+                         options.path.c_str());
+      size = whole;
+    }
+    const auto learn = [this](const std::vector<LedgerEntry>& entries) {
+      for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        auto& known = balances[static_cast<std::size_t>(e->account)];
+        if (!known) known = e->after;
+      }
+    };
+    learn(parseLedger(text.substr(0, whole), nullptr));
+    // Accounts the current part has not seen yet may have lines in the rotated one.
+    learn(readLedger(rotatedPathOf(options.path)));
   }
 
   void close() {
@@ -144,7 +186,8 @@ struct Ledger::State {
   void failed(const char* what) {
     if (failureLogged) return;
     failureLogged = true;
-    engine::logError("ledger: cannot %s %s: %s", what, options.path.c_str(), std::strerror(errno));
+    engine::logError("ledger: cannot %s %s: %s; its lines wait to be written", what,
+                     options.path.c_str(), std::strerror(errno));
   }
 
   void rotate() {
@@ -152,6 +195,49 @@ struct Ledger::State {
     const std::string rotated = rotatedPathOf(options.path);
     if (std::rename(options.path.c_str(), rotated.c_str()) != 0) failed("rotate");
     if (!open()) failed("open");
+  }
+
+  // One line, whole or not at all: a short write is cut back off the file.
+  bool writeLine(const std::string& line) {
+    if (fd < 0 && !open()) {
+      failed("open");
+      return false;
+    }
+    if (size > 0 && size + line.size() > options.rotateBytes) rotate();
+    if (fd < 0) return false;
+    const ssize_t written = ::write(fd, line.data(), line.size());
+    if (written == static_cast<ssize_t>(line.size())) {
+      size += line.size();
+      return true;
+    }
+    const int error = written < 0 ? errno : ENOSPC;
+    if (written > 0 && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+      engine::logError("ledger: cannot cut a short write back off %s: %s", options.path.c_str(),
+                       std::strerror(errno));
+    }
+    errno = error;
+    failed("write");
+    return false;
+  }
+
+  // Writes the waiting lines in order; true when none waits.
+  bool writeUnwritten() {
+    const std::size_t waiting = unwritten.size();
+    while (!unwritten.empty()) {
+      if (!writeLine(unwritten.front())) return false;
+      unwritten.pop_front();
+    }
+    if (failureLogged && waiting > 0) {
+      engine::logWarning("ledger: %s can be written again; the waiting lines are in it",
+                         options.path.c_str());
+    }
+    failureLogged = false;
+    if (dropped > 0) {
+      engine::logError("ledger: %zu lines could not be kept while %s could not be written",
+                       dropped, options.path.c_str());
+      dropped = 0;
+    }
+    return true;
   }
 
   static std::string rotatedPathOf(const std::string& path) {
@@ -170,6 +256,7 @@ Ledger::Ledger(LedgerOptions options) : state_(std::make_unique<State>()) {
 }
 
 Ledger::~Ledger() {
+  flush();
   state_->close();
 }
 
@@ -184,8 +271,11 @@ void Ledger::append(Cause cause, Account account, std::int64_t before, std::int6
                     std::string_view detail) {
   std::lock_guard lock(state_->mutex);
   State& s = *state_;
-  const double now = s.now();
-  std::string line = isoTime(now);
+  auto& balance = s.balances[static_cast<std::size_t>(account)];
+  const std::int64_t from = balance.value_or(before);
+  const std::int64_t to = from + (after - before);
+  balance = to;
+  std::string line = isoTime(s.now());
   line += ' ';
   line += s.scene;
   line += ' ';
@@ -193,8 +283,7 @@ void Ledger::append(Cause cause, Account account, std::int64_t before, std::int6
   line += ' ';
   line += nameOf(account);
   char numbers[80];
-  std::snprintf(numbers, sizeof numbers, " %" PRId64 " %" PRId64 " %+" PRId64, before, after,
-                after - before);
+  std::snprintf(numbers, sizeof numbers, " %" PRId64 " %" PRId64 " %+" PRId64, from, to, to - from);
   line += numbers;
   if (!detail.empty()) {
     line += ' ';
@@ -202,18 +291,12 @@ void Ledger::append(Cause cause, Account account, std::int64_t before, std::int6
   }
   line += '\n';
 
-  if (s.fd < 0 && !s.open()) {
-    s.failed("open");
+  if (s.unwritten.size() >= State::kMaxUnwritten) {
+    ++s.dropped;
     return;
   }
-  if (s.size > 0 && s.size + line.size() > s.options.rotateBytes) s.rotate();
-  if (s.fd < 0) return;
-  const ssize_t written = ::write(s.fd, line.data(), line.size());
-  if (written != static_cast<ssize_t>(line.size())) {
-    s.failed("write");
-    return;
-  }
-  s.size += line.size();
+  s.unwritten.push_back(std::move(line));
+  if (!s.writeUnwritten()) return;
   const double wall = systemClock();
   if (wall - s.lastSync >= 1.0) {
     ::fdatasync(s.fd);
@@ -221,9 +304,22 @@ void Ledger::append(Cause cause, Account account, std::int64_t before, std::int6
   }
 }
 
-void Ledger::sync() {
+bool Ledger::flush() {
   std::lock_guard lock(state_->mutex);
+  if (!state_->writeUnwritten()) return false;
   if (state_->fd >= 0) ::fdatasync(state_->fd);
+  state_->lastSync = systemClock();
+  return true;
+}
+
+std::optional<std::int64_t> Ledger::balance(Account account) const {
+  std::lock_guard lock(state_->mutex);
+  return state_->balances[static_cast<std::size_t>(account)];
+}
+
+std::size_t Ledger::unwritten() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->unwritten.size();
 }
 
 const std::string& Ledger::path() const {
@@ -283,11 +379,11 @@ void setScene(std::string_view scene) {
 
 }  // namespace ledger
 
-std::vector<LedgerEntry> readLedger(const std::string& path, std::size_t* skipped) {
+namespace {
+
+std::vector<LedgerEntry> parseLedger(std::string_view all, std::size_t* skipped) {
   std::vector<LedgerEntry> entries;
   std::size_t bad = 0;
-  std::ifstream in(path, std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::size_t start = 0;
   while (start < all.size()) {
     const std::size_t end = all.find('\n', start);
@@ -337,6 +433,14 @@ std::vector<LedgerEntry> readLedger(const std::string& path, std::size_t* skippe
   return entries;
 }
 
+}  // namespace
+
+std::vector<LedgerEntry> readLedger(const std::string& path, std::size_t* skipped) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return parseLedger(all, skipped);
+}
+
 std::vector<LedgerEntry> readLedgerWithRotated(const Ledger& ledger, std::size_t* skipped) {
   std::size_t badOld = 0;
   std::size_t badNew = 0;
@@ -352,6 +456,16 @@ std::map<Account, std::int64_t> ledgerTotals(const std::vector<LedgerEntry>& ent
   std::map<Account, std::int64_t> totals;
   for (const auto& e : entries) totals[e.account] += e.after - e.before;
   return totals;
+}
+
+const LedgerEntry* firstChainBreak(const std::vector<LedgerEntry>& entries) {
+  std::map<Account, std::int64_t> last;
+  for (const auto& e : entries) {
+    const auto seen = last.find(e.account);
+    if (seen != last.end() && seen->second != e.before) return &e;
+    last[e.account] = e.after;
+  }
+  return nullptr;
 }
 
 }  // namespace records

@@ -15,15 +15,29 @@
 // detail is optional free text (control characters escaped). The change is what the field really
 // moved by: a change that would leave the field's range is held at its end and journaled as made.
 //
+// "before" and "after" are the books' running balance of the account, not the moving copy's: each
+// line's "before" is the previous line's "after" for its account, across restarts too (the journal
+// learns its balances from its own file when it opens). A figure that several holders move at
+// once (a purchase credited to the file while a scene plays on its own copy) thus reads as one
+// unbroken chain. An account the journal has never seen starts from the field's value.
+//
 // A change is journaled once, where it is made: the purchase completion that credits the file
 // journals the pack; a scene that later takes the file's gain into its own copy of the record
 // does not journal it again (that is a read, not a change).
 //
-// Appends are one write(2) each to a file opened with O_APPEND, so a crash or kill of the game
-// never tears a line that was written; a line cut short by a power loss is recognised by its
-// missing newline and skipped by `readLedger`. The journal is synced at most once a second and at
-// `sync()`. Past `rotateBytes` the file is renamed to "ledger.1.log" (replacing an older one) and
-// a new one is begun, so the journal never grows without bound.
+// The journal is written ahead of the record files: a record is saved only after the lines of the
+// changes it holds (FileOperation flushes the journal first), so after any end of the game the
+// files hold no change the journal lacks, and what the journal holds beyond the files is play the
+// end lost (the next start journals that difference as a `correction`).
+//
+// A line is written whole or not at all: each is one write(2) to a file opened with O_APPEND, and
+// a short write (a full disk) is cut back off the file. A line that cannot be written waits in
+// memory, in order, and goes out before any later line once the journal can be written again, so
+// the books balance after the disk recovers. A line left cut short by a power loss is recognised
+// by its missing newline, skipped by `readLedger`, and cut off when the journal next opens. The
+// journal is synced at most once a second and at `flush()`. Past `rotateBytes` the file is renamed
+// to "ledger.1.log" (replacing an older one) and a new one is begun, so the journal never grows
+// without bound.
 //
 // Safe from any thread (the purchase completion runs on the store's thread).
 
@@ -54,7 +68,7 @@ enum class Cause : std::uint8_t {
   CoinDrop,   // coins launched into the coin box
   CoinBox,    // spin credits won in the coin box
   FreeSpin,   // free spins awarded or played
-  Correction, // a damaged value brought back into its range
+  Correction, // a damaged value brought back into its range, or the journal brought to the files
 };
 
 // Which figure moved. `player.*` are fields of the player record, `battle.*` of the battle record.
@@ -91,11 +105,22 @@ class Ledger {
 
   // The scene named in the lines that follow.
   void setScene(std::string_view scene);
-  // Appends one line. A failed write is logged once and the game goes on.
+  // Journals a change of `after - before`, on the account's running balance (`before` only names
+  // the balance of an account the journal has not seen). A line that cannot be written now waits
+  // for the next write that works (logged once per outage); the game goes on.
   void append(Cause cause, Account account, std::int64_t before, std::int64_t after,
               std::string_view detail = {});
-  // Forces the journal to disk (at exit, after a save).
-  void sync();
+  // Writes every waiting line and forces the journal to disk. False while lines still wait (the
+  // journal cannot be written).
+  bool flush();
+  // As flush(), for the game's end.
+  void sync() { flush(); }
+
+  // The account's running balance: the last line's "after", or nothing for an account the journal
+  // has never seen.
+  std::optional<std::int64_t> balance(Account account) const;
+  // Lines journaled but not yet in the file.
+  std::size_t unwritten() const;
 
   const std::string& path() const;
   std::string rotatedPath() const;
@@ -157,5 +182,8 @@ std::vector<LedgerEntry> readLedger(const std::string& path, std::size_t* skippe
 std::vector<LedgerEntry> readLedgerWithRotated(const Ledger& ledger, std::size_t* skipped = nullptr);
 // Net change per account over the entries.
 std::map<Account, std::int64_t> ledgerTotals(const std::vector<LedgerEntry>& entries);
+// The first entry whose "before" is not the previous "after" of its account, or null when every
+// account's lines form one chain.
+const LedgerEntry* firstChainBreak(const std::vector<LedgerEntry>& entries);
 
 }  // namespace records

@@ -1,7 +1,9 @@
 #include "records/Ledger.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <fstream>
 #include <limits>
 #include <thread>
@@ -133,6 +135,86 @@ TEST(LedgerTest, ConcurrentChangesEachWriteOneWholeLine) {
   const auto entries = readLedger(scope.ledger().path(), &skipped);
   EXPECT_EQ(skipped, 0u);
   EXPECT_EQ(entries.size(), std::size_t{kThreads * kChanges});
+}
+
+// A disk that takes no more than `bytes` of any file of this process (a full disk, as write(2)
+// meets it: a short write, then EFBIG), while the object lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousSignal_)(int) = SIG_DFL;
+};
+
+TEST(LedgerTest, AFullDiskTearsNoLineAndTheLinesThatWaitedFollowInOrderOnceThereIsRoom) {
+  ScratchDirectory dir;
+  LedgerScope scope(optionsIn(dir));
+  std::int32_t gold = 0;
+  ledger::change(gold, Account::Gold, 100, Cause::Win);
+  const auto size = std::filesystem::file_size(dir.file("ledger.log"));
+  {
+    const FileSizeLimit full(size + 30);  // room for half a line
+    for (int i = 1; i <= 5; ++i) ledger::change(gold, Account::Gold, -i, Cause::Stake);
+    EXPECT_EQ(std::filesystem::file_size(dir.file("ledger.log")), size) << "short write kept";
+    EXPECT_EQ(scope.ledger().unwritten(), 5u);
+    EXPECT_FALSE(scope.ledger().flush());
+  }
+  EXPECT_TRUE(scope.ledger().flush());
+  std::size_t skipped = 0;
+  const auto entries = readLedger(scope.ledger().path(), &skipped);
+  EXPECT_EQ(skipped, 0u);
+  ASSERT_EQ(entries.size(), 6u);
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].after - entries[i].before, -static_cast<std::int64_t>(i)) << "in order";
+  }
+  EXPECT_EQ(firstChainBreak(entries), nullptr);
+  EXPECT_EQ(ledgerTotals(entries)[Account::Gold], gold);
+}
+
+TEST(LedgerTest, TheChainRunsOnAcrossHoldersOfOneFigureAndAcrossRestarts) {
+  ScratchDirectory dir;
+  {
+    LedgerScope scope(optionsIn(dir));
+    std::int32_t scene = 0;
+    ledger::set(scene, Account::Gold, 1000, Cause::Start);
+    std::int32_t file = 1000;  // the record file, credited by the store while the scene plays
+    ledger::change(scene, Account::Gold, -100, Cause::Stake);
+    ledger::change(file, Account::Gold, 500, Cause::Purchase, "pack 0");
+    ledger::change(scene, Account::Gold, -100, Cause::Stake);
+  }
+  {
+    std::ofstream out(dir.file("ledger.log"), std::ios::app | std::ios::binary);
+    out << "2025-12-24T18:00:00Z X win player.gold 1";  // torn by a power loss
+  }
+  {
+    LedgerScope scope(optionsIn(dir));
+    EXPECT_EQ(scope.ledger().balance(Account::Gold), 1300);
+    EXPECT_EQ(scope.ledger().balance(Account::Coins), std::nullopt);
+    std::int32_t gold = 1300;
+    ledger::change(gold, Account::Gold, 7, Cause::Win);
+  }
+  std::size_t skipped = 0;
+  const auto entries = readLedger(dir.file("ledger.log").string(), &skipped);
+  EXPECT_EQ(skipped, 0u) << "the torn line was cut off";
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[2].before, 900);  // the purchase on the books' balance, not the file's
+  EXPECT_EQ(entries[2].after, 1400);
+  EXPECT_EQ(entries[4].after, 1307);
+  EXPECT_EQ(firstChainBreak(entries), nullptr);
 }
 
 TEST(LedgerTest, WithoutAnInstalledJournalChangesStillApply) {
