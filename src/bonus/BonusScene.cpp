@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/Globals.h"
@@ -65,6 +66,7 @@ void BonusScene::readRecords(ReadOrder order) {
   if (order == ReadOrder::BattleFirst) files.readBattleFile(*battle_);
   files.readFile(MyInfo);
   if (order == ReadOrder::PlayerFirst) files.readBattleFile(*battle_);
+  keptBattle_ = *battle_;
 }
 
 void BonusScene::startCoinBox() {
@@ -101,6 +103,15 @@ void BonusScene::saveRecords() {
   } else {
     recordSync_.save(recordFiles(), MyInfo);
   }
+}
+
+void BonusScene::keepOnFile() {
+  if (!battle_) {
+    recordSync_.save(recordFiles(), MyInfo);  // writes nothing when nothing changed
+    return;
+  }
+  if (std::memcmp(&keptBattle_, battle_, sizeof keptBattle_) == 0) return;
+  if (recordFiles().saveBattleFile(*battle_)) keptBattle_ = *battle_;
 }
 
 void BonusScene::readBackPurchase() {
@@ -150,10 +161,17 @@ void BonusScene::applicationWillTerminate() {
 // ---- Timer and touches ----------------------------------------------------------------------
 
 void BonusScene::OnTimer(float dt) {
-  coinTick += dt;
-  if (coinTick > pacing_.after) {
-    if (pacing_.restarts) coinTick = 0.f;
-    box.CoinTimer();
+  if (!handedBack_) {
+    coinTick += dt;
+    if (coinTick > pacing_.after) {
+      if (pacing_.restarts) coinTick = 0.f;
+      box.CoinTimer();
+    }
+    keepTimer_ -= dt;
+    if (keepTimer_ <= 0.f) {
+      keepTimer_ = kKeepSeconds;
+      keepOnFile();
+    }
   }
   seaTick += dt;
   if (seaTick > kSeaStep) {

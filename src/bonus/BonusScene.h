@@ -16,8 +16,13 @@
 // - Battle: the screen's own battle record, the only one it saves. The player record is read
 //   for the sound switches alone and never written; a purchase is left to the battle machine.
 //
-// After the change back to the machine has been made, the screen saves nothing more and takes
-// no purchase in: the records are the next screen's from then on, also while the fade runs.
+// After the change back to the machine has been made, the screen saves nothing more, takes no
+// purchase in and steps no coin box: the records are the next screen's from then on, also while
+// the fade runs.
+//
+// A game that stops without an end (killed, crashed, out of power) saves nothing, so while the
+// game plays its record is kept on file at most kKeepSeconds of play behind it (retry coins, the
+// counted-up stake), saved as it stands whenever play changed it.
 
 #include <cstdint>
 #include <memory>
@@ -72,8 +77,11 @@ class BonusScene : public engine::Layer {
 
   // Composes the multiplier strip under the coin box.
   void BonusSymbolInit();
-  // Every frame: the coin box at its pacing, and the sea's picture every 0.25 s.
+  // Every frame: the coin box at its pacing, the sea's picture every 0.25 s, and the record kept
+  // on file.
   void OnTimer(float dt);
+
+  static constexpr float kKeepSeconds = 2.f;
 
   records::_filetag MyInfo{};  // the player record: sound switches; in free play everything
   CoinBox box{};
@@ -147,12 +155,16 @@ class BonusScene : public engine::Layer {
 
  private:
   void saveRecords();
+  // Saves the side's record when play changed it since it was read or last kept.
+  void keepOnFile();
   void readBackPurchase();
 
   const char* game_ = "";
   CoinPacing pacing_{};
   records::_Battletag* battle_ = nullptr;
   records::RecordSync recordSync_{};  // free play: the player record against its file
+  records::_Battletag keptBattle_{};  // a battle form's record as last read or kept
+  float keepTimer_ = kKeepSeconds;
   bool settled_ = false;
   bool handedBack_ = false;
 };

@@ -95,6 +95,13 @@ void CasinoSlot::takeUpMachine() {
   engine::log("MyInfo.SymbolType=%d", MyInfo.SymbolType);
 }
 
+void CasinoSlot::onFrame(float dt, const machine::TimerStep& /*step*/) {
+  keepTimer_ -= dt;
+  if (keepTimer_ > 0.f) return;
+  keepTimer_ = kKeepSeconds;
+  savePlayerRecord();  // nothing is written when play changed nothing
+}
+
 // ---- Buttons --------------------------------------------------------------------------------
 
 void CasinoSlot::menuBuyCallback() {

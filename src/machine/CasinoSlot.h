@@ -37,6 +37,11 @@ class CasinoSlot : public MachineScene {
   // ---- MachineListener: the record with the box's figures.
   void saveRecord() override { savePlayerRecord(); }
 
+  // A game that stops without an end (killed, crashed, out of power) saves nothing, so the
+  // record on file is kept at most this much play behind the screen: every kKeepSeconds it is
+  // saved if play changed it.
+  static constexpr float kKeepSeconds = 2.f;
+
  private:
   // ---- Creation: the lobby's choice, the record's coins and credits into the box.
   void setUp() override;
@@ -44,6 +49,7 @@ class CasinoSlot : public MachineScene {
   void IndexSelect();
   void loadCoinBox() override;
   void takeUpMachine() override;
+  void onFrame(float dt, const machine::TimerStep& step) override;
 
   // ---- Drawing: the record follows the box every frame; the celebration runs the shower and
   // the lights once more and logs the win.
@@ -73,4 +79,5 @@ class CasinoSlot : public MachineScene {
   machine::SlotMachine& slot() override { return slot_; }
   const machine::SlotMachine& slot() const override { return slot_; }
   bool boxLoaded = false;  // the box holds the record's coins and credits
+  float keepTimer_ = kKeepSeconds;  // play until the record is next kept on file
 };

@@ -104,6 +104,9 @@ void MachineScene::buildMenu() {
 void MachineScene::OnTimer(float dt) {
   if (leaving_) return;
   const machine::TimerStep step = slot().OnTimer(dt);
+  // A spin that ended in a hand-over has saved the record for the next screen: the box must not
+  // launch a coin that no save holds.
+  if (leaving_) return;
   if (step.coinBoxStep) box.CoinTimer();
   onFrame(dt, step);
 }

@@ -13,6 +13,7 @@
 #include "app/PurchaseCompletion.h"
 #include "app/testing/Books.h"
 #include "bonus/MiniGame.h"
+#include "bonus/MiniGameTreasure.h"
 #include "bonus/logic/Cards.h"
 #include "engine/Menu.h"
 #include "lobby/HelloWorld.h"
@@ -116,6 +117,34 @@ TEST_F(CasinoSlotMoneyTest, TheEndOfTheGameSavesTheMachine) {
 // A played session: a loss, a win, three scatters and a free spin, the coin box launching and
 // paying, a purchase read back, the card game won and collected, back to the machine and out to
 // the lobby. The file at the end is the start plus the ledger, account by account.
+// The spin that opens the treasure game saves the record for it, in the middle of the machine's
+// step: the coin box must not launch after that save, in that step or the fade, or the coins it
+// journals would be in no file. Each box step near the spin's end launches here, at either step
+// parity of the spin.
+TEST_F(CasinoSlotMoneyTest, NoCoinIsLaunchedAfterTheSaveOfAHandOverToTheTreasureGame) {
+  static const Tops treasure = findTops(
+      [](const machine::Estimate& e) { return e.total == 0 && e.bonus >= 3 && e.scatter < 3; });
+  for (const int parity : {0, 1}) {
+    SCOPED_TRACE("parity " + std::to_string(parity));
+    restart();
+    records::_filetag start = playerRecord();
+    start.coin = 200;
+    writeRecord(start);
+    CasinoSlot& s = enter(start);
+    game().step(parity);
+    startSpinTo(treasure);
+    for (int frame = 0; frame < 300; ++frame) {
+      if (frame > 160 && game().layer<CasinoSlot>() == &s) {
+        s.box.launchTick = CoinBox::kLaunchInterval;
+      }
+      game().step();
+    }
+    ASSERT_NE(game().layer<MiniGameTreasure>(), nullptr);
+    game().endSession();
+    EXPECT_EQ(app::testing::unbalancedBooks(start, savedRecord(), game().ledger()), "");
+  }
+}
+
 TEST_F(CasinoSlotMoneyTest, TheBooksOfAPlayedMachineSessionBalance) {
   records::_filetag start = playerRecord();
   start.coin = 300;
