@@ -370,12 +370,13 @@ TEST_F(SlotBattleTest, ADamagedBattleRecordPlaysInBounds) {
   struct Case {
     const char* what;
     int symbolType, lineCount, bet, maxPlayers, status;
+    int linesPlayed, betIndex;  // brought into the machine's range (an unknown one has nine lines)
   };
   const Case cases[] = {
-      {"unknown machine", 99, 9, 9, 2, 2},
-      {"lines and bet out of range", 2, -5, 1000, 5, 2},
-      {"huge player count", 4, 400, -1, 1 << 30, 2},
-      {"unknown status", 1, 9, 9, 10, 77},
+      {"unknown machine", 99, 9, 9, 2, 2, 9, 9},
+      {"lines and bet out of range", 2, -5, 1000, 5, 2, 1, 9},
+      {"huge player count", 4, 400, -1, 1 << 30, 2, 25, 0},
+      {"unknown status", 1, 9, 9, 10, 77, 9, 9},
   };
   reply = R"({"a0":31,"a1":"x","a2":"","a3":"1"})";  // claims ten rows, holds one
   for (const Case& c : cases) {
@@ -392,11 +393,9 @@ TEST_F(SlotBattleTest, ADamagedBattleRecordPlaysInBounds) {
     b.battleSpins = -8;
     b.battleCoin = -3;
     SlotBattle& slot = enter(player(0), 0, b);
-    EXPECT_GE(slot.lineCount, 1);
-    EXPECT_LE(slot.lineCount, 25);
-    EXPECT_GE(slot.betIndex, 0);
-    EXPECT_LE(slot.betIndex, 9);
-    EXPECT_GE(slot.box.coinStock, 0);
+    EXPECT_EQ(slot.lineCount, c.linesPlayed);
+    EXPECT_EQ(slot.betIndex, c.betIndex);
+    EXPECT_EQ(slot.box.coinStock, 0) << "no coins below none";
     game->step(5);
     slot.menuMaxBetCallback();
     EXPECT_EQ(slot.lineCount, 9);

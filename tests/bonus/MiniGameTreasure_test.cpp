@@ -93,7 +93,11 @@ TEST_F(MiniGameTreasureTest, OpeningBoxesUntilThreeMatchShowsThePrizeAndPaysItOn
 
   openUntilWon();
   const int prize = s.treasureWin();
-  EXPECT_GT(prize, 0);
+  int showingPrize = 0;
+  for (const auto& row : s.board()) {
+    for (const bonus::Box& box : row) showingPrize += box.opened && box.value == prize ? 1 : 0;
+  }
+  EXPECT_EQ(showingPrize, 3) << "the prize is the one three open boxes show";
   EXPECT_TRUE(game().frame().logged(
       "value=" + std::to_string(bonus::EstimateTreasure(s.board(), bonus::WinGolds[9])) +
       " wingold=" + std::to_string(prize)));
@@ -104,20 +108,17 @@ TEST_F(MiniGameTreasureTest, OpeningBoxesUntilThreeMatchShowsThePrizeAndPaysItOn
   screenshot("treasure_prize");
   EXPECT_EQ(savedPlayer().gold, 10000) << "nothing is paid before the button";
 
-  // The board no longer opens.
-  int closed = -1;
-  for (int k = 0; k < bonus::kBoxes && closed < 0; ++k) {
-    if (!s.board()[static_cast<std::size_t>(k / 5)][static_cast<std::size_t>(k % 5)].opened) {
-      closed = k;
-    }
-  }
-  if (closed >= 0) {
-    game().tap(boxCentre(closed % 5, closed / 5));
-    EXPECT_FALSE(
-        s.board()[static_cast<std::size_t>(closed / 5)][static_cast<std::size_t>(closed % 5)]
-            .opened);
-    EXPECT_TRUE(effectsPlayed().empty());
-  }
+  // The board no longer opens. A closed box is always left: no board needs more than 15 openings
+  // to show three of a prize, and the game ends at the first.
+  const auto boxOf = [&](int k) -> const bonus::Box& {
+    return s.board()[static_cast<std::size_t>(k / 5)][static_cast<std::size_t>(k % 5)];
+  };
+  int closed = 0;
+  while (closed < bonus::kBoxes && boxOf(closed).opened) ++closed;
+  ASSERT_LT(closed, bonus::kBoxes);
+  game().tap(boxCentre(closed % 5, closed / 5));
+  EXPECT_FALSE(boxOf(closed).opened);
+  EXPECT_TRUE(effectsPlayed().empty());
 
   game().tap(kBackToGame);
   EXPECT_EQ(effectsPlayed(), (std::vector<std::string>{"btndouble.mp3"}));

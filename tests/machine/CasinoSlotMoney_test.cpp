@@ -17,6 +17,7 @@
 #include "bonus/logic/Cards.h"
 #include "engine/Menu.h"
 #include "lobby/HelloWorld.h"
+#include "machine/logic/SlotMachine.h"
 #include "records/FileOperation.h"
 
 namespace slot_test {
@@ -60,7 +61,7 @@ TEST_F(CasinoSlotMoneyTest, LeavingOverAPopupSavesTheLastSpinsWin) {
     CasinoSlot& s = enter(record);
     spinTo(winningTops());
     const int win = s.MyInfo.WinGold;
-    ASSERT_GT(win, 0);
+    ASSERT_EQ(win, evaluate(winningTops()).total);
     game().step(300);  // coins fly and land; nothing saves meanwhile
     game().tap(open == Open::PayTable ? kPayTableButton : kShopButton);
     ASSERT_TRUE(open == Open::PayTable ? s.payTableOpen : s.buyPopupOpen);
@@ -154,7 +155,7 @@ TEST_F(CasinoSlotMoneyTest, TheBooksOfAPlayedMachineSessionBalance) {
   CasinoSlot& s = enter(start);
   spinTo(losingTops());
   spinTo(freeGameTops());
-  ASSERT_GT(s.box.boxFreeSpins, 0);
+  ASSERT_EQ(s.box.boxFreeSpins, machine::kFreeSpinsPerScatter);
   spinTo(losingTops());  // a free spin
   {
     std::thread store([this] { game().host().completePurchase(0); });

@@ -500,8 +500,7 @@ TEST_F(SlotSceneTest, WinsOnLines2And7AlternateFor101FramesEachWithOneBurstPerSy
 
   // A burst burns for 3 s, and one that has burnt out leaves the screen when the next line
   // comes up: only the bursts of the last two lines (101 frames apart) are still there.
-  const int most = std::max(expected.lines[2].count, expected.lines[7].count);
-  EXPECT_LE(s.starBursts().count(), 2 * most);
+  EXPECT_EQ(s.starBursts().count(), expected.lines[2].count + expected.lines[7].count);
   int inScreen = 0;
   for (const auto& child : s.children()) {
     if (dynamic_cast<engine::ParticleSystem*>(child.get())) ++inScreen;
@@ -971,10 +970,10 @@ TEST_F(SlotSceneTest, ARecordOfAllOnesPlaysInBounds) {
     game().tap(button);
   }
   game().step(400);
-  EXPECT_GE(s.MyInfo.lineCount, 1);
-  EXPECT_LE(s.MyInfo.lineCount, 9);
-  EXPECT_GE(s.MyInfo.betIndex, 0);
-  EXPECT_LE(s.MyInfo.betIndex, 9);
+  // The max-bet button set them last: all nine lines of machine 1 (the unknown machine plays its
+  // lines) at the highest bet.
+  EXPECT_EQ(s.MyInfo.lineCount, 9);
+  EXPECT_EQ(s.MyInfo.betIndex, 9);
 }
 
 TEST_F(SlotSceneTest, WithEffectsOffNothingIsHeard) {

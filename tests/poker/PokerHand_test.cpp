@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -150,14 +151,16 @@ TEST(PokerHand, PartialScores) {
 // the scoring ranks in other suits, change nothing; and an array of exactly
 // five is never read past its end (the sanitizer build checks the heap copy).
 TEST(PokerHand, ScoresReadOnlyTheFirstFive) {
-  for (const char* text : {"Kh Kd Ks 2c 9h Kc Ks", "Jh 4s Jc 4d 8h Js 4h"}) {
+  const std::pair<const char*, int> cases[] = {{"Kh Kd Ks 2c 9h Kc Ks", 377},
+                                               {"Jh 4s Jc 4d 8h Js 4h", 269}};
+  for (const auto& [text, score4] : cases) {
     SCOPED_TRACE(text);
     const auto seven = cards<7>(text);
     const auto exact = std::make_unique<cCard[]>(5);
     for (std::size_t i = 0; i < 5; ++i) exact[i] = seven[i];
     EXPECT_EQ(GetCardsScore3(seven.data()), GetCardsScore3(exact.get()));
     EXPECT_EQ(GetCardsScore4(seven.data()), GetCardsScore4(exact.get()));
-    EXPECT_GT(GetCardsScore4(exact.get()), 200);
+    EXPECT_EQ(GetCardsScore4(exact.get()), score4) << "as the five alone score";
   }
 }
 

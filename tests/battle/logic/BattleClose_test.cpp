@@ -55,10 +55,9 @@ TEST(BattleCloseTest, TheTwentyFirstBattleReplacesEntryOneWithAnEmptyStandingAnd
   EXPECT_EQ(history.Rank[1].prizeTaken, 0);
   EXPECT_EQ(records::fieldText(history.Rank[1].Player[0].userName), "");
 
-  history.count = 9999;  // damaged file: still inside the ring
+  history.count = 9999;  // damaged file: read as the ring's last entry, so the next is the first
   ASSERT_TRUE(closeBattle(battle, history));
-  EXPECT_GE(history.count, 1);
-  EXPECT_LE(history.count, 20);
+  EXPECT_EQ(history.count, 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace machine {
 namespace {
@@ -77,23 +78,18 @@ TEST(ReelPlayback, RestingStopsForEveryDrawnNumber) {
     }
   }
 
+  // Each reel rests on every top from 1 to its last once, but for the tops it never rests on and
+  // the one it rests on twice (38 draws each).
   const int lastTop[] = {40, 40, 37, 37, 37};
+  const std::set<int> never[] = {{14, 15}, {11, 12}, {}, {}, {}};
+  const int twice[] = {0, 0, 3, 37, 36};
   for (int reel = 0; reel < kReels; ++reel) {
     SCOPED_TRACE(reel + 1);
-    for (const auto& [top, count] : restCount[static_cast<std::size_t>(reel)]) {
-      EXPECT_GE(top, 1);
-      EXPECT_LE(top, lastTop[reel]);
+    std::map<int, int> expected;
+    for (int top = 1; top <= lastTop[reel]; ++top) {
+      if (!never[reel].count(top)) expected[top] = top == twice[reel] ? 2 : 1;
     }
-  }
-  for (int never : {14, 15}) EXPECT_EQ(restCount[0].count(never), 0u) << never;
-  for (int never : {11, 12}) EXPECT_EQ(restCount[1].count(never), 0u) << never;
-  const int twice[] = {0, 0, 3, 37, 36};
-  for (int reel = 2; reel < kReels; ++reel) {
-    SCOPED_TRACE(reel + 1);
-    for (const auto& [top, count] : restCount[static_cast<std::size_t>(reel)]) {
-      EXPECT_EQ(count, top == twice[reel] ? 2 : 1) << "stop " << top;
-    }
-    EXPECT_EQ(restCount[static_cast<std::size_t>(reel)].size(), 37u);
+    EXPECT_EQ(restCount[static_cast<std::size_t>(reel)], expected);
   }
 }
 

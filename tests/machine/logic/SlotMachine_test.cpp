@@ -325,7 +325,9 @@ TEST_F(SlotMachineTest, AWinningSpinIsEvaluatedAtItsLastTickAndPresentedAfterFou
   // The first winning line comes up at once and each stays for 101 frames.
   EXPECT_TRUE(machine->stepLinePresentation());
   const int first = machine->shownLine();
-  EXPECT_GE(machine->lineResults()[static_cast<std::size_t>(first)].win, 1);
+  int lowestWinning = 1;
+  while (expected.lines[static_cast<std::size_t>(lowestWinning)].win < 1) ++lowestWinning;
+  EXPECT_EQ(first, lowestWinning);
   for (int frame = 1; frame <= 100; ++frame) {
     frames(1);
     EXPECT_FALSE(machine->stepLinePresentation()) << frame;
@@ -366,7 +368,10 @@ TEST_F(SlotMachineTest, WinSoundsAreNormalUpTo100AndSuperAbove) {
     EXPECT_EQ(winGold, c.total);
     EXPECT_EQ(listener.events.back(), c.sound);
   }
-  // Sounds are silent while effects are off: the spin still runs.
+  // Sounds are silent while effects are off: the spin still runs. Machine 1, 9 lines, 10 a line.
+  symbolType = 1;
+  lineCount = 9;
+  betIndex = 3;
   effectOn = 0;
   listener.events.clear();
   make();
@@ -374,7 +379,7 @@ TEST_F(SlotMachineTest, WinSoundsAreNormalUpTo100AndSuperAbove) {
   queueSpin(winningTops());
   machine->menuSpinCallback();
   playSpin();
-  EXPECT_GT(winGold, 0);
+  EXPECT_EQ(winGold, estimate(windowOf(winningTops()), 9, m1, 10).total);
   EXPECT_EQ(listener.events, std::vector<std::string>{"save"});
 }
 
@@ -458,7 +463,7 @@ TEST_F(SlotMachineTest, AutoSpinChainsLosingSpinsAndStopsOnAWin) {
   playSpin();
   EXPECT_EQ(machine->slotState(), SlotState::Stopped);
   EXPECT_EQ(spins, 7);
-  EXPECT_GT(winGold, 0);
+  EXPECT_EQ(winGold, estimate(windowOf(winningTops()), 9, m1, 10).total);
   frames(kMovementTicks * 3);  // the win holds the sequence
   EXPECT_EQ(spins, 7);
   EXPECT_EQ(machine->slotState(), SlotState::ShowingWins);
