@@ -1,6 +1,7 @@
 #pragma once
-// Simulated opponents: the players the server seats in a battle whose seats real players have
-// not filled in time, so a battle of 2, 5 or 10 always has its field.
+// Simulated opponents: the players the server seats in every free seat of a battle as it opens,
+// so a battle of 2, 5 or 10 always has its field; a real player who comes within the join window
+// takes one's seat.
 //
 // A simulated player plays the battle machine as a player of the game would: the machine's own
 // reels, lines and pay table, the set-up's lines and bet grade 9, spin credits from the battle's
@@ -22,9 +23,10 @@ namespace gameserver {
 
 struct BotSettings {
   bool enabled = true;
-  // A battle not filled by real players this long after it was opened is filled with simulated
-  // players, seated at that moment.
-  std::int64_t fillAfterSeconds = 5;
+  // How long after its opening a battle takes real players, each in a free seat or, where none is
+  // free, in a simulated player's (who leaves the battle). Without simulated players a battle
+  // waits for real ones for kJoinWindowSeconds (GameStore.h) instead.
+  std::int64_t joinSeconds = 60;
 };
 
 // The seed of the simulated player in seat `ordinal` (0-based, in seating order) of the battle

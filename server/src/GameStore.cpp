@@ -49,12 +49,11 @@ std::string newUniqueId(std::mt19937_64& random) {
 }
 
 std::int64_t joinWindowSeconds(const BotSettings& bots) {
-  // A battle due for simulated players takes no more real ones.
-  return bots.enabled ? bots.fillAfterSeconds : kJoinWindowSeconds;
+  return bots.enabled ? bots.joinSeconds : kJoinWindowSeconds;
 }
 
 BotSettings checkedBotSettings(BotSettings bots) {
-  bots.fillAfterSeconds = std::clamp<std::int64_t>(bots.fillAfterSeconds, 0, kJoinWindowSeconds);
+  bots.joinSeconds = std::clamp<std::int64_t>(bots.joinSeconds, 0, kJoinWindowSeconds);
   return bots;
 }
 

@@ -7,22 +7,25 @@
 // machine. Opening a battle seats the player in the oldest battle of the same machine and size
 // that still takes players, or in a new one:
 //
-//   - a battle takes players while it has a free seat, at least one seated player is still
-//     playing, and it was opened less than kJoinWindowSeconds ago. Every player plays 1200
-//     seconds from their own start, so the last one ends within 1800 seconds of the battle's
-//     start: when the game starts showing its standing as final.
+//   - a battle takes players while it has a free seat (or a simulated player's, below), at
+//     least one seated real player is still playing, and it was opened less than the join
+//     window ago (joinWindowSeconds). Every player plays 1200 seconds from their own start, so
+//     the last one ends within 1800 seconds of the battle's start: when the game starts showing
+//     its standing as final.
 //   - a player never takes a second seat in the same battle, and the same set-up (player and
 //     end time) sent again gets back the seat it already has.
 //
 // A standing lists a battle's players by score, highest first; equal scores keep the order in
 // which the players sat down. A closed seat's score is final: later reports leave it.
 //
-// With simulated opponents on (BotSettings), a battle stops taking real players
-// fillAfterSeconds after it was opened, and its free seats then go to simulated players (see
-// Bots.h), seated at that moment whenever the store first looks at the battle afterwards. Their
-// scores follow from the store's clock, so they move on as the clock does and stand still once
-// their 1200 s are played. Their seats are marked in the database; nothing any endpoint sends
-// tells them apart, and no request can write into them.
+// With simulated opponents on (BotSettings), a new battle's free seats go to simulated players
+// (see Bots.h) as it opens, so the first standing anyone sees is a full field. They are seated at
+// the battle's opening and their scores run from then, following the store's clock: they stand
+// still once their 1200 s are played, and a clock set back never seats or unseats anyone. A real
+// player who opens the same kind of battle within the join window takes a free seat or, where none
+// is free, the seat of the simulated player seated last, who leaves the battle: friends who start
+// the same battle a little apart play together. Simulated seats are marked in the database;
+// nothing any endpoint sends tells them apart, and no request can write into them.
 //
 // A player key, once a user ID has sent one, is the only way to act for that ID (checkKey). The
 // store keeps only its SHA-256 digest.
@@ -181,7 +184,8 @@ Standing rankSeats(const std::vector<SeatRow>& seatsInSeatingOrder, std::int64_t
 // A new random battle identifier of kUniqueIdLength hex digits.
 std::string newUniqueId(std::mt19937_64& random);
 
-// How long after its opening a battle takes real players.
+// How long after its opening a battle takes real players: the setting with simulated players,
+// kJoinWindowSeconds without.
 std::int64_t joinWindowSeconds(const BotSettings& bots);
 
 // The settings brought into their range.

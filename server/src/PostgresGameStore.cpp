@@ -165,10 +165,9 @@ PgStatus standingOf(PgConnection& c, std::int64_t battleId, std::int64_t now, St
   return PgStatus::Ok;
 }
 
-// Seats simulated players in the free seats of battle `battleId` once it is due for them, under
-// the battle's row lock.
-PgStatus fillWithBots(PgConnection& c, const BotSettings& bots, std::int64_t battleId,
-                      std::int64_t now) {
+// Seats simulated players in the free seats of battle `battleId`, as of its opening, under the
+// battle's row lock.
+PgStatus fillWithBots(PgConnection& c, const BotSettings& bots, std::int64_t battleId) {
   if (!bots.enabled) return PgStatus::Ok;
   PgResult battle =
       c.exec("SELECT unique_id, max_players, opened_at FROM battles WHERE id = $1 FOR UPDATE",
@@ -176,8 +175,8 @@ PgStatus fillWithBots(PgConnection& c, const BotSettings& bots, std::int64_t bat
   if (!battle.ok() || battle.rows() == 0) return battle.status();
   const std::string uniqueId = battle.text(0, 0);
   const std::int64_t maxPlayers = battle.integer(0, 1);
-  const std::int64_t seatedAt = battle.integer(0, 2) + bots.fillAfterSeconds;
-  if (now < seatedAt) return PgStatus::Ok;
+  // Seated as of the opening, whenever this runs: their play starts with the battle.
+  const std::int64_t seatedAt = battle.integer(0, 2);
   PgResult count = c.exec("SELECT COUNT(*) FROM seats WHERE battle_id = $1", {text(battleId)});
   if (!count.ok()) return count.status();
   std::int64_t seated = count.integer(0, 0);
@@ -279,8 +278,10 @@ Outcome<UserTotals> PostgresGameStore::totals(const std::string& userId) {
 Outcome<std::string> PostgresGameStore::openBattle(const SeatRequest& request) {
   std::string uniqueId;
   bool seatedNow = false;
+  bool tookSimulatedSeat = false;
   const PgStatus status = pool_->transact([&](PgConnection& c) {
     seatedNow = false;
+    tookSimulatedSeat = false;
     // One kind's seatings one at a time, across every process on this database.
     PgResult lock =
         c.exec("SELECT pg_advisory_xact_lock($1, $2)",
@@ -307,26 +308,41 @@ Outcome<std::string> PostgresGameStore::openBattle(const SeatRequest& request) {
         SELECT b.id, b.unique_id FROM battles b
         WHERE b.symbol_type = $1 AND b.max_players = $2 AND b.opened_at > $3
           AND b.opened_at <= $4
-          AND (SELECT COUNT(*) FROM seats s WHERE s.battle_id = b.id) < b.max_players
-          AND EXISTS (SELECT 1 FROM seats s WHERE s.battle_id = b.id AND s.ended = 0)
+          AND ((SELECT COUNT(*) FROM seats s WHERE s.battle_id = b.id) < b.max_players
+               OR EXISTS (SELECT 1 FROM seats s WHERE s.battle_id = b.id AND s.simulated = 1))
+          AND EXISTS (SELECT 1 FROM seats s
+                      WHERE s.battle_id = b.id AND s.simulated = 0 AND s.ended = 0)
           AND NOT EXISTS (SELECT 1 FROM seats s WHERE s.battle_id = b.id AND s.user_id = $5)
         ORDER BY b.id LIMIT 1 FOR UPDATE OF b)sql",
                            {text(request.symbolType), text(request.maxPlayers),
                             text(now - joinWindowSeconds(bots_)), text(now), request.userId});
     if (!open.ok()) return open.status();
+    tookSimulatedSeat = false;
     if (open.rows() == 1) {
-      // Counted again under the battle's lock: a fill may have come first.
+      // Counted again under the battle's lock: a fill or another player may have come first.
       PgResult count = c.exec(
-          "SELECT COUNT(*), MAX(b.max_players) FROM seats s JOIN battles b "
-          "ON b.id = s.battle_id WHERE s.battle_id = $1",
+          "SELECT COUNT(*), COALESCE(SUM(s.simulated), 0), MAX(b.max_players) FROM seats s "
+          "JOIN battles b ON b.id = s.battle_id WHERE s.battle_id = $1",
           {open.text(0, 0)});
       if (!count.ok()) return count.status();
-      if (count.integer(0, 0) < count.integer(0, 1)) {
+      const bool free = count.integer(0, 0) < count.integer(0, 2);
+      if (free || count.integer(0, 1) > 0) {
         battleId = open.integer(0, 0);
         uniqueId = open.text(0, 1);
       }
+      if (battleId != 0 && !free) {
+        // No seat is free: the simulated player seated last leaves for the real one.
+        PgResult leave = c.exec(R"sql(
+            DELETE FROM seats WHERE id = (SELECT MAX(id) FROM seats
+                                          WHERE battle_id = $1 AND simulated = 1))sql",
+                                {text(battleId)});
+        if (!leave.ok()) return leave.status();
+        if (leave.changed() != 1) return PgStatus::Failed;
+        tookSimulatedSeat = true;
+      }
     }
-    if (battleId == 0) {
+    const bool opened = battleId == 0;
+    if (opened) {
       for (int attempt = 0; attempt < 3 && battleId == 0; ++attempt) {
         uniqueId = newBattleId();
         PgResult insert =
@@ -344,11 +360,13 @@ Outcome<std::string> PostgresGameStore::openBattle(const SeatRequest& request) {
         INSERT INTO seats (battle_id, user_id, user_name, user_start_time, seated_at)
         VALUES ($1, $2, COALESCE((SELECT user_name FROM users WHERE user_id = $2), ''), $3, $4))sql",
                {text(battleId), request.userId, text(request.userStartTime), text(now)});
-    seatedNow = seat.ok();
-    return seat.status();
+    if (!seat.ok()) return seat.status();
+    seatedNow = true;
+    return opened ? fillWithBots(c, bots_, battleId) : PgStatus::Ok;
   });
   if (status == PgStatus::Ok && seatedNow) {
-    logLine("battle %s: %s takes a seat", uniqueId.c_str(), request.userId.c_str());
+    logLine("battle %s: %s takes a seat%s", uniqueId.c_str(), request.userId.c_str(),
+            tookSimulatedSeat ? " from a simulated player" : "");
   }
   return outcomeOf(status, StoreResult::Done, uniqueId);
 }
@@ -366,7 +384,7 @@ Outcome<Standing> PostgresGameStore::updateScore(const ScoreReport& report) {
       if (!update.ok()) return update.status();
     }
     const std::int64_t now = clock_();
-    s = fillWithBots(c, bots_, seat.battleId, now);
+    s = fillWithBots(c, bots_, seat.battleId);
     if (s != PgStatus::Ok) return s;
     return standingOf(c, seat.battleId, now, standing);
   });
@@ -378,7 +396,8 @@ StoreResult PostgresGameStore::endGame(const CloseReport& report) {
   StoreResult found = StoreResult::NotFound;
   const PgStatus status = pool_->transact([&](PgConnection& c) {
     FoundSeat seat;
-    const PgStatus s = findSeat(c, report.userId, report.uniqueId, report.userStartTime, seat, found);
+    const PgStatus s =
+        findSeat(c, report.userId, report.uniqueId, report.userStartTime, seat, found);
     if (s != PgStatus::Ok || found != StoreResult::Done || seat.ended) return s;
     return c
         .exec("UPDATE seats SET score = $1, ended = 1 WHERE id = $2",
@@ -398,7 +417,7 @@ Outcome<Standing> PostgresGameStore::standing(const std::string& uniqueId) {
     found = StoreResult::Done;
     const std::int64_t battleId = battle.integer(0, 0);
     const std::int64_t now = clock_();
-    const PgStatus s = fillWithBots(c, bots_, battleId, now);
+    const PgStatus s = fillWithBots(c, bots_, battleId);
     if (s != PgStatus::Ok) return s;
     return standingOf(c, battleId, now, standing);
   });

@@ -40,8 +40,10 @@ OptionsResult parseServerOptions(int argc, const char* const* argv) {
   cli.add_flag("--quiet,-q", o.quiet, "Write no log lines");
   bool noBots = false;
   cli.add_flag("--no-bots", noBots, "Seat no simulated opponents: battles wait for real players");
-  cli.add_option("--bot-fill-seconds", o.bots.fillAfterSeconds,
-                 "Seconds a battle waits for real players before simulated ones fill it")
+  // --bot-fill-seconds is the flag's earlier name, still taken.
+  cli.add_option("--join-seconds,--bot-fill-seconds", o.bots.joinSeconds,
+                 "Seconds after its opening a battle takes real players, in simulated players' "
+                 "seats where no other is free")
       ->check(CLI::Range(std::int64_t{0}, kJoinWindowSeconds))
       ->capture_default_str();
   try {

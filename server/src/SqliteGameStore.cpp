@@ -212,13 +212,18 @@ Outcome<std::string> SqliteGameStore::openBattle(const SeatRequest& request) {
   const std::int64_t joinWindow = joinWindowSeconds(bots_);
   std::int64_t battleId = 0;
   std::string uniqueId;
+  bool full = false;
   {
     Statement open(*db_, R"sql(
-        SELECT b.id, b.unique_id FROM battles b
+        SELECT b.id, b.unique_id,
+               (SELECT COUNT(*) FROM seats s WHERE s.battle_id = b.id) >= b.max_players
+        FROM battles b
         WHERE b.symbol_type = ?1 AND b.max_players = ?2 AND b.opened_at > ?3
           AND b.opened_at <= ?4
-          AND (SELECT COUNT(*) FROM seats s WHERE s.battle_id = b.id) < b.max_players
-          AND EXISTS (SELECT 1 FROM seats s WHERE s.battle_id = b.id AND s.ended = 0)
+          AND ((SELECT COUNT(*) FROM seats s WHERE s.battle_id = b.id) < b.max_players
+               OR EXISTS (SELECT 1 FROM seats s WHERE s.battle_id = b.id AND s.simulated = 1))
+          AND EXISTS (SELECT 1 FROM seats s
+                      WHERE s.battle_id = b.id AND s.simulated = 0 AND s.ended = 0)
           AND NOT EXISTS (SELECT 1 FROM seats s WHERE s.battle_id = b.id AND s.user_id = ?5)
         ORDER BY b.id LIMIT 1)sql");
     open.bind(1, request.symbolType)
@@ -230,6 +235,7 @@ Outcome<std::string> SqliteGameStore::openBattle(const SeatRequest& request) {
       case Step::Row:
         battleId = open.integer(0);
         uniqueId = open.text(1);
+        full = open.integer(2) != 0;
         break;
       case Step::Done:
         break;
@@ -237,8 +243,17 @@ Outcome<std::string> SqliteGameStore::openBattle(const SeatRequest& request) {
         return failed<std::string>();
     }
   }
+  if (full) {
+    // No seat is free: the simulated player seated last leaves for the real one.
+    Statement leave(*db_, R"sql(
+        DELETE FROM seats WHERE id = (SELECT MAX(id) FROM seats
+                                      WHERE battle_id = ?1 AND simulated = 1))sql");
+    leave.bind(1, battleId);
+    if (!leave.run() || db_->changes() != 1) return failed<std::string>();
+  }
 
-  if (battleId == 0) {
+  const bool opened = battleId == 0;
+  if (opened) {
     // A clash of two random identifiers is all but impossible; a few tries make it impossible.
     for (int attempt = 0; attempt < 3 && battleId == 0; ++attempt) {
       uniqueId = newUniqueId(random_);
@@ -256,8 +271,11 @@ Outcome<std::string> SqliteGameStore::openBattle(const SeatRequest& request) {
       INSERT INTO seats (battle_id, user_id, user_name, user_start_time, seated_at)
       VALUES (?1, ?2, COALESCE((SELECT user_name FROM users WHERE user_id = ?2), ''), ?3, ?4))sql");
   seat.bind(1, battleId).bind(2, request.userId).bind(3, request.userStartTime).bind(4, now);
-  if (!seat.run() || !transaction.commit()) return failed<std::string>();
-  logLine("battle %s: %s takes a seat", uniqueId.c_str(), request.userId.c_str());
+  if (!seat.run()) return failed<std::string>();
+  if (opened && fillWithBots(battleId) == StoreResult::Failed) return failed<std::string>();
+  if (!transaction.commit()) return failed<std::string>();
+  logLine("battle %s: %s takes a seat%s", uniqueId.c_str(), request.userId.c_str(),
+          full ? " from a simulated player" : "");
   return {StoreResult::Done, uniqueId};
 }
 
@@ -323,9 +341,10 @@ StoreResult SqliteGameStore::fillWithBots(std::int64_t battleId) {
   }
   const std::string uniqueId = battle.text(0);
   const std::int64_t maxPlayers = battle.integer(1);
-  const std::int64_t seatedAt = battle.integer(2) + bots_.fillAfterSeconds;
+  // Seated as of the opening, whenever this runs: their play starts with the battle.
+  const std::int64_t seatedAt = battle.integer(2);
   std::int64_t seated = battle.integer(3);
-  if (clock_() < seatedAt || seated >= maxPlayers) return StoreResult::Done;
+  if (seated >= maxPlayers) return StoreResult::Done;
 
   for (int ordinal = static_cast<int>(seated); seated < maxPlayers; ++ordinal) {
     // Another try gets another player, should one's ID be taken by anyone already.

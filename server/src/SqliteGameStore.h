@@ -44,7 +44,7 @@ class SqliteGameStore final : public GameStore {
   Outcome<Seat> findSeat(const std::string& userId, const std::string& uniqueId,
                          std::int64_t userStartTime);
   Outcome<Standing> standingOfBattle(std::int64_t battleId);
-  // Seats simulated players in the free seats of a battle that is due for them.
+  // Seats simulated players in the free seats of a battle, as of its opening.
   StoreResult fillWithBots(std::int64_t battleId);
 
   std::mutex mutex_;

@@ -1,7 +1,7 @@
 // tindarels-server: the game's server and advertising server on one machine.
 //
 //   tindarels-server [--port 8080] [--bind 127.0.0.1] [--db FILE] [--ad-dir FOLDER]
-//                    [--no-bots] [--bot-fill-seconds 5]
+//                    [--no-bots] [--join-seconds 60]
 //
 // Stops cleanly on SIGINT or SIGTERM.
 

@@ -143,27 +143,77 @@ class BotEngineTest : public BotStoreTest,
   void open(BotSettings bots) { BotStoreTest::open(bots, servertest::freshDatabase(GetParam())); }
 };
 
-TEST_P(BotEngineTest, ABattleNotFilledInTimeGetsItsFieldOfSimulatedPlayers) {
+// A solo player's battle has its whole field from its opening: the first standing anyone can ask
+// lists every seat, and the simulated players' scores run from the battle's start.
+TEST_P(BotEngineTest, ABattleOpensWithItsFieldOfSimulatedPlayersPlayingFromItsStart) {
   for (const std::int64_t size : {2, 5, 10}) {
     SCOPED_TRACE(size);
-    open({true, 5});
+    open({true, 60});
     const std::string battle = seat("70000000012", size);
-    now_ += 4;
-    EXPECT_EQ(standing(battle).size(), 1u) << "waiting for real players";
-    EXPECT_EQ(seat("70000000034", size), battle) << "a real player still joins";
-    now_ += 1;
-    const gameserver::Standing field = standing(battle);
-    EXPECT_EQ(field.size(), static_cast<std::size_t>(size));
+    const gameserver::Standing first = standing(battle);
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(size)) << "asked in the second it opened";
     std::set<std::string> ids;
-    for (const auto& row : field) ids.insert(row.userId);
-    EXPECT_EQ(ids.size(), field.size()) << "one seat each";
-    EXPECT_TRUE(ids.count("70000000012") && ids.count("70000000034"));
-    EXPECT_NE(seat("70000000056", size), battle) << "a filled battle takes nobody more";
+    for (const auto& row : first) ids.insert(row.userId);
+    EXPECT_EQ(ids.size(), first.size()) << "one seat each";
+    EXPECT_TRUE(ids.count("70000000012"));
+
+    // Their play began with the battle: at its end (1200 s on) every score is final.
+    now_ = kStart + 1200;
+    const gameserver::Standing atTheEnd = standing(battle);
+    now_ = kStart + 5000;
+    EXPECT_EQ(standing(battle), atTheEnd);
+    now_ = kStart;
   }
 }
 
+TEST_P(BotEngineTest, AStandingTenSecondsInListsAFullFieldScoredFromTheStart) {
+  open({true, 60});
+  const std::string battle = seat("70000000012", 5, 3);
+  now_ += 10;
+  const gameserver::Standing field = standing(battle);
+  ASSERT_EQ(field.size(), 5u);
+  // Each simulated score is the one its seed reaches after 10 s of play.
+  for (const auto& row : field) {
+    if (row.userId == "70000000012") continue;
+    bool known = false;
+    for (int ordinal = 1; ordinal < 5 && !known; ++ordinal) {
+      const std::uint64_t seed = gameserver::botSeed(battle, ordinal);
+      if (gameserver::simulatedPlayer(seed, kStart).userId != row.userId) continue;
+      known = true;
+      EXPECT_EQ(row.score, SimulatedPlay(seed, 3).scoreAfter(10)) << row.userId;
+    }
+    EXPECT_TRUE(known) << row.userId;
+  }
+}
+
+// Friends who start the same battle a little apart meet: the second takes the seat of the
+// simulated player seated last, and the standing shows both.
+TEST_P(BotEngineTest, ASecondPlayerWithinTheJoinWindowTakesASimulatedPlayersSeat) {
+  open({true, 60});
+  const std::string battle = seat("70000000012", 5);
+  const gameserver::Standing before = standing(battle);
+  now_ += 30;
+  EXPECT_EQ(seat("70000000034", 5), battle) << "30 s apart: the same battle";
+  const gameserver::Standing together = standing(battle);
+  ASSERT_EQ(together.size(), 5u);
+  int real = 0;
+  for (const auto& row : together) {
+    real += row.userId == "70000000012" || row.userId == "70000000034" ? 1 : 0;
+  }
+  EXPECT_EQ(real, 2) << "with 3 simulated players";
+  int kept = 0;
+  for (const auto& row : before) {
+    for (const auto& now : together) kept += now.userId == row.userId ? 1 : 0;
+  }
+  EXPECT_EQ(kept, 4) << "one simulated player left, the others stay";
+
+  EXPECT_EQ(seat("70000000056", 5), battle) << "a third friend too";
+  now_ += 31;
+  EXPECT_NE(seat("70000000078", 5), battle) << "after the join window: a battle of its own";
+}
+
 TEST_P(BotEngineTest, StandingsAgreeAtOneMomentGrowWithTheClockAndAreFinalAfterThePlay) {
-  open({true, 5});
+  open({true, 60});
   const std::string battle = seat("70000000012", 5, 3);
   now_ += 5;
   const gameserver::Standing first = standing(battle);
@@ -180,7 +230,7 @@ TEST_P(BotEngineTest, StandingsAgreeAtOneMomentGrowWithTheClockAndAreFinalAfterT
   EXPECT_GT(total(later), total(first)) << "the simulated players play on";
   for (std::size_t i = 1; i < later.size(); ++i) EXPECT_GE(later[i - 1].score, later[i].score);
 
-  now_ = kStart + 5 + 1200;
+  now_ = kStart + 1200;
   const gameserver::Standing final = standing(battle);
   now_ += 3 * 3600;
   EXPECT_EQ(standing(battle), final) << "a final standing never changes";
@@ -190,7 +240,7 @@ TEST_P(BotEngineTest, StandingsAgreeAtOneMomentGrowWithTheClockAndAreFinalAfterT
 }
 
 TEST_P(BotEngineTest, WithoutBotsSeatsStayEmptyAndRealPlayersJoinAsBefore) {
-  open({false, 5});
+  open({false, 60});
   const std::string battle = seat("70000000012", 5);
   now_ += 120;
   EXPECT_EQ(standing(battle).size(), 1u);
@@ -199,10 +249,26 @@ TEST_P(BotEngineTest, WithoutBotsSeatsStayEmptyAndRealPlayersJoinAsBefore) {
   EXPECT_EQ(standing(battle).size(), 2u);
 }
 
+// A clock set back before a battle's opening seats nobody and unseats nobody: the field is the
+// one of its opening, its simulated players at 0 until their play begins.
+TEST_P(BotEngineTest, AClockSetBackChangesNeitherTheFieldNorItsOrder) {
+  open({true, 60});
+  const std::string battle = seat("70000000012", 2);
+  const gameserver::Standing opened = standing(battle);
+  ASSERT_EQ(opened.size(), 2u);
+  now_ = kStart - 601;
+  const gameserver::Standing back = standing(battle);
+  ASSERT_EQ(back.size(), 2u);
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(back[i].userId, opened[i].userId);
+    EXPECT_EQ(back[i].score, 0);
+  }
+}
+
 TEST_F(BotStoreTest, SimulatedSeatsAreMarkedInTheDatabaseAndTakeNoRequests) {
   servertest::TempFolder folder;
   const std::string path = folder.file("game.db");
-  open({true, 5}, path);
+  open({true, 60}, path);
   const std::string battle = seat("70000000012", 5);
   now_ += 5;
   const gameserver::Standing field = standing(battle);
@@ -219,10 +285,15 @@ TEST_F(BotStoreTest, SimulatedSeatsAreMarkedInTheDatabaseAndTakeNoRequests) {
   std::string error;
   const auto db = gameserver::Database::open(path, error);
   ASSERT_NE(db, nullptr) << error;
-  gameserver::Statement count(*db, "SELECT SUM(simulated), COUNT(*) FROM seats");
+  gameserver::Statement count(
+      *db,
+      "SELECT SUM(s.simulated), COUNT(*), MIN(s.seated_at), MAX(s.seated_at), "
+      "MAX(b.opened_at) FROM seats s JOIN battles b ON b.id = s.battle_id");
   ASSERT_EQ(count.step(), gameserver::Statement::Step::Row);
   EXPECT_EQ(count.integer(0), 4);
   EXPECT_EQ(count.integer(1), 5);
+  EXPECT_EQ(count.integer(2), count.integer(4)) << "every seat taken as the battle opened";
+  EXPECT_EQ(count.integer(3), count.integer(4));
 }
 
 // A database of the first server (no schema version) opens with its battles and seats.
@@ -247,13 +318,13 @@ INSERT INTO battles VALUES (1, '00000000000000aa', 1, 2, 1000);
 INSERT INTO seats VALUES (1, 1, 'ann', 'Annie', 1234, 2200, 1);
 )sql"));
   }
-  open({true, 5}, path);
+  open({true, 60}, path);
   const gameserver::Standing s = standing("00000000000000aa");
   ASSERT_EQ(s.size(), 2u) << "the old battle, filled with a simulated player";
   EXPECT_EQ(s.front().userId == "ann" ? s.front() : s.back(),
             (gameserver::StandingRow{"ann", "Annie", 1234}));
   store_.reset();
-  open({true, 5}, path);  // a second start finds it up to date
+  open({true, 60}, path);  // a second start finds it up to date
   EXPECT_EQ(standing("00000000000000aa"), s);
 }
 
@@ -264,9 +335,9 @@ TEST(BotsOnOneDatabase, TwoProcessesComputeTheSameStanding) {
   const std::string database = servertest::freshDatabase(servertest::Engine::Postgres);
   std::int64_t now = kStart;
   std::string error;
-  const auto first = GameStore::open(database, error, [&] { return now; }, {true, 5});
+  const auto first = GameStore::open(database, error, [&] { return now; }, {true, 60});
   ASSERT_NE(first, nullptr) << error;
-  const auto second = GameStore::open(database, error, [&] { return now; }, {true, 5});
+  const auto second = GameStore::open(database, error, [&] { return now; }, {true, 60});
   ASSERT_NE(second, nullptr) << error;
   const auto battle = first->openBattle({"70000000012", 4, 10, kStart + 1200});
   ASSERT_EQ(battle.result, StoreResult::Done);

@@ -179,7 +179,7 @@ TEST_P(GameServerTest, ATwoPlayerBattleFromOpeningToTheFinalStanding) {
 // The game's own live standing and ranking screen read simulated players as players: IDs,
 // names and scores in the usual layout, nothing that tells them apart.
 TEST_P(GameServerTest, ABattleOfFiveFillsWithFourSimulatedPlayersTheGameReadsAsPlayers) {
-  bots_ = {true, 5};
+  bots_ = {true, 60};
   startServer();
   Player ann("70000000012", "Annie");
   ann.setUp(2, 5, kStart + 1200);

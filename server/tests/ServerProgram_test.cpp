@@ -61,7 +61,7 @@ TEST(ServerOptions, DefaultsServeTheGameOnLoopbackWithTheDatabaseInTheDataHome) 
   EXPECT_EQ(r.options.databasePath, home.file("tindarels-server/tindarels-server.db"));
   EXPECT_TRUE(r.options.advertisingDir.empty());
   EXPECT_TRUE(r.options.bots.enabled);
-  EXPECT_EQ(r.options.bots.fillAfterSeconds, gameserver::BotSettings{}.fillAfterSeconds);
+  EXPECT_EQ(r.options.bots.joinSeconds, 60);
 
   const gameserver::OptionsResult given =
       parse({"--port", "0", "--db", "/tmp/x.db", "--ad-dir", home.path().string()});
@@ -84,10 +84,11 @@ TEST(ServerOptions, DefaultsServeTheGameOnLoopbackWithTheDatabaseInTheDataHome) 
   EXPECT_EQ(gameserver::describeConnection("postgresql://u:pw@h/d?password=pw2").find("pw"),
             std::string::npos);
 
-  const gameserver::OptionsResult bots = parse({"--no-bots", "--bot-fill-seconds", "30"});
+  const gameserver::OptionsResult bots = parse({"--no-bots", "--join-seconds", "30"});
   ASSERT_FALSE(bots.exitCode) << bots.message;
   EXPECT_FALSE(bots.options.bots.enabled);
-  EXPECT_EQ(bots.options.bots.fillAfterSeconds, 30);
+  EXPECT_EQ(bots.options.bots.joinSeconds, 30);
+  EXPECT_EQ(parse({"--bot-fill-seconds", "20"}).options.bots.joinSeconds, 20) << "the earlier name";
 }
 
 TEST(ServerOptions, BadFlagsStopWithExitCode2AndHelpWith0) {
@@ -96,10 +97,10 @@ TEST(ServerOptions, BadFlagsStopWithExitCode2AndHelpWith0) {
     int exitCode;
   };
   const std::vector<Case> cases = {
-      {{"--port", "65536"}, 2},          {{"--port", "-1"}, 2},
-      {{"--port", "http"}, 2},           {{"--ad-dir", "/no/such/folder/anywhere"}, 2},
-      {{"--no-such-flag"}, 2},           {{"--help"}, 0},
-      {{"--bot-fill-seconds", "-1"}, 2}, {{"--bot-fill-seconds", "601"}, 2},
+      {{"--port", "65536"}, 2},      {{"--port", "-1"}, 2},
+      {{"--port", "http"}, 2},       {{"--ad-dir", "/no/such/folder/anywhere"}, 2},
+      {{"--no-such-flag"}, 2},       {{"--help"}, 0},
+      {{"--join-seconds", "-1"}, 2}, {{"--join-seconds", "601"}, 2},
       {{"--db-pool", "0"}, 2},
   };
   for (const Case& c : cases) {
