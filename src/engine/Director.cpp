@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/Menu.h"
 #include "engine/Recorder.h"
 #include "engine/Utf8.h"
 #include "engine/io/Log.h"
@@ -22,6 +23,7 @@ bool isPlayerInput(InputEvent::Type type) {
     case InputEvent::Type::TouchEnded:
     case InputEvent::Type::TouchCancelled:
     case InputEvent::Type::BackKey:
+    case InputEvent::Type::Key:
       return true;
     default:
       return false;
@@ -384,12 +386,36 @@ void Director::deliverInput() {
         }
         break;
       }
+      case InputEvent::Type::Key:
+        pressKey(e.key);
+        break;
       default:
         deliverTouch(e);
         break;
     }
   }
   delivering_.clear();
+}
+
+void Director::pressKey(Key key) {
+  // Not while a finger or the mouse is down (one touch at a time), nor while a message box or a
+  // fade takes the touches.
+  if (touch_ || messageBoxUp() || fade_ || !running_) return;
+  std::optional<Vec2> centre;
+  scratch_.clear();
+  running_->collect(scratch_, true);
+  for (auto it = scratch_.rbegin(); it != scratch_.rend() && !centre; ++it) {
+    const auto* item = dynamic_cast<const MenuItemImage*>(it->get());
+    if (!item || !item->answers(key) || !item->isEnabled()) continue;
+    const auto* menu = dynamic_cast<const Menu*>(item->parent());
+    if (!menu || !menu->isEnabled()) continue;
+    const Size size = item->contentSize();
+    centre = item->worldTransform().apply({size.width / 2, size.height / 2});
+  }
+  scratch_.clear();
+  if (!centre) return;
+  deliverTouch({InputEvent::Type::TouchBegan, 0, *centre});
+  deliverTouch({InputEvent::Type::TouchEnded, 0, *centre});
 }
 
 void Director::toLayers(Scene& scene, InputEvent::Type type, const Touch& t) {

@@ -220,6 +220,8 @@ class Director {
   void cancelTouch();
   void deliverInput();
   void deliverTouch(const InputEvent& event);
+  // A key taps the top-most live button that answers it (MenuItemImage::answerKey).
+  void pressKey(Key key);
   void toLayers(Scene& scene, InputEvent::Type type, const Touch& touch);
   void deliverText(const InputEvent& event);
   // The focus holder, or null (the focus is dropped first when its node has

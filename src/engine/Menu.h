@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Key.h"
 #include "engine/Node.h"
 #include "engine/Texture.h"
 #include "engine/Touch.h"
@@ -39,6 +40,11 @@ class MenuItemImage : public Node {
   void setCallback(Callback callback) { callback_ = std::move(callback); }
   // Runs the callback (as a release over the item does).
   void activate();
+  // A press of `key` taps this item at its centre while it is on screen, enabled and in an
+  // enabled menu, and no item drawn above it answers the key (Director). Each key may be given
+  // to several items; the tap goes the way a finger's would, so the item's rules all hold.
+  void answerKey(Key key) { keys_ |= bit(key); }
+  bool answers(Key key) const { return (keys_ & bit(key)) != 0; }
 
   void draw(Canvas& canvas) override;
 
@@ -50,6 +56,9 @@ class MenuItemImage : public Node {
   Callback callback_;
   bool enabled_ = true;
   bool pressed_ = false;
+  unsigned keys_ = 0;
+
+  static constexpr unsigned bit(Key key) { return 1u << static_cast<unsigned>(key); }
 };
 
 class Menu : public Node, public TouchClaimer {

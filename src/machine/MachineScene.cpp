@@ -92,6 +92,18 @@ void MachineScene::buildMenu() {
         [this, action = b.action](engine::MenuItemImage&) { (this->*action)(); });
     item->setAnchorPoint(kLowerLeft);
     item->setPosition(at(b.x, b.y));
+    // A desktop player's keys press the same buttons: Space and Enter spin, the arrows set the
+    // stake (left and right the lines, up and down the bet).
+    using engine::Key;
+    if (b.action == &MachineScene::menuSpinCallback) item->answerKey(Key::Action);
+    if (b.action == &MachineScene::menuLineCallback) {
+      item->answerKey(Key::Left);
+      item->answerKey(Key::Right);
+    }
+    if (b.action == &MachineScene::menuBetCallback) {
+      item->answerKey(Key::Up);
+      item->answerKey(Key::Down);
+    }
     items.push_back(std::move(item));
   }
   menu = engine::Menu::create(std::move(items));

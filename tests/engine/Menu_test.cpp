@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/MessageBox.h"
 #include "engine/testing/Harness.h"
 #include "engine/testing/Pictures.h"
 #include "engine/testing/TouchLog.h"
@@ -107,6 +109,80 @@ TEST_F(MenuTest, CallbackMayReplaceTheScene) {
   h->step(30);
   EXPECT_EQ(clicks, 1);
   EXPECT_FALSE(h->director().isFading());
+}
+
+}  // namespace
+
+namespace {
+
+// A desktop key taps the button that answers it: once, through the menu as a finger would, and
+// only while the button is live.
+TEST_F(MenuTest, AKeyTapsTheLiveButtonThatAnswersIt) {
+  item->answerKey(Key::Action);
+  h->press(Key::Left);
+  h->step();
+  EXPECT_EQ(clicks, 0) << "a key the button does not answer";
+  h->press(Key::Action);
+  h->step();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(item->isPressed());
+  EXPECT_TRUE(layer->seen.empty()) << "the menu owned the tap";
+
+  struct Case {
+    const char* what;
+    std::function<void()> make, undo;
+  };
+  const Case notLive[] = {
+      {"hidden", [&] { item->setVisible(false); }, [&] { item->setVisible(true); }},
+      {"disabled", [&] { item->setEnabled(false); }, [&] { item->setEnabled(true); }},
+      {"in a disabled menu", [&] { menu->setEnabled(false); }, [&] { menu->setEnabled(true); }},
+      {"while a touch is held",
+       [&] {
+         h->touchDown({50, 50});
+       },
+       [&] {
+         h->touchUp({50, 50});
+       }},
+      {"under a message box",
+       [&] {
+         h->director().setShowsMessageBoxes(true);
+         showMessageBox("text", "title");
+       },
+       [&] { h->director().setShowsMessageBoxes(false); }},
+  };
+  for (const Case& c : notLive) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    h->step();
+    h->press(Key::Action);
+    h->step();
+    EXPECT_EQ(clicks, 1);
+    c.undo();
+    h->step();
+  }
+  h->press(Key::Action);
+  h->step();
+  EXPECT_EQ(clicks, 2) << "live again";
+}
+
+TEST_F(MenuTest, AKeyTapsTheTopmostOfTheLiveButtonsThatAnswerIt) {
+  int above = 0;
+  auto top = MenuItemImage::create("up.png", "down.png", [&](MenuItemImage&) { ++above; });
+  top->setAnchorPoint({0, 0});
+  top->setPosition({400, 600});
+  auto second = Menu::create({top});
+  layer->addChild(second, 3);
+  item->answerKey(Key::Up);
+  top->answerKey(Key::Up);
+  h->press(Key::Up);
+  h->step();
+  EXPECT_EQ(above, 1);
+  EXPECT_EQ(clicks, 0);
+  top->setVisible(false);
+  h->press(Key::Up);
+  h->step();
+  EXPECT_EQ(above, 1);
+  EXPECT_EQ(clicks, 1) << "the one below, once the top one is hidden";
 }
 
 }  // namespace

@@ -1,12 +1,7 @@
 // The window keys in a real X11 window: the test starts an Xvfb of its own and
 // pushes key presses into the window's event queue, as a keyboard would.
 #include <SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,96 +12,15 @@
 #include "engine/backend/WindowBackend.h"
 #include "engine/testing/Pictures.h"
 #include "engine/testing/TouchLog.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
-extern char** environ;
+#include "engine/testing/Xvfb.h"
 
 namespace {
 
 using namespace engine;
-
-#if defined(__SANITIZE_ADDRESS__)
-void leakChecksOff() {
-  __lsan_disable();
-}
-void leakChecksOn() {
-  __lsan_enable();
-}
-#else
-void leakChecksOff() {}
-void leakChecksOn() {}
-#endif
-
-// An X server of the test's own on a free display number.
-class OwnXvfb {
- public:
-  OwnXvfb() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string fd = std::to_string(fds[1]);
-    std::string program = "Xvfb", displayfd = "-displayfd", screen = "-screen", zero = "0",
-                size = "1024x1400x24", nolisten = "-nolisten", tcp = "tcp";
-    char* argv[] = {program.data(), displayfd.data(), fd.data(),  screen.data(), zero.data(),
-                    size.data(),    nolisten.data(),  tcp.data(), nullptr};
-    const bool started = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (!started) {
-      pid_ = 0;
-      ::close(fds[0]);
-      return;
-    }
-    // Xvfb writes its display number once it takes connections.
-    char text[16] = {};
-    std::size_t got = 0;
-    while (got < sizeof text - 1) {
-      const ssize_t n = ::read(fds[0], text + got, sizeof text - 1 - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-      if (text[got - 1] == '\n') break;
-    }
-    ::close(fds[0]);
-    if (got > 0 && text[0] >= '0' && text[0] <= '9') {
-      display_ = ":" + std::to_string(std::strtol(text, nullptr, 10));
-    }
-  }
-  ~OwnXvfb() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-  OwnXvfb(const OwnXvfb&) = delete;
-  OwnXvfb& operator=(const OwnXvfb&) = delete;
-  // ":N", or empty when no X server could be started.
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string display_;
-};
-
-bool xvfbInstalled() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    const std::size_t colon = dirs.find(':', start);
-    const std::string dir = dirs.substr(start, colon - start);
-    if (!dir.empty() && ::access((dir + "/Xvfb").c_str(), X_OK) == 0) return true;
-    if (colon == std::string::npos) break;
-    start = colon + 1;
-  }
-  return false;
-}
+using testkit::leakChecksOff;
+using testkit::leakChecksOn;
+using testkit::OwnXvfb;
+using testkit::xvfbInstalled;
 
 class WindowKeysTest : public ::testing::Test {
  protected:
@@ -117,9 +31,6 @@ class WindowKeysTest : public ::testing::Test {
     ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
     ::setenv("DISPLAY", xvfb_->display().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    // The X11 driver's libraries (Xlib, its input methods, D-Bus) keep allocations they never
-    // free, at the window's opening and its first events; the leak checker looks away while the
-    // window lives (the engine's own code is leak-checked by the tests on the dummy driver).
     leakChecksOff();
     auto backend = WindowBackend::create({.title = "keys", .scale = 0.5});
     ASSERT_NE(backend, nullptr) << SDL_GetError();

@@ -77,6 +77,7 @@ class GameHarness {
   void touchMove(engine::Vec2 p) { engine_.touchMove(p); }
   void touchUp(engine::Vec2 p) { engine_.touchUp(p); }
   void backKey() { engine_.backKey(); }
+  void press(engine::Key key) { engine_.press(key); }
   const engine::FrameRecord& frame() const { return engine_.frame(); }
 
   // The scene's layer on screen, when it is a T.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Key.h"
 #include "engine/Types.h"
 #include "engine/backend/RenderDevice.h"
 
@@ -25,11 +26,12 @@ struct InputEvent {
     TouchEnded,
     TouchCancelled,
     BackKey,
-    Quit,           // the window was closed
-    Screenshot,     // the player asked for one (saved in the writable directory)
-    Text,           // typed text for the focused edit box (UTF-8 in text)
-    TextBackspace,  // remove the focused edit box's last character
-    TextReturn,     // the return key in the focused edit box
+    Key,              // a key that presses a button (in key)
+    Quit,             // the window was closed
+    Screenshot,       // the player asked for one (saved in the writable directory)
+    Text,             // typed text for the focused edit box (UTF-8 in text)
+    TextBackspace,    // remove the focused edit box's last character
+    TextReturn,       // the return key in the focused edit box
     EnterBackground,  // the window was minimised (a phone: the app left the screen)
     EnterForeground,  // and came back
   };
@@ -37,6 +39,7 @@ struct InputEvent {
   int touchId = 0;  // mouse: 0; fingers: 1 and up
   Vec2 position{};  // design coordinates
   std::string text{};
+  engine::Key key = engine::Key::Action;
 };
 
 class Backend {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/io/Log.h"
@@ -28,6 +29,26 @@ std::string glRendererName(SDL_Renderer* renderer) {
   auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
   return text ? std::string(reinterpret_cast<const char*>(text)) : std::string(name);
+}
+
+// The keys that press a screen's buttons.
+std::optional<Key> buttonKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_SPACE:
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::Action;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -218,11 +239,20 @@ void WindowBackend::handle(const SDL_Event& event, std::vector<InputEvent>& out)
         break;
       }
       if (event.key.repeat) break;
+      if (SDL_IsTextInputActive() &&
+          (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)) {
+        out.push_back({Type::TextReturn, 0, {}});
+        break;
+      }
+      // While an edit box has the keyboard, the space and the arrows are its own.
+      if (const std::optional<Key> key = buttonKey(event.key.keysym.sym);
+          key && !SDL_IsTextInputActive()) {
+        InputEvent pressed{Type::Key, 0, {}};
+        pressed.key = *key;
+        out.push_back(pressed);
+        break;
+      }
       switch (event.key.keysym.sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-          if (SDL_IsTextInputActive()) out.push_back({Type::TextReturn, 0, {}});
-          break;
         case SDLK_ESCAPE:
         case SDLK_AC_BACK:
           out.push_back({Type::BackKey, 0, {}});

@@ -6,8 +6,9 @@
 // are touches too. A mouse touch whose release the window never saw (let go
 // outside it, or while it was minimised) ends as cancelled. Esc (and the Android back key) is the
 // back key. F11 toggles fullscreen, F12 asks for a screenshot, closing the window asks to quit.
+// Space and Return/Enter are Key::Action, the arrows Key::Left/Right/Up/Down (no repeats).
 // While text input is active (an edit box has the focus), typed text,
-// Backspace (repeating) and Return/Enter become text events.
+// Backspace (repeating) and Return/Enter become text events, and no key presses a button.
 
 #include <memory>
 #include <string>

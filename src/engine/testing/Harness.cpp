@@ -16,9 +16,10 @@ Harness::Harness(const HarnessOptions& options) : recorder_(options.keepFrames) 
     std::abort();
   }
   dir_ = std::string(pattern) + "/";
-  auto backend = HeadlessBackend::create();
+  std::unique_ptr<Backend> backend =
+      options.backend ? options.backend() : std::unique_ptr<Backend>(HeadlessBackend::create());
   if (!backend) {
-    std::fprintf(stderr, "harness: no headless backend\n");
+    std::fprintf(stderr, "harness: no backend\n");
     std::abort();
   }
   backend_ = backend.get();
@@ -66,6 +67,12 @@ void Harness::tap(Vec2 p) {
 
 void Harness::backKey() {
   director_->postInput({InputEvent::Type::BackKey, 0, {}});
+}
+
+void Harness::press(Key key) {
+  InputEvent e{InputEvent::Type::Key, 0, {}};
+  e.key = key;
+  director_->postInput(e);
 }
 
 std::optional<Color4B> Harness::pixel(Vec2 design) {

@@ -12,6 +12,7 @@
 // Assets come from the generated assets folder unless the options say
 // otherwise; pictures missing there draw the placeholder.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ struct HarnessOptions {
   std::string assetsDir = TINDARELS_DEFAULT_ASSETS;
   double clockStart = 1'700'000'000.0;
   std::size_t keepFrames = 600;
+  // The platform under the director; none gives the headless one. A window test makes a window
+  // here, whose events then reach the scenes at each step.
+  std::function<std::unique_ptr<Backend>()> backend = {};
 };
 
 class Harness {
@@ -41,7 +45,7 @@ class Harness {
   Harness& operator=(const Harness&) = delete;
 
   Director& director() { return *director_; }
-  HeadlessBackend& backend() { return *backend_; }
+  Backend& backend() { return *backend_; }
   FixedClock& clock() { return *clock_; }
   Recorder& recorder() { return recorder_; }
   // Ends with '/'; removed with everything in it when the harness goes.
@@ -59,6 +63,8 @@ class Harness {
   // Down and up in one frame, then that frame is stepped.
   void tap(Vec2 point);
   void backKey();
+  // A key a desktop player presses (it taps the button that answers it).
+  void press(Key key);
 
   // The last finished frame.
   const FrameRecord& frame() const { return recorder_.last(); }
@@ -71,7 +77,7 @@ class Harness {
  private:
   std::string dir_;
   Recorder recorder_;
-  HeadlessBackend* backend_ = nullptr;
+  Backend* backend_ = nullptr;
   FixedClock* clock_ = nullptr;
   std::unique_ptr<Director> director_;
 };
