@@ -571,4 +571,49 @@ void BufferedHttpServer::answer(std::unique_ptr<Connection> c) {
   wake();
 }
 
+namespace {
+
+// A request held in memory, and what the library writes back.
+class MemoryStream : public httplib::Stream {
+ public:
+  explicit MemoryStream(std::string_view request) : request_(request) {}
+  std::string& written() { return written_; }
+
+  bool is_readable() const override { return read_ < request_.size(); }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    const std::size_t n = std::min(size, request_.size() - read_);
+    std::memcpy(ptr, request_.data() + read_, n);
+    read_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    written_.append(ptr, size);
+    return static_cast<ssize_t>(size);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 0;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    ip = "127.0.0.1";
+    port = 0;
+  }
+  socket_t socket() const override { return INVALID_SOCKET; }
+
+ private:
+  std::string_view request_;
+  std::size_t read_ = 0;
+  std::string written_;
+};
+
+}  // namespace
+
+std::string BufferedHttpServer::answerInMemory(std::string_view request) {
+  MemoryStream stream(request);
+  bool closed = false;
+  process_request(stream, true, closed, nullptr);
+  return std::move(stream.written());
+}
+
 }  // namespace gameserver

@@ -41,6 +41,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -121,6 +122,11 @@ class BufferedHttpServer : public httplib::Server {
   // slow client's fifty) had most of theirs dropped and retried by the client a second or more
   // later.
   bool widenListenBacklog();
+
+  // Answers one whole request given as its bytes, with no socket and no thread, as a worker
+  // answers a connection's request: the bytes that would be written back. For a program with no
+  // sockets (a web page) that runs the server in its own loop.
+  std::string answerInMemory(std::string_view request);
 
   struct Connection;
 

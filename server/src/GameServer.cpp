@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -150,6 +151,19 @@ void GameServer::stop() {
 
 bool GameServer::isRunning() const {
   return http_->is_running();
+}
+
+GameServer::Answer GameServer::answerInMemory(const std::string& target) {
+  const std::string reply =
+      http_->answerInMemory("GET " + target + " HTTP/1.1\r\nHost: in-process\r\n\r\n");
+  // "HTTP/1.1 200 OK\r\n" headers "\r\n\r\n" body: the library frames its answers so.
+  Answer answer;
+  const std::size_t space = reply.find(' ');
+  const std::size_t headEnd = reply.find("\r\n\r\n");
+  if (space == std::string::npos || headEnd == std::string::npos) return answer;
+  answer.status = std::atoi(reply.c_str() + space + 1);
+  answer.body = reply.substr(headEnd + 4);
+  return answer;
 }
 
 void GameServer::addRoutes() {

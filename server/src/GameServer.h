@@ -58,6 +58,14 @@ class GameServer {
   // The front that buffers and frames requests: its connection counts and refusal counters.
   const BufferedHttpServer& front() const { return *http_; }
 
+  // Answers one request with no socket (BufferedHttpServer::answerInMemory): `target` is the
+  // path and query ("/Tindarels/userInfo.php?status=1&..."); the reply's status and body.
+  struct Answer {
+    int status = 0;
+    std::string body;
+  };
+  Answer answerInMemory(const std::string& target);
+
  private:
   void addRoutes();
 

@@ -3,23 +3,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "Postgres.h"
-#include "PostgresGameStore.h"
-#include "SqliteGameStore.h"
-
 namespace gameserver {
 
 std::int64_t systemSeconds() {
   using namespace std::chrono;
   return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::unique_ptr<GameStore> GameStore::open(const std::string& path, std::string& error, Clock clock,
-                                           BotSettings bots, int poolSize) {
-  if (isPostgresUri(path)) {
-    return PostgresGameStore::open(path, error, std::move(clock), bots, poolSize);
-  }
-  return SqliteGameStore::open(path, error, std::move(clock), bots);
 }
 
 Standing rankSeats(const std::vector<SeatRow>& seats, std::int64_t now) {

@@ -7,6 +7,7 @@
 
 #include "Advertising.h"
 #include "EmbeddedServer.h"
+#include "InProcessServer.h"
 #include "ServerLog.h"
 #include "engine/Clock.h"
 #include "engine/io/HttpClient.h"
@@ -36,7 +37,8 @@ std::string advertisingFolder(const std::string& searchPath) {
 }  // namespace
 
 EmbeddedGameServer::EmbeddedGameServer(Settings& live, const std::string& dataDir,
-                                       const engine::Clock& clock, const std::string& assetsPath)
+                                       const engine::Clock& clock, const std::string& assetsPath,
+                                       ServerTransport transport)
     : live_(live),
       wantsGame_(live.serverUrl == kEmbeddedServer),
       wantsAds_(live.adServerUrl == kEmbeddedServer) {
@@ -62,17 +64,39 @@ EmbeddedGameServer::EmbeddedGameServer(Settings& live, const std::string& dataDi
         break;
     }
   });
-  server_ = std::make_unique<gameserver::EmbeddedServer>(std::move(options));
+  if (transport == ServerTransport::InProcess) {
+    inProcess_ = std::make_unique<gameserver::InProcessServer>(options);
+  } else {
+    server_ = std::make_unique<gameserver::EmbeddedServer>(std::move(options));
+  }
 }
 
 EmbeddedGameServer::~EmbeddedGameServer() {
-  if (!server_) return;
+  if (!server_ && !inProcess_) return;
   // Stopped first, so that no line of its threads reaches the log after the sink is gone.
   server_.reset();
+  inProcess_.reset();
   gameserver::setLogSink({});
 }
 
 void EmbeddedGameServer::start(engine::HttpClient& http) {
+  if (inProcess_) {
+    settled_ = true;
+    if (!inProcess_->ready()) {
+      engine::logError("game: the embedded game server cannot start (%s); its requests fail",
+                       inProcess_->failure().c_str());
+    }
+    address_ = std::string(kInProcessAddress);
+    if (wantsGame_) live_.serverUrl = *address_;
+    if (wantsAds_) live_.adServerUrl = *address_;
+    http.serveInProcess(*address_, [server = inProcess_.get()](const std::string& target) {
+      gameserver::GameServer::Answer answer = server->answer(target);
+      return engine::HttpClient::InProcessReply{answer.status, std::move(answer.body)};
+    });
+    http.setBaseAddress(*address_);
+    engine::log("game: the embedded game server answers in process");
+    return;
+  }
   if (!server_) return;
   http.awaitBaseAddress();
   server_->start();

@@ -26,11 +26,19 @@ class HttpClient;
 }  // namespace engine
 namespace gameserver {
 class EmbeddedServer;
-}
+class InProcessServer;
+}  // namespace gameserver
 
 namespace app {
 
 inline constexpr std::string_view kEmbeddedDatabaseFileName = "tindarels-server.db";
+
+// How the game reaches the server inside it.
+//   Socket: on a thread of its own, on a free port of 127.0.0.1 (the desktop).
+//   InProcess: answering on the main thread inside the HTTP client's poll, with no socket and no
+//     thread (a web page), under the address kInProcessAddress; it is ready at start().
+enum class ServerTransport { Socket, InProcess };
+inline constexpr std::string_view kInProcessAddress = "http://in-process.invalid";
 
 class EmbeddedGameServer {
  public:
@@ -41,7 +49,8 @@ class EmbeddedGameServer {
   // separated by ':'): the first folder holding the advertising picture serves the more-games
   // screen's files; without one the server's built-in advertisement is served.
   EmbeddedGameServer(Settings& live, const std::string& dataDir, const engine::Clock& clock,
-                     const std::string& assetsPath = {});
+                     const std::string& assetsPath = {},
+                     ServerTransport transport = ServerTransport::Socket);
   ~EmbeddedGameServer();
   EmbeddedGameServer(const EmbeddedGameServer&) = delete;
   EmbeddedGameServer& operator=(const EmbeddedGameServer&) = delete;
@@ -69,6 +78,7 @@ class EmbeddedGameServer {
   bool settled_ = false;  // listening or failed has been passed on
   std::optional<std::string> address_;
   std::unique_ptr<gameserver::EmbeddedServer> server_;
+  std::unique_ptr<gameserver::InProcessServer> inProcess_;
 };
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/AppDelegate.h"
@@ -36,12 +37,12 @@ namespace {
 class ScriptPlayer {
  public:
   ScriptPlayer(std::vector<ScriptEvent> events, engine::Director& director,
-               engine::FixedClock* clock, host::DesktopHost& host,
+               engine::FixedClock* clock, std::function<void(int index)> completePurchase,
                std::function<void(int line)> settle)
       : events_(std::move(events)),
         director_(director),
         clock_(clock),
-        host_(host),
+        completePurchase_(std::move(completePurchase)),
         settle_(std::move(settle)) {}
 
   bool done() const { return next_ >= events_.size(); }
@@ -113,7 +114,7 @@ class ScriptPlayer {
         }
         break;
       case ScriptAction::Purchase:
-        host_.completePurchaseFromStoreThread(static_cast<int>(ev.number));
+        completePurchase_(static_cast<int>(ev.number));
         break;
       case ScriptAction::Settle:
         settle_(ev.line);
@@ -128,7 +129,7 @@ class ScriptPlayer {
   std::size_t next_ = 0;
   engine::Director& director_;
   engine::FixedClock* clock_;
-  host::DesktopHost& host_;
+  std::function<void(int index)> completePurchase_;
   std::function<void(int line)> settle_;
   std::vector<std::string> shots_;
   bool quit_ = false;
@@ -173,15 +174,98 @@ void settle(engine::HttpClient& http, EmbeddedGameServer& embedded, std::chrono:
 
 }  // namespace
 
-int runGame(const Settings& settings) {
+Platform desktopPlatform(const Settings& settings) {
+  Platform platform;
+  if (settings.headless) {
+    platform.backend = engine::HeadlessBackend::create();
+  } else {
+    engine::WindowSettings window;
+    window.scale = settings.windowScale;
+    window.fullscreen = settings.fullscreen;
+    window.renderer = settings.renderer == "software"      ? engine::RendererChoice::Software
+                      : settings.renderer == "accelerated" ? engine::RendererChoice::Accelerated
+                                                           : engine::RendererChoice::Auto;
+    platform.backend = engine::WindowBackend::create(window);
+    if (!platform.backend) {
+      std::fprintf(stderr,
+                   "tindarels: no display to open a window on. Run it from a desktop session, "
+                   "under xvfb-run, or headless:\n  tindarels --headless --frames 600 "
+                   "--screenshot shot.png\n");
+    }
+  }
+  auto host = std::make_unique<host::DesktopHost>(
+      host::DesktopStore{.approvesByItself = !settings.headless});
+  platform.completePurchase = [store = host.get()](int index) {
+    store->completePurchaseFromStoreThread(index);
+  };
+  platform.host = std::move(host);
+  return platform;
+}
+
+// Everything the running game holds, declared in the order it is made: it goes in reverse.
+struct GameSession::State {
+  explicit State(const Settings& s) : settings(s), live(s) {}
+
+  const Settings settings;
+  Platform platform;
+  std::unique_ptr<engine::LogFile> logFile;
+  std::unique_ptr<DataFolderLock> folderLock;
+  std::unique_ptr<engine::Director> director;
+  std::unique_ptr<GameLedger> ledger;
+  // The settings the scenes read: an embedded server's address is filled in once it listens.
+  Settings live;
+  // Declared before the HTTP client, so the client and its idle connections go first.
+  std::unique_ptr<EmbeddedGameServer> embedded;
+  std::unique_ptr<engine::Audio> audio;
+  std::unique_ptr<engine::HttpClient> http;
+  std::string playerKey;
+  // After the HTTP client, as before it the store's threads are waited for.
+  std::unique_ptr<host::Host> host;
+  std::unique_ptr<ServicesScope> services;
+  std::unique_ptr<SaveFailureNotice> saveFailureNotice;
+  std::unique_ptr<AppDelegate> delegate;
+  std::unique_ptr<ScriptPlayer> player;
+  bool scripted = false;
+  long frame = 0;
+  int status = 0;
+  std::optional<int> startFailure;
+  bool finished = false;
+};
+
+GameSession::GameSession(const Settings& settings, Platform platform)
+    : state_(std::make_unique<State>(settings)) {
+  State& s = *state_;
+  s.platform = std::move(platform);
+  if (const std::optional<int> failed = start()) s.startFailure = failed;
+}
+
+GameSession::~GameSession() {
+  if (!state_->startFailure && !state_->finished) finish();
+}
+
+std::optional<int> GameSession::startFailure() const {
+  return state_->startFailure;
+}
+
+bool GameSession::realTime() const {
+  return state_->director && state_->director->backend().realTime();
+}
+
+double GameSession::frameInterval() const {
+  return state_->director ? state_->director->animationInterval() : engine::kFrameInterval;
+}
+
+std::optional<int> GameSession::start() {
+  State& s = *state_;
+  const Settings& settings = s.settings;
   const LogThresholds logLevels = logThresholdsOf(settings);
   engine::setStderrLogLevel(logLevels.terminal);
   engine::setFileLogLevel(logLevels.file);
   std::error_code ec;
   std::filesystem::create_directories(settings.dataDir, ec);
-  engine::LogFile logFile(settings.logFile);
-  const DataFolderLock folderLock(settings.dataDir);
-  if (folderLock.outcome() == DataFolderLock::Outcome::InUse)
+  s.logFile = std::make_unique<engine::LogFile>(settings.logFile);
+  s.folderLock = std::make_unique<DataFolderLock>(settings.dataDir);
+  if (s.folderLock->outcome() == DataFolderLock::Outcome::InUse)
     return refuseDataFolderInUse(settings);
 
   ScriptParse script;
@@ -192,26 +276,7 @@ int runGame(const Settings& settings) {
       return 2;
     }
   }
-
-  std::unique_ptr<engine::Backend> backend;
-  if (settings.headless) {
-    backend = engine::HeadlessBackend::create();
-  } else {
-    engine::WindowSettings window;
-    window.scale = settings.windowScale;
-    window.fullscreen = settings.fullscreen;
-    window.renderer = settings.renderer == "software"      ? engine::RendererChoice::Software
-                      : settings.renderer == "accelerated" ? engine::RendererChoice::Accelerated
-                                                           : engine::RendererChoice::Auto;
-    backend = engine::WindowBackend::create(window);
-    if (!backend) {
-      std::fprintf(stderr,
-                   "tindarels: no display to open a window on. Run it from a desktop session, "
-                   "under xvfb-run, or headless:\n  tindarels --headless --frames 600 "
-                   "--screenshot shot.png\n");
-    }
-  }
-  if (!backend) return 1;
+  if (!s.platform.backend) return 1;
 
   std::unique_ptr<engine::Clock> clock;
   engine::FixedClock* fixedClock = nullptr;
@@ -227,27 +292,30 @@ int runGame(const Settings& settings) {
     directorSettings.assetsDir = settings.assetsDir + ":" + directorSettings.assetsDir;
   }
   directorSettings.writableDir = settings.dataDir;
-  engine::Director director(std::move(backend), directorSettings, std::move(clock));
-  GameLedger ledger(director.writablePath(), director.clock().now());
+  s.director = std::make_unique<engine::Director>(std::move(s.platform.backend), directorSettings,
+                                                  std::move(clock));
+  engine::Director& director = *s.director;
+  s.ledger = std::make_unique<GameLedger>(director.writablePath(), director.clock().now());
 
-  // The settings the scenes read: an embedded server's address is filled in once it listens.
-  Settings live = settings;
-  // Declared before the HTTP client, so the client and its idle connections go first.
-  EmbeddedGameServer embedded(live, director.writablePath(), director.clock(),
-                              director.assetsPath());
-  engine::Audio audio(
+  s.embedded = std::make_unique<EmbeddedGameServer>(s.live, director.writablePath(),
+                                                    director.clock(), director.assetsPath(),
+                                                    s.platform.serverTransport);
+  s.audio = std::make_unique<engine::Audio>(
       engine::AudioSettings{director.assetsPath(), !settings.headless, settings.mute});
-  engine::HttpClient http(httpSettingsOf(settings));
+  s.http = std::make_unique<engine::HttpClient>(httpSettingsOf(settings));
+  engine::HttpClient& http = *s.http;
+  EmbeddedGameServer& embedded = *s.embedded;
   embedded.start(http);
-  const std::string playerKey = loadOrCreatePlayerKey(director.writablePath()).value_or("");
-  host::DesktopHost host(host::DesktopStore{.approvesByItself = !settings.headless});
-  host.setPurchaseListener(
+  s.playerKey = loadOrCreatePlayerKey(director.writablePath()).value_or("");
+  s.host = std::move(s.platform.host);
+  s.host->setPurchaseListener(
       [dir = director.writablePath()](int index) { onPurchaseCompleted(index, dir); });
-  ServicesScope services(Services{audio, http, host, live, playerKey});
+  s.services =
+      std::make_unique<ServicesScope>(Services{*s.audio, http, *s.host, s.live, s.playerKey});
   // Before the replies of the frame: an embedded server that has come up gets the held requests.
   director.addFrameHook([&http, &embedded] { embedded.poll(http); });
   director.addFrameHook(
-      [&http, &ledger, &director, dir = director.writablePath(), frame = 0]() mutable {
+      [&http, &ledger = *s.ledger, &director, dir = director.writablePath(), frame = 0]() mutable {
         ledger.tick(director.clock().now());
         http.poll();
         // A paid pack whose credit could not be saved is tried again every 5 s.
@@ -257,15 +325,15 @@ int runGame(const Settings& settings) {
         }
         showQueuedMessageBoxes();
       });
-  SaveFailureNotice saveFailureNotice;
-  director.addFrameHook([&saveFailureNotice] { saveFailureNotice.poll(); });
+  s.saveFailureNotice = std::make_unique<SaveFailureNotice>();
+  director.addFrameHook([notice = s.saveFailureNotice.get()] { notice->poll(); });
 
-  AppDelegate delegate(director, audio);
-  director.setLifecycleHandler([&delegate](bool background) {
+  s.delegate = std::make_unique<AppDelegate>(director, *s.audio);
+  director.setLifecycleHandler([delegate = s.delegate.get()](bool background) {
     if (background) {
-      delegate.applicationDidEnterBackground();
+      delegate->applicationDidEnterBackground();
     } else {
-      delegate.applicationWillEnterForeground();
+      delegate->applicationWillEnterForeground();
     }
   });
   SceneId first = SceneId::HelloWorld;
@@ -273,40 +341,89 @@ int runGame(const Settings& settings) {
   // The more-games screen downloads its picture while it is built: as the first scene it waits
   // for the server that serves the picture.
   if (first == SceneId::MoreGame) embedded.awaitStart(http, httpSettingsOf(settings).totalTimeout);
-  if (!delegate.applicationDidFinishLaunching(first)) {
+  if (!s.delegate->applicationDidFinishLaunching(first)) {
     engine::logError("game: the first scene could not be built");
     return 1;
   }
 
+  const auto settleBound = httpSettingsOf(settings).totalTimeout;
+  s.player = std::make_unique<ScriptPlayer>(
+      std::move(script.events), director, fixedClock, s.platform.completePurchase,
+      [&http, &embedded, settleBound](int line) { settle(http, embedded, settleBound, line); });
+  s.scripted = !settings.script.empty();
+  return std::nullopt;
+}
+
+bool GameSession::frame() {
+  State& s = *state_;
+  if (s.startFailure || s.finished || s.director->isEnding()) return false;
+  if (s.settings.frames && s.frame >= *s.settings.frames) return false;
+  if (s.scripted) {
+    s.player->beforeFrame(s.frame);
+    if (s.player->quitAsked()) return false;
+  }
+  s.director->step();
+  ++s.frame;
+  if (s.scripted) {
+    if (!s.player->afterFrame()) s.status = 1;
+    // A script alone ends with its last event's frame; with --frames the count decides.
+    if (s.player->done() && !s.settings.frames) return false;
+  }
+  return !s.director->isEnding();
+}
+
+void GameSession::save() {
+  State& s = *state_;
+  if (s.startFailure || s.finished) return;
+  s.delegate->applicationWillTerminate();
+  s.ledger->ledger().sync();
+}
+
+void GameSession::pause(bool background) {
+  State& s = *state_;
+  if (s.startFailure || s.finished) return;
+  if (background) {
+    s.delegate->applicationDidEnterBackground();
+  } else {
+    s.delegate->applicationWillEnterForeground();
+  }
+}
+
+int GameSession::finish() {
+  State& s = *state_;
+  if (s.startFailure) return *s.startFailure;
+  if (s.finished) return s.status;
+  s.finished = true;
+  engine::Director& director = *s.director;
+  if (!s.settings.screenshot.empty() && !director.saveScreenshot(s.settings.screenshot)) {
+    engine::logError("game: cannot write the screenshot %s", s.settings.screenshot.c_str());
+    s.status = 1;
+  }
+  // Every way out is a save point: what the scenes hold reaches the files first.
+  s.delegate->applicationWillTerminate();
+  s.ledger->ledger().sync();
+  // Scenes go while the services they may call on their way out still exist.
+  director.replaceScene(std::make_shared<engine::Scene>());
+  director.step();
+  return s.status;
+}
+
+int runGame(const Settings& settings) {
+  GameSession game(settings, desktopPlatform(settings));
+  if (const std::optional<int> failed = game.startFailure()) return *failed;
   g_stopSignal.store(0);
   catchStopSignals();
-  const auto settleBound = httpSettingsOf(settings).totalTimeout;
-  ScriptPlayer player(
-      std::move(script.events), director, fixedClock, host,
-      [&http, &embedded, settleBound](int line) { settle(http, embedded, settleBound, line); });
-  const bool scripted = !settings.script.empty();
-  const bool realTime = director.backend().realTime();
-  int status = 0;
+  const bool realTime = game.realTime();
   using Steady = std::chrono::steady_clock;
   const auto interval = std::chrono::duration_cast<Steady::duration>(
-      std::chrono::duration<double>(director.animationInterval()));
+      std::chrono::duration<double>(game.frameInterval()));
   auto next = Steady::now();
-  for (long frame = 0; !director.isEnding(); ++frame) {
+  for (;;) {
     if (const int number = g_stopSignal.load()) {
       engine::log("game: signal %d; ending as the player would", number);
       break;
     }
-    if (settings.frames && frame >= *settings.frames) break;
-    if (scripted) {
-      player.beforeFrame(frame);
-      if (player.quitAsked()) break;
-    }
-    director.step();
-    if (scripted) {
-      if (!player.afterFrame()) status = 1;
-      // A script alone ends with its last event's frame; with --frames the count decides.
-      if (player.done() && !settings.frames) break;
-    }
+    if (!game.frame()) break;
     if (realTime) {
       next += interval;
       const auto now = Steady::now();
@@ -317,18 +434,7 @@ int runGame(const Settings& settings) {
       }
     }
   }
-
-  if (!settings.screenshot.empty() && !director.saveScreenshot(settings.screenshot)) {
-    engine::logError("game: cannot write the screenshot %s", settings.screenshot.c_str());
-    status = 1;
-  }
-  // Every way out is a save point: what the scenes hold reaches the files first.
-  delegate.applicationWillTerminate();
-  ledger.ledger().sync();
-  // Scenes go while the services they may call on their way out still exist.
-  director.replaceScene(std::make_shared<engine::Scene>());
-  director.step();
-  return status;
+  return game.finish();
 }
 
 }  // namespace app

@@ -1,7 +1,6 @@
 #include "app/PlayerKey.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,16 +23,13 @@ std::string errnoText(int error) {
   return std::error_code(error, std::generic_category()).message();
 }
 
+// getentropy, not getrandom: the browser build's C library has only the former. A key is far
+// below its 256-byte limit.
 bool fillRandom(std::array<std::uint8_t, kKeyBytes>& bytes) {
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      engine::logWarning("game: no random bytes for the player key: %s", errnoText(errno).c_str());
-      return false;
-    }
-    got += static_cast<std::size_t>(n);
+  static_assert(kKeyBytes <= 256);
+  if (::getentropy(bytes.data(), bytes.size()) != 0) {
+    engine::logWarning("game: no random bytes for the player key: %s", errnoText(errno).c_str());
+    return false;
   }
   return true;
 }

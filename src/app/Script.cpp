@@ -1,9 +1,13 @@
 #include "app/Script.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace app {
 namespace {
@@ -27,11 +31,21 @@ std::string_view nextWord(std::string_view& rest) {
 template <class T>
 bool parseNumber(std::string_view word, T& out) {
   if (word.empty()) return false;
-  const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
   if constexpr (std::is_floating_point_v<T>) {
-    if (!std::isfinite(out)) return false;
+    // strtod, not from_chars: the browser build's C++ library has no floating-point from_chars.
+    // The first character is checked as from_chars would: no sign but '-', no space.
+    if (!(std::isdigit(static_cast<unsigned char>(word.front())) || word.front() == '-' ||
+          word.front() == '.'))
+      return false;
+    const std::string text(word);
+    char* end = nullptr;
+    errno = 0;
+    out = static_cast<T>(std::strtod(text.c_str(), &end));
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(out);
+  } else {
+    const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+    return ec == std::errc{} && ptr == word.data() + word.size();
   }
-  return ec == std::errc{} && ptr == word.data() + word.size();
 }
 
 struct Verb {

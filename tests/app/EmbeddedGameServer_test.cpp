@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/Clock.h"
 #include "engine/io/HttpClient.h"
@@ -242,8 +243,9 @@ TEST_F(EmbeddedGameServerTest, SimulatedOpponentsFillABattleUnlessTheSettingTurn
             .value("Result", std::string());
     ASSERT_FALSE(id.empty());
     clock_.advance(60);
-    const nlohmann::json standing = json(get(
-        server, http, "/Tindarels/rankingResult.php?userID=" + user + "&uniqueID=" + id + "&status=4"));
+    const nlohmann::json standing =
+        json(get(server, http,
+                 "/Tindarels/rankingResult.php?userID=" + user + "&uniqueID=" + id + "&status=4"));
     // "a0" is 1 + 3 x the players listed.
     ASSERT_TRUE(standing.contains("a0"));
     EXPECT_EQ(standing["a0"].get<int>(), 1 + 3 * (bots ? 5 : 1));
@@ -265,3 +267,60 @@ TEST_F(EmbeddedGameServerTest, EndingTheGameWhileTheServerStartsStopsItAtOnce) {
 }
 
 }  // namespace
+
+// The page's server answers inside the HTTP client's poll, with no socket: the same replies as the
+// server on a socket, statuses of refusals included, and the same database file kept in the
+// data folder for the next start.
+TEST_F(EmbeddedGameServerTest, InProcessAnswersAsTheSocketServerDoesAndKeepsItsDatabase) {
+  const std::vector<std::string> requests = {
+      "/Tindarels/userInfo.php?userID=700000000012&Coin=500&Gold=5000&BuyMoney=0&status=1",
+      "/Tindarels/InsertScore.php?status=1&userID=700000000012&symbolType=1&maxPlayers=2"
+      "&userStartTime=1700000300",
+      "/Tindarels/userInfo.php?userID=&status=1",
+      "/Tindarels/nothing.php",
+      "/xe/ad/tindarels/adv_96.txt",
+  };
+  auto answers = [&](app::ServerTransport transport, const std::string& folder) {
+    app::Settings live;
+    app::EmbeddedGameServer server(live, folder, clock_, {}, transport);
+    engine::HttpClient http;
+    server.start(http);
+    std::vector<std::pair<long, std::string>> out;
+    for (const std::string& r : requests) {
+      const engine::HttpResponse reply = get(server, http, r);
+      EXPECT_TRUE(reply.succeeded) << r << ": " << reply.error;
+      out.emplace_back(reply.statusCode, std::string(reply.body.begin(), reply.body.end()));
+    }
+    return out;
+  };
+  const std::string socketDir = dataDir() + "socket/";
+  const std::string pageDir = dataDir() + "page/";
+  const auto bySocket = answers(app::ServerTransport::Socket, socketDir);
+  const auto inProcess = answers(app::ServerTransport::InProcess, pageDir);
+  ASSERT_EQ(inProcess.size(), bySocket.size());
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    EXPECT_EQ(inProcess[i].first, bySocket[i].first) << requests[i];
+    // A battle's identifier is random; everything else is the same bytes.
+    if (i != 1) {
+      EXPECT_EQ(inProcess[i].second, bySocket[i].second) << requests[i];
+    }
+  }
+  EXPECT_EQ(inProcess[0].first, 200);
+  EXPECT_EQ(inProcess[2].first, 400);
+  EXPECT_EQ(inProcess[3].first, 404);
+  EXPECT_TRUE(fs::exists(pageDir + std::string(app::kEmbeddedDatabaseFileName)));
+
+  // Started again on the same folder, it knows the battle opened before.
+  const std::string battle =
+      nlohmann::json::parse(inProcess[1].second, nullptr, false).value("Result", "");
+  ASSERT_FALSE(battle.empty());
+  app::Settings live;
+  app::EmbeddedGameServer again(live, pageDir, clock_, {}, app::ServerTransport::InProcess);
+  engine::HttpClient http;
+  again.start(http);
+  EXPECT_EQ(live.serverUrl, app::kInProcessAddress);
+  const engine::HttpResponse standing = get(
+      again, http, "/Tindarels/rankingResult.php?status=4&userID=700000000012&uniqueID=" + battle);
+  EXPECT_EQ(standing.statusCode, 200);
+  EXPECT_EQ(json(standing).value("a1", ""), "700000000012");
+}

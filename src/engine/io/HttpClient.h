@@ -112,6 +112,17 @@ class HttpClient {
   // Relative requests waiting for the base address.
   std::size_t held() const { return held_.size(); }
 
+  // Requests under `origin` (scheme, host and port, as setBaseAddress takes it) are answered by
+  // `answer` on the main thread, with no socket: it gets the path and query ("/a?b=1") and
+  // returns the status and body, handed to the callback on a later poll() as a transfer's reply
+  // would be. For a server inside the program on a platform with no sockets (a web page).
+  struct InProcessReply {
+    long statusCode = 0;
+    std::string body;
+  };
+  void serveInProcess(std::string origin,
+                      std::function<InProcessReply(const std::string& target)> answer);
+
   // Applies to requests sent afterwards.
   void setSettings(const HttpSettings& settings) { settings_ = settings; }
   const HttpSettings& settings() const { return settings_; }
@@ -134,6 +145,8 @@ class HttpClient {
   std::string baseAddress_;
   std::string baseFailure_;
   std::vector<std::uint64_t> held_;  // in the order sent
+  std::string inProcessOrigin_;
+  std::function<InProcessReply(const std::string&)> inProcessAnswer_;
   bool shuttingDown_ = false;
   std::unique_ptr<Worker> worker_;
 };
