@@ -18,7 +18,7 @@ std::vector<InputEvent>& pending() {
 EM_JS(void, web_present, (const void* pixels, int width, int height, int pitch),
       { Module.tindarelsPresent(pixels, width, height, pitch); });
 
-EM_JS(void, web_text_input, (int active), { Module.tindarelsTextInput(active != = 0); });
+EM_JS(void, web_text_input, (int active), { Module.tindarelsTextInput(active ? true : false); });
 
 }  // namespace
 

@@ -127,8 +127,10 @@ class HttpClient {
   void setSettings(const HttpSettings& settings) { settings_ = settings; }
   const HttpSettings& settings() const { return settings_; }
 
+  // The platform's transfers (HttpWorker.h), named here for their own files only.
+  struct Worker;
+
  private:
-  struct Worker;  // the transfer thread
 
   // Sends the request stored under `id`, or answers it with a failure when
   // `refusal` or its URL says it cannot go.

@@ -27,27 +27,29 @@ std::unordered_map<int, HttpClient::Worker::Transfers*>& liveWorkers() {
   return live;
 }
 
+// Arrow functions do not survive EM_JS (the C preprocessor splits "=>"): plain functions here.
 EM_JS(void, web_fetch, (int handle, double id, const char* url, double timeoutMs), {
-  const address = UTF8ToString(url);
-  const abort = new AbortController();
-  const timer = setTimeout(() = > abort.abort(), timeoutMs);
-  const done = (ok, status, bytes, error) = > {
+  var abort = new AbortController();
+  var timer = setTimeout(function() { abort.abort(); }, timeoutMs);
+  function done(ok, status, bytes, error) {
     clearTimeout(timer);
-    const size = bytes ? bytes.length : 0;
-    const body = _malloc(Math.max(size, 1));
+    var size = bytes ? bytes.length : 0;
+    var body = _malloc(Math.max(size, 1));
     if (bytes) HEAPU8.set(bytes, body);
-    const text = allocateUTF8(error);
+    var text = allocateUTF8(error);
     _tindarels_http_done(handle, id, ok ? 1 : 0, status, body, size, text);
     _free(body);
     _free(text);
-  };
-  fetch(address, {signal : abort.signal, cache : "no-store", redirect : "follow"})
-      .then((reply) =
-                > reply.arrayBuffer().then(
-                      (buffer) = > done(true, reply.status, new Uint8Array(buffer), ""),
-                      (e) = > done(false, reply.status, null, "reading the reply failed: " + e)))
-      .catch((e) =
-                 > done(false, 0, null, abort.signal.aborted ? "timed out" : "fetch failed: " + e));
+  }
+  fetch(UTF8ToString(url), {signal : abort.signal, cache : "no-store", redirect : "follow"})
+      .then(function(reply) {
+        return reply.arrayBuffer().then(
+            function(buffer) { done(true, reply.status, new Uint8Array(buffer), ""); },
+            function(e) { done(false, reply.status, null, "reading the reply failed: " + e); });
+      })
+      .catch(function(e) {
+        done(false, 0, null, abort.signal.aborted ? "timed out" : "fetch failed: " + e);
+      });
 });
 
 }  // namespace
