@@ -46,7 +46,10 @@ class LoopbackServer {
     std::string error;
     store_ = gameserver::GameStore::open(":memory:", error);
     if (!store_) std::abort();
-    server_ = std::make_unique<gameserver::GameServer>(*store_, advertising_);
+    // Every input may bind a new ID from this one address: no limit on that here.
+    server_ = std::make_unique<gameserver::GameServer>(
+        *store_, advertising_, gameserver::HttpLimits{},
+        gameserver::PlayerLimits{.newIdsPerAddressPerMinute = 1'000'000'000});
     const std::optional<int> bound = server_->bind("127.0.0.1", 0);
     if (!bound) std::abort();
     port_ = *bound;

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -56,8 +57,23 @@ bool storeSucceeded(Response& res, StoreResult result) {
     case StoreResult::Unavailable:
       refuse(res, 503, "the database cannot be reached; try again later");
       return false;
+    case StoreResult::Implausible:
+      refuse(res, 400, "a score that play cannot have reached by now");
+      return false;
   }
   return false;
+}
+
+// Refuses (and logs) a score report the store found no play can have reached; true otherwise.
+bool scoreStored(Response& res, const Request& req, const std::string& userId, std::int64_t score,
+                 StoreResult result) {
+  if (result == StoreResult::Implausible) {
+    logLine(
+        "%s: refused for %s: a score of %lld cannot have been played by now; the last one "
+        "stands",
+        req.path.c_str(), userId.c_str(), static_cast<long long>(score));
+  }
+  return storeSucceeded(res, result);
 }
 
 // The request's player key, if it sends one; a malformed one fails the reader.
@@ -70,13 +86,35 @@ std::optional<std::string> playerKey(QueryReader& query) {
   return key;
 }
 
-// True when `key` may act for `userId`; otherwise the refusal is answered here. Neither the log
-// nor the answer ever holds the key.
-bool keyAccepted(Response& res, GameStore& store, const Request& req, const std::string& userId,
-                 const std::optional<std::string>& key) {
-  switch (store.checkKey(userId, key)) {
+// A path as it may go into the log: control characters (a decoded "%0A") become '?', so no
+// request can write a line of its own.
+std::string loggable(const std::string& path) {
+  std::string out = path.substr(0, 200);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
+
+// True when `key` may act for `userId`; otherwise the refusal is answered here. A first key binds
+// the ID while the client's address has bindings left this minute (429 past them). Neither the
+// log nor the answer ever holds the key.
+bool keyAccepted(Response& res, GameStore& store, BindingLimit& bindings, const Request& req,
+                 const std::string& userId, const std::optional<std::string>& key) {
+  const bool mayBind = key && bindings.take(req.remote_addr);
+  const KeyCheck check = store.checkKey(
+      userId, key, mayBind ? GameStore::Binding::Allowed : GameStore::Binding::NotAllowed);
+  if (mayBind && check != KeyCheck::Bound) bindings.giveBack(req.remote_addr);
+  switch (check) {
     case KeyCheck::Accepted:
+    case KeyCheck::Bound:
       return true;
+    case KeyCheck::NotBound:
+      logLine("%s: refused for %s: %s has bound %d new user IDs within a minute", req.path.c_str(),
+              userId.c_str(), loggable(req.remote_addr).c_str(), bindings.perMinute());
+      res.set_header("Retry-After", "60");
+      refuse(res, 429, "too many new user IDs from this address; try again in a minute");
+      return false;
     case KeyCheck::Refused:
       logLine("%s: refused for %s: not the player key of this user ID", req.path.c_str(),
               userId.c_str());
@@ -94,16 +132,6 @@ bool keyAccepted(Response& res, GameStore& store, const Request& req, const std:
   return false;
 }
 
-// A path as it may go into the log: control characters (a decoded "%0A") become '?', so no
-// request can write a line of its own.
-std::string loggable(const std::string& path) {
-  std::string out = path.substr(0, 200);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return out;
-}
-
 json playerList(const Standing& standing) {
   json list = json::object();
   list["a0"] = 1 + 3 * standing.size();
@@ -118,11 +146,36 @@ json playerList(const Standing& standing) {
 
 }  // namespace
 
-GameServer::GameServer(GameStore& store, const Advertising& advertising, HttpLimits limits)
+GameServer::GameServer(GameStore& store, const Advertising& advertising, HttpLimits limits,
+                       PlayerLimits players)
     : store_(store),
       advertising_(advertising),
+      bindings_(players.newIdsPerAddressPerMinute),
       http_(std::make_unique<BufferedHttpServer>(limits)) {
   addRoutes();
+}
+
+bool BindingLimit::take(const std::string& address) {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mutex_);
+  if (taken_.size() > kAddressesKept) forget(now);
+  std::deque<std::chrono::steady_clock::time_point>& times = taken_[address];
+  while (!times.empty() && now - times.front() >= std::chrono::minutes(1)) times.pop_front();
+  if (static_cast<int>(times.size()) >= perMinute_) return false;
+  times.push_back(now);
+  return true;
+}
+
+void BindingLimit::giveBack(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  const auto at = taken_.find(address);
+  if (at != taken_.end() && !at->second.empty()) at->second.pop_back();
+}
+
+void BindingLimit::forget(std::chrono::steady_clock::time_point now) {
+  std::erase_if(taken_, [now](const auto& entry) {
+    return entry.second.empty() || now - entry.second.back() >= std::chrono::minutes(1);
+  });
 }
 
 GameServer::~GameServer() {
@@ -202,14 +255,14 @@ void GameServer::addRoutes() {
       const auto sex = query.number("userSex", 0, 255);
       const auto birthYear = query.text("birthYear", kBirthYearBytes, Empty::Allowed);
       if (!query.ok()) return refuseBadRequest(res, query);
-      if (!keyAccepted(res, store_, req, *userId, key)) return;
+      if (!keyAccepted(res, store_, bindings_, req, *userId, key)) return;
       stored = store_.reportProfile({*userId, *name, *sex, *birthYear});
     } else {
       const auto coin = query.number("Coin", kInt32Min, kInt32Max);
       const auto gold = query.number("Gold", kInt32Min, kInt32Max);
       const auto bought = query.number("BuyMoney", 0, kInt32Max);
       if (!query.ok()) return refuseBadRequest(res, query);
-      if (!keyAccepted(res, store_, req, *userId, key)) return;
+      if (!keyAccepted(res, store_, bindings_, req, *userId, key)) return;
       stored = store_.reportAccount({*userId, *coin, *gold, *bought});
     }
     if (!storeSucceeded(res, stored)) return;
@@ -230,7 +283,7 @@ void GameServer::addRoutes() {
     const auto endTime = query.number("userStartTime", 0, kUint32Max);
     const auto key = playerKey(query);
     if (!query.ok()) return refuseBadRequest(res, query);
-    if (!keyAccepted(res, store_, req, *userId, key)) return;
+    if (!keyAccepted(res, store_, bindings_, req, *userId, key)) return;
     const Outcome<std::string> battle =
         store_.openBattle({*userId, *symbolType, *maxPlayers, *endTime});
     if (!storeSucceeded(res, battle.result)) return;
@@ -247,10 +300,10 @@ void GameServer::addRoutes() {
     const auto name = query.text("userName", kUserNameBytes, Empty::Allowed);
     const auto key = playerKey(query);
     if (!query.ok()) return refuseBadRequest(res, query);
-    if (!keyAccepted(res, store_, req, *userId, key)) return;
+    if (!keyAccepted(res, store_, bindings_, req, *userId, key)) return;
     const Outcome<Standing> standing =
         store_.updateScore({*userId, *uniqueId, *score, *endTime, *name});
-    if (!storeSucceeded(res, standing.result)) return;
+    if (!scoreStored(res, req, *userId, *score, standing.result)) return;
     reply(res, 200, playerList(standing.value));
   });
 
@@ -265,8 +318,9 @@ void GameServer::addRoutes() {
     if (uniqueId && uniqueId->empty()) endTime = query.number("userStartTime", 0, kUint32Max);
     const auto key = playerKey(query);
     if (!query.ok()) return refuseBadRequest(res, query);
-    if (!keyAccepted(res, store_, req, *userId, key)) return;
-    if (!storeSucceeded(res, store_.endGame({*userId, *uniqueId, *score, endTime.value_or(0)}))) {
+    if (!keyAccepted(res, store_, bindings_, req, *userId, key)) return;
+    if (!scoreStored(res, req, *userId, *score,
+                     store_.endGame({*userId, *uniqueId, *score, endTime.value_or(0)}))) {
       return;
     }
     reply(res, 200, json{{"a0", "closed"}});

@@ -25,12 +25,21 @@
 // Player keys: any request may carry "key", 32 lowercase hex digits (anything else is a 400).
 // The first key a user ID sends binds the ID to it; from then on userInfo, InsertScore,
 // updateScore and endGame for that ID need that key (403 otherwise, nothing changed). An ID that
-// never sent a key works without one. rankingResult is public: the standing is the leaderboard.
-// The request log leaves the query out, so no key is ever logged.
+// never sent a key works without one. One client address binds at most
+// PlayerLimits::newIdsPerAddressPerMinute new IDs a minute (429 with "Retry-After" past that).
+// rankingResult is public: the standing is the leaderboard. The request log leaves the query
+// out, so no key is ever logged.
+//
+// Scores: updateScore and endGame refuse (400, logged) a score that is negative or higher than
+// play can have reached since the seat was taken (ScoreBound.h); the seat keeps its last score.
 
+#include <chrono>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "BufferedHttpServer.h"
 
@@ -39,10 +48,37 @@ namespace gameserver {
 class Advertising;
 class GameStore;
 
+struct PlayerLimits {
+  // New user IDs one client address may bind to player keys within a minute; past that, a first
+  // key is answered 429 and binds nothing, so nobody can take every ID of a second before the
+  // games started in it do.
+  int newIdsPerAddressPerMinute = 100;
+};
+
+// How many new IDs each client address has bound within the last minute. Safe from any thread.
+class BindingLimit {
+ public:
+  explicit BindingLimit(int perMinute) : perMinute_(perMinute) {}
+  // Takes one of the address's bindings of this minute; false when it has none left.
+  bool take(const std::string& address);
+  // Gives back the last one taken, for a request that bound nothing.
+  void giveBack(const std::string& address);
+  int perMinute() const { return perMinute_; }
+
+ private:
+  static constexpr std::size_t kAddressesKept = 10'000;  // before the quiet ones are forgotten
+  void forget(std::chrono::steady_clock::time_point now);
+
+  const int perMinute_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::deque<std::chrono::steady_clock::time_point>> taken_;
+};
+
 class GameServer {
  public:
   // Both must outlive the server. `limits` bound what slow and idle clients can hold.
-  GameServer(GameStore& store, const Advertising& advertising, HttpLimits limits = {});
+  GameServer(GameStore& store, const Advertising& advertising, HttpLimits limits = {},
+             PlayerLimits players = {});
   ~GameServer();
   GameServer(const GameServer&) = delete;
   GameServer& operator=(const GameServer&) = delete;
@@ -71,6 +107,7 @@ class GameServer {
 
   GameStore& store_;
   const Advertising& advertising_;
+  BindingLimit bindings_;
   std::unique_ptr<BufferedHttpServer> http_;
 };
 

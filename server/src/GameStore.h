@@ -107,10 +107,13 @@ enum class StoreResult {
   NotFound,
   Failed,       // the database failed on the request
   Unavailable,  // the database cannot be reached now; the same request may succeed later
+  Implausible,  // a score no play can have reached by now (ScoreBound.h): nothing stored
 };
 
 enum class KeyCheck {
   Accepted,     // the ID's key, or an ID that never sent one and sends none now
+  Bound,        // the ID's first key: bound to it now
+  NotBound,     // the ID's first key, but binding was not allowed: nothing changed
   Refused,      // another key than the ID's, or none for an ID that has one
   Failed,       // the database failed
   Unavailable,  // the database cannot be reached now
@@ -145,15 +148,20 @@ class GameStore {
   // The battle's identifier (at most kUniqueIdLength characters).
   virtual Outcome<std::string> openBattle(const SeatRequest& request) = 0;
   // Stores the score (and the name) of an open seat; the battle's standing. NotFound when the
-  // battle or the player's seat in it does not exist.
+  // battle or the player's seat in it does not exist; Implausible, keeping the score it has, for
+  // a score play cannot have reached in the time since the seat was taken.
   virtual Outcome<Standing> updateScore(const ScoreReport& report) = 0;
-  // Closes the player's seat with its final score. NotFound as for updateScore.
+  // Closes the player's seat with its final score. NotFound and Implausible (the seat stays
+  // open) as for updateScore.
   virtual StoreResult endGame(const CloseReport& report) = 0;
   virtual Outcome<Standing> standing(const std::string& uniqueId) = 0;
 
   // The first key an ID sends binds the ID to it (`key` is the request's value, already checked
-  // to be 32 lowercase hex digits). Digests are compared in constant time.
-  virtual KeyCheck checkKey(const std::string& userId, const std::optional<std::string>& key) = 0;
+  // to be 32 lowercase hex digits), when `binding` allows it. Digests are compared in constant
+  // time.
+  enum class Binding { Allowed, NotAllowed };
+  virtual KeyCheck checkKey(const std::string& userId, const std::optional<std::string>& key,
+                            Binding binding) = 0;
 
   static constexpr std::size_t kUniqueIdLength = 16;
   static constexpr int kDefaultPoolSize = 4;

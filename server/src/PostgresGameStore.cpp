@@ -4,6 +4,7 @@
 
 #include "PlayerKey.h"
 #include "Postgres.h"
+#include "ScoreBound.h"
 #include "ServerLog.h"
 #include "battle/logic/BattleSetup.h"
 
@@ -123,6 +124,8 @@ struct FoundSeat {
   std::int64_t id = 0;
   std::int64_t battleId = 0;
   bool ended = false;
+  std::int64_t seatedAt = 0;
+  int symbolType = 0;
 };
 
 // The player's seat (not a simulated one) in battle `uniqueId`, or, with an empty `uniqueId`,
@@ -130,12 +133,14 @@ struct FoundSeat {
 PgStatus findSeat(PgConnection& c, const std::string& userId, const std::string& uniqueId,
                   std::int64_t userStartTime, FoundSeat& seat, StoreResult& found) {
   PgResult r = uniqueId.empty() ? c.exec(R"sql(
-          SELECT id, battle_id, ended FROM seats
-          WHERE user_id = $1 AND user_start_time = $2 AND simulated = 0
-          ORDER BY id DESC LIMIT 1 FOR UPDATE)sql",
+          SELECT s.id, s.battle_id, s.ended, s.seated_at, b.symbol_type
+          FROM seats s JOIN battles b ON b.id = s.battle_id
+          WHERE s.user_id = $1 AND s.user_start_time = $2 AND s.simulated = 0
+          ORDER BY s.id DESC LIMIT 1 FOR UPDATE OF s)sql",
                                          {userId, text(userStartTime)})
                                 : c.exec(R"sql(
-          SELECT s.id, s.battle_id, s.ended FROM seats s JOIN battles b ON b.id = s.battle_id
+          SELECT s.id, s.battle_id, s.ended, s.seated_at, b.symbol_type
+          FROM seats s JOIN battles b ON b.id = s.battle_id
           WHERE s.user_id = $1 AND b.unique_id = $2 AND s.simulated = 0 FOR UPDATE OF s)sql",
                                          {userId, uniqueId});
   if (!r.ok()) return r.status();
@@ -143,7 +148,8 @@ PgStatus findSeat(PgConnection& c, const std::string& userId, const std::string&
     found = StoreResult::NotFound;
     return PgStatus::Ok;
   }
-  seat = {r.integer(0, 0), r.integer(0, 1), r.integer(0, 2) != 0};
+  seat = {r.integer(0, 0), r.integer(0, 1), r.integer(0, 2) != 0, r.integer(0, 3),
+          static_cast<int>(r.integer(0, 4))};
   found = StoreResult::Done;
   return PgStatus::Ok;
 }
@@ -378,12 +384,16 @@ Outcome<Standing> PostgresGameStore::updateScore(const ScoreReport& report) {
     FoundSeat seat;
     PgStatus s = findSeat(c, report.userId, report.uniqueId, report.userStartTime, seat, found);
     if (s != PgStatus::Ok || found != StoreResult::Done) return s;
+    const std::int64_t now = clock_();
+    if (!seat.ended && !plausibleBattleScore(report.score, seat.symbolType, now - seat.seatedAt)) {
+      found = StoreResult::Implausible;
+      return PgStatus::Ok;
+    }
     if (!seat.ended) {
       PgResult update = c.exec("UPDATE seats SET score = $1, user_name = $2 WHERE id = $3",
                                {text(report.score), report.userName, text(seat.id)});
       if (!update.ok()) return update.status();
     }
-    const std::int64_t now = clock_();
     s = fillWithBots(c, bots_, seat.battleId);
     if (s != PgStatus::Ok) return s;
     return standingOf(c, seat.battleId, now, standing);
@@ -399,6 +409,10 @@ StoreResult PostgresGameStore::endGame(const CloseReport& report) {
     const PgStatus s =
         findSeat(c, report.userId, report.uniqueId, report.userStartTime, seat, found);
     if (s != PgStatus::Ok || found != StoreResult::Done || seat.ended) return s;
+    if (!plausibleBattleScore(report.score, seat.symbolType, clock_() - seat.seatedAt)) {
+      found = StoreResult::Implausible;
+      return PgStatus::Ok;
+    }
     return c
         .exec("UPDATE seats SET score = $1, ended = 1 WHERE id = $2",
               {text(report.score), text(seat.id)})
@@ -427,14 +441,14 @@ Outcome<Standing> PostgresGameStore::standing(const std::string& uniqueId) {
 // ---- player keys ------------------------------------------------------------------------------
 
 KeyCheck PostgresGameStore::checkKey(const std::string& userId,
-                                     const std::optional<std::string>& key) {
+                                     const std::optional<std::string>& key, Binding binding) {
   const std::string digest = key ? keyDigest(*key) : std::string();
   if (key && digest.empty()) return KeyCheck::Failed;
   KeyCheck check = KeyCheck::Failed;
   bool boundNow = false;
   const PgStatus status = pool_->transact([&](PgConnection& c) {
     boundNow = false;
-    if (key) {
+    if (key && binding == Binding::Allowed) {
       PgResult bind = c.exec(R"sql(
           INSERT INTO player_keys (user_id, digest, bound_at) VALUES ($1, $2, $3)
           ON CONFLICT (user_id) DO NOTHING)sql",
@@ -442,14 +456,16 @@ KeyCheck PostgresGameStore::checkKey(const std::string& userId,
       if (!bind.ok()) return bind.status();
       if (bind.changed() == 1) {
         boundNow = true;
-        check = KeyCheck::Accepted;
+        check = KeyCheck::Bound;
         return PgStatus::Ok;
       }
     }
     PgResult bound = c.exec("SELECT digest FROM player_keys WHERE user_id = $1", {userId});
     if (!bound.ok()) return bound.status();
-    if (bound.rows() == 0) {
-      check = key ? KeyCheck::Failed : KeyCheck::Accepted;
+    if (bound.rows() == 0) {  // none sent, binding not allowed, or a failed binding
+      check = !key                          ? KeyCheck::Accepted
+              : binding == Binding::Allowed ? KeyCheck::Failed
+                                            : KeyCheck::NotBound;
     } else {
       check = key && sameDigest(bound.text(0, 0), digest) ? KeyCheck::Accepted : KeyCheck::Refused;
     }

@@ -42,7 +42,8 @@ class PostgresGameStore final : public GameStore {
   Outcome<Standing> updateScore(const ScoreReport& report) override;
   StoreResult endGame(const CloseReport& report) override;
   Outcome<Standing> standing(const std::string& uniqueId) override;
-  KeyCheck checkKey(const std::string& userId, const std::optional<std::string>& key) override;
+  KeyCheck checkKey(const std::string& userId, const std::optional<std::string>& key,
+                    Binding binding) override;
 
  private:
   PostgresGameStore(std::unique_ptr<PgPool> pool, Clock clock, BotSettings bots);

@@ -46,6 +46,10 @@ OptionsResult parseServerOptions(int argc, const char* const* argv) {
                  "seats where no other is free")
       ->check(CLI::Range(std::int64_t{0}, kJoinWindowSeconds))
       ->capture_default_str();
+  cli.add_option("--new-ids-per-minute", o.newIdsPerMinute,
+                 "New player IDs one client address may bind to player keys in a minute")
+      ->check(CLI::Range(1, 1'000'000))
+      ->capture_default_str();
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -16,6 +16,7 @@ struct ServerOptions {
   std::string advertisingDir;  // empty: the built-in advertisement
   bool quiet = false;          // no log lines
   BotSettings bots;            // simulated opponents for battles real players do not fill
+  int newIdsPerMinute = 100;   // new user IDs one client address may bind to keys a minute
 };
 
 struct OptionsResult {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "PlayerKey.h"
+#include "ScoreBound.h"
 #include "ServerLog.h"
 #include "Sqlite.h"
 #include "battle/logic/BattleSetup.h"
@@ -284,12 +285,14 @@ Outcome<SqliteGameStore::Seat> SqliteGameStore::findSeat(const std::string& user
                                                          std::int64_t userStartTime) {
   const bool byBattle = !uniqueId.empty();
   Statement query(*db_, byBattle ? R"sql(
-      SELECT s.id, s.battle_id, s.ended FROM seats s JOIN battles b ON b.id = s.battle_id
+      SELECT s.id, s.battle_id, s.ended, s.seated_at, b.symbol_type
+      FROM seats s JOIN battles b ON b.id = s.battle_id
       WHERE s.user_id = ?1 AND b.unique_id = ?2 AND s.simulated = 0)sql"
                                  : R"sql(
-      SELECT id, battle_id, ended FROM seats
-      WHERE user_id = ?1 AND user_start_time = ?2 AND simulated = 0
-      ORDER BY id DESC LIMIT 1)sql");
+      SELECT s.id, s.battle_id, s.ended, s.seated_at, b.symbol_type
+      FROM seats s JOIN battles b ON b.id = s.battle_id
+      WHERE s.user_id = ?1 AND s.user_start_time = ?2 AND s.simulated = 0
+      ORDER BY s.id DESC LIMIT 1)sql");
   query.bind(1, userId);
   if (byBattle) {
     query.bind(2, uniqueId);
@@ -298,13 +301,19 @@ Outcome<SqliteGameStore::Seat> SqliteGameStore::findSeat(const std::string& user
   }
   switch (query.step()) {
     case Step::Row:
-      return {StoreResult::Done, {query.integer(0), query.integer(1), query.integer(2) != 0}};
+      return {StoreResult::Done,
+              {query.integer(0), query.integer(1), query.integer(2) != 0, query.integer(3),
+               static_cast<int>(query.integer(4))}};
     case Step::Done:
       return {StoreResult::NotFound, {}};
     case Step::Error:
       break;
   }
   return failed<Seat>();
+}
+
+bool SqliteGameStore::plausible(std::int64_t score, const Seat& seat) {
+  return plausibleBattleScore(score, seat.symbolType, clock_() - seat.seatedAt);
 }
 
 Outcome<Standing> SqliteGameStore::standingOfBattle(std::int64_t battleId) {
@@ -376,6 +385,9 @@ Outcome<Standing> SqliteGameStore::updateScore(const ScoreReport& report) {
   if (!transaction.ok()) return failed<Standing>();
   const Outcome<Seat> seat = findSeat(report.userId, report.uniqueId, report.userStartTime);
   if (seat.result != StoreResult::Done) return {seat.result, {}};
+  if (!seat.value.ended && !plausible(report.score, seat.value)) {
+    return {StoreResult::Implausible, {}};
+  }
   if (!seat.value.ended) {
     Statement update(*db_, "UPDATE seats SET score = ?1, user_name = ?2 WHERE id = ?3");
     update.bind(1, report.score).bind(2, report.userName).bind(3, seat.value.id);
@@ -394,6 +406,7 @@ StoreResult SqliteGameStore::endGame(const CloseReport& report) {
   if (!transaction.ok()) return StoreResult::Failed;
   const Outcome<Seat> seat = findSeat(report.userId, report.uniqueId, report.userStartTime);
   if (seat.result != StoreResult::Done) return seat.result;
+  if (!seat.value.ended && !plausible(report.score, seat.value)) return StoreResult::Implausible;
   if (!seat.value.ended) {
     Statement close(*db_, "UPDATE seats SET score = ?1, ended = 1 WHERE id = ?2");
     close.bind(1, report.score).bind(2, seat.value.id);
@@ -425,14 +438,14 @@ Outcome<Standing> SqliteGameStore::standing(const std::string& uniqueId) {
 
 // ---- player keys ------------------------------------------------------------------------------
 
-KeyCheck SqliteGameStore::checkKey(const std::string& userId,
-                                   const std::optional<std::string>& key) {
+KeyCheck SqliteGameStore::checkKey(const std::string& userId, const std::optional<std::string>& key,
+                                   Binding binding) {
   std::lock_guard lock(mutex_);
   const std::string digest = key ? keyDigest(*key) : std::string();
   if (key && digest.empty()) return KeyCheck::Failed;
   Transaction transaction(*db_);
   if (!transaction.ok()) return KeyCheck::Failed;
-  if (key) {
+  if (key && binding == Binding::Allowed) {
     Statement bind(*db_, R"sql(
         INSERT INTO player_keys (user_id, digest, bound_at) VALUES (?1, ?2, ?3)
         ON CONFLICT (user_id) DO NOTHING)sql");
@@ -441,7 +454,7 @@ KeyCheck SqliteGameStore::checkKey(const std::string& userId,
     if (db_->changes() == 1) {
       if (!transaction.commit()) return KeyCheck::Failed;
       logLine("player %s: bound to its key", userId.c_str());
-      return KeyCheck::Accepted;
+      return KeyCheck::Bound;
     }
   }
   Statement bound(*db_, "SELECT digest FROM player_keys WHERE user_id = ?1");
@@ -449,8 +462,9 @@ KeyCheck SqliteGameStore::checkKey(const std::string& userId,
   switch (bound.step()) {
     case Step::Row:
       return key && sameDigest(bound.text(0), digest) ? KeyCheck::Accepted : KeyCheck::Refused;
-    case Step::Done:
-      return key ? KeyCheck::Failed : KeyCheck::Accepted;  // bound above, or there is no key
+    case Step::Done:  // no key bound: none sent, binding not allowed, or a failed binding
+      if (!key) return KeyCheck::Accepted;
+      return binding == Binding::Allowed ? KeyCheck::Failed : KeyCheck::NotBound;
     case Step::Error:
       break;
   }

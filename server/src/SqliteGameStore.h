@@ -29,7 +29,8 @@ class SqliteGameStore final : public GameStore {
   Outcome<Standing> updateScore(const ScoreReport& report) override;
   StoreResult endGame(const CloseReport& report) override;
   Outcome<Standing> standing(const std::string& uniqueId) override;
-  KeyCheck checkKey(const std::string& userId, const std::optional<std::string>& key) override;
+  KeyCheck checkKey(const std::string& userId, const std::optional<std::string>& key,
+                    Binding binding) override;
 
  private:
   SqliteGameStore(std::unique_ptr<Database> db, Clock clock, BotSettings bots);
@@ -37,12 +38,16 @@ class SqliteGameStore final : public GameStore {
     std::int64_t id = 0;
     std::int64_t battleId = 0;
     bool ended = false;
+    std::int64_t seatedAt = 0;
+    int symbolType = 0;
   };
 
   // The seat of `userId` in battle `uniqueId`, or, when `uniqueId` is empty, the player's latest
   // seat with end time `userStartTime`.
   Outcome<Seat> findSeat(const std::string& userId, const std::string& uniqueId,
                          std::int64_t userStartTime);
+  // `score` is one play can have reached by now in `seat`.
+  bool plausible(std::int64_t score, const Seat& seat);
   Outcome<Standing> standingOfBattle(std::int64_t battleId);
   // Seats simulated players in the free seats of a battle, as of its opening.
   StoreResult fillWithBots(std::int64_t battleId);

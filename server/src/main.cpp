@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Advertising advertising(options.advertisingDir);
-  GameServer server(*store, advertising);
+  GameServer server(*store, advertising, HttpLimits{},
+                    PlayerLimits{.newIdsPerAddressPerMinute = options.newIdsPerMinute});
   const std::optional<int> port = server.bind(options.bindAddress, options.port);
   if (!port) {
     std::fprintf(stderr, "tindarels-server: cannot listen on %s:%d\n", options.bindAddress.c_str(),

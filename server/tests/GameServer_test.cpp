@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "ScoreBound.h"
 #include "ServerFixture.h"
 #include "StoreEngines.h"
 #include "engine/io/Json.h"
@@ -353,6 +355,33 @@ TEST_P(GameServerTest, UnknownPathsGetA404WithAJsonReason) {
     EXPECT_EQ(reply.statusCode, 404);
     EXPECT_TRUE(engine::JsonDocument::parse(reply.body).text("error")) << body(reply);
   }
+}
+
+// A score report that play cannot have reached (first place at once, a negative score) is
+// refused, by updateScore and by endGame alike, and the standing keeps the last plausible score;
+// as the battle goes on, more becomes reachable.
+TEST_P(GameServerTest, AnImpossibleScoreIsRefusedAndTheStandingKeepsTheLastPlausibleOne) {
+  Player ann("70000000012", "Annie");
+  ann.setUp(4, 2, static_cast<std::uint32_t>(kStart + 1200));
+  open(ann);
+  const std::string battle(records::fieldText(ann.battle.uniqueID));
+  now_ += 30;
+  report(ann, 1'200'000);
+  for (const int impossible : {std::numeric_limits<int>::max(), -1, -2147483647 - 1}) {
+    SCOPED_TRACE(impossible);
+    ann.battle.gold = impossible;
+    const engine::HttpResponse refused = battleRequest(ann, protocol::BattleStatus::Score);
+    EXPECT_EQ(refused.statusCode, 400) << body(refused);
+    EXPECT_EQ(store_->standing(battle).value.front().score, 1'200'000);
+    ann.battle.gold = impossible;
+    EXPECT_EQ(battleRequest(ann, protocol::BattleStatus::Close).statusCode, 400);
+  }
+  // The seat is still open: a score play can reach by then closes it.
+  now_ += 30;
+  const std::int64_t reachable = gameserver::reachableBattleScore(4, 60);
+  ASSERT_LT(reachable, std::numeric_limits<int>::max());
+  close(ann, static_cast<int>(reachable));
+  EXPECT_EQ(store_->standing(battle).value.front().score, reachable);
 }
 
 TINDARELS_ON_EVERY_ENGINE(GameServerTest);

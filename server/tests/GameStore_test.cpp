@@ -96,13 +96,13 @@ TEST_P(GameStoreTest, AStandingRanksByScoreAndEqualScoresBySeatingOrder) {
   for (const char* user : {"bob", "cid", "dan"}) EXPECT_EQ(seat(user, 1, 10), battle);
   const std::int64_t end = kStart + 1200;
   for (const auto& [user, score] : std::initializer_list<std::pair<const char*, int>>{
-           {"dan", 500}, {"cid", 800}, {"bob", 500}, {"ann", -20}}) {
+           {"dan", 500}, {"cid", 800}, {"bob", 500}, {"ann", 20}}) {
     EXPECT_EQ(store_->updateScore({user, battle, score, end, user}).result, StoreResult::Done);
   }
   const auto standing = store_->standing(battle);
   ASSERT_EQ(standing.result, StoreResult::Done);
   const gameserver::Standing expected = {
-      {"cid", "cid", 800}, {"bob", "bob", 500}, {"dan", "dan", 500}, {"ann", "ann", -20}};
+      {"cid", "cid", 800}, {"bob", "bob", 500}, {"dan", "dan", 500}, {"ann", "ann", 20}};
   EXPECT_EQ(standing.value, expected);
 }
 

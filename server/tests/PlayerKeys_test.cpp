@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "GameServer.h"
 #include "GameStore.h"
 #include "PlayerKey.h"
 #include "ServerFixture.h"
@@ -52,24 +54,67 @@ TEST_P(PlayerKeyStoreTest, OnlyOneOfManyFirstKeysAtOnceBindsTheId) {
   std::string error;
   auto store = gameserver::GameStore::open(servertest::freshDatabase(GetParam()), error);
   ASSERT_NE(store, nullptr) << error;
-  std::atomic<int> accepted{0};
+  constexpr auto kAllowed = gameserver::GameStore::Binding::Allowed;
+  constexpr auto kNotAllowed = gameserver::GameStore::Binding::NotAllowed;
+  std::atomic<int> bound{0};
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&, i] {
       std::string key(32, 'a');
       key[0] = static_cast<char>('0' + i);
-      if (store->checkKey("70000000012", key) == KeyCheck::Accepted) ++accepted;
+      if (store->checkKey("70000000012", key, kAllowed) == KeyCheck::Bound) ++bound;
     });
   }
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(bound, 1);
   std::string other(32, 'b');
-  EXPECT_EQ(store->checkKey("70000000012", other), KeyCheck::Refused);
-  EXPECT_EQ(store->checkKey("70000000012", std::nullopt), KeyCheck::Refused);
-  EXPECT_EQ(store->checkKey("70000000034", std::nullopt), KeyCheck::Accepted);
+  EXPECT_EQ(store->checkKey("70000000012", other, kAllowed), KeyCheck::Refused);
+  EXPECT_EQ(store->checkKey("70000000012", std::nullopt, kAllowed), KeyCheck::Refused);
+  EXPECT_EQ(store->checkKey("70000000034", std::nullopt, kAllowed), KeyCheck::Accepted);
+  // A first key where binding is not allowed binds nothing; the bound key still works there.
+  EXPECT_EQ(store->checkKey("70000000056", other, kNotAllowed), KeyCheck::NotBound);
+  EXPECT_EQ(store->checkKey("70000000056", std::nullopt, kAllowed), KeyCheck::Accepted);
+  EXPECT_EQ(store->checkKey("70000000056", other, kAllowed), KeyCheck::Bound);
+  EXPECT_EQ(store->checkKey("70000000056", other, kNotAllowed), KeyCheck::Accepted);
 }
 
 TINDARELS_ON_EVERY_ENGINE(PlayerKeyStoreTest);
+
+// One address binds at most so many new IDs a minute: the 101st is answered 429 and binds
+// nothing, while IDs bound already, and IDs that send no key, work on.
+class PlayerKeyBindingTest : public ServerTest,
+                             public ::testing::WithParamInterface<servertest::Engine> {
+ protected:
+  std::string newDatabase() override {
+    return GetParam() == servertest::Engine::Sqlite ? ServerTest::newDatabase()
+                                                    : servertest::freshDatabase(GetParam());
+  }
+  engine::HttpResponse firstStart(int n) {
+    records::_filetag info{};
+    records::setFieldText(info.userID, std::to_string(700000000'00 + n));
+    char key[33];
+    std::snprintf(key, sizeof key, "%032x", n);
+    return fetch(protocol::accountReportUrl(base_, info, 0) + "&key=" + key);
+  }
+};
+
+TEST_P(PlayerKeyBindingTest, OneAddressBindsAHundredNewIdsAMinuteAndTheNextIsAnswered429) {
+  ASSERT_EQ(gameserver::PlayerLimits{}.newIdsPerAddressPerMinute, 100);
+  for (int n = 1; n <= 100; ++n) ASSERT_EQ(firstStart(n).statusCode, 200) << n;
+  const engine::HttpResponse refused = firstStart(101);
+  EXPECT_EQ(refused.statusCode, 429) << body(refused);
+  EXPECT_TRUE(engine::JsonDocument::parse(refused.body).text("error")) << body(refused);
+  EXPECT_EQ(store_->totals("70000000101").result, gameserver::StoreResult::NotFound);
+  EXPECT_EQ(store_->checkKey("70000000101", std::nullopt, gameserver::GameStore::Binding::Allowed),
+            KeyCheck::Accepted)
+      << "nothing bound";
+  EXPECT_EQ(firstStart(100).statusCode, 200) << "a bound ID with its key";
+  records::_filetag keyless{};
+  records::setFieldText(keyless.userID, "70000000202");
+  EXPECT_EQ(fetch(protocol::accountReportUrl(base_, keyless, 0)).statusCode, 200);
+}
+
+TINDARELS_ON_EVERY_ENGINE(PlayerKeyBindingTest);
 
 class PlayerKeyServerTest : public ServerTest {
  protected:
@@ -176,7 +221,9 @@ TEST_F(PlayerKeyServerTest, AMalformedKeyIsA400OnEveryEndpoint) {
     }
   }
   EXPECT_EQ(store_->totals("70000000012").result, gameserver::StoreResult::NotFound);
-  EXPECT_EQ(store_->checkKey("70000000012", std::nullopt), KeyCheck::Accepted) << "nothing bound";
+  EXPECT_EQ(store_->checkKey("70000000012", std::nullopt, gameserver::GameStore::Binding::Allowed),
+            KeyCheck::Accepted)
+      << "nothing bound";
 }
 
 TEST_F(PlayerKeyServerTest, AKeyIsNeverLoggedNorStoredAsItIs) {

@@ -390,7 +390,8 @@ std::string formatReturnHeader(const std::vector<MachineSheets>& machines) {
          "// tool's output). The return to player of each machine at each line count it plays "
          "and each bet\n"
          "// index, in tenths of a percent: line wins, the free spins and the treasure game "
-         "they lead to.\n\n"
+         "they lead to;\n"
+         "// and the largest win of one spin.\n\n"
          "#include <array>\n\n"
          "namespace machine {\n\n"
       << "inline constexpr int kReturnMachines = " << machines.size() << ";\n"
@@ -418,7 +419,17 @@ std::string formatReturnHeader(const std::vector<MachineSheets>& machines) {
     }
     out << "        }},\n";
   }
-  out << "    }};\n// clang-format on\n\n}  // namespace machine\n";
+  out << "    }};\n// clang-format on\n\n"
+         "// LargestWinTimesBet[machine - 1]: the largest total line win of one spin at the "
+         "machine's most\n"
+         "// lines, as a multiple of the bet per line.\n"
+         "inline constexpr std::array<int, kReturnMachines> LargestWinTimesBet{";
+  for (const MachineSheets& m : machines) {
+    int largest = 0;
+    for (const Sheet& s : m.sheets) largest = std::max(largest, s.maxWin);
+    out << (&m == &machines.front() ? "" : ", ") << largest;
+  }
+  out << "};\n\n}  // namespace machine\n";
   return out.str();
 }
 

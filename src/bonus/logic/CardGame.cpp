@@ -91,8 +91,8 @@ void CardGame::cardReachedHistory() {
 CountUpStep CardGame::countUp() {
   if (status_ != GameStatus::CountingUp) return {};
   int step = 0;
-  if (pendingWin_ > 10000) {
-    step = 10000;
+  if (pendingWin_ > kCountUpLargestStep) {
+    step = kCountUpLargestStep;
   } else if (pendingWin_ > 1000) {
     step = 1000;
   } else if (pendingWin_ > 100) {

@@ -63,6 +63,8 @@ inline constexpr int kHistoryStart = 4;  // cards face up when the game begins
 inline constexpr int kHistoryMax = 18;   // three rows of six
 inline constexpr int kHistoryPerRow = 6;
 inline constexpr int kStakeCeiling = std::numeric_limits<int>::max() - 1;
+// The most the count-up moves into the stake in one frame.
+inline constexpr int kCountUpLargestStep = 10000;
 
 // How long the fade back to the machine lasts.
 float exitFade(const CardRules& rules, CardExit exit, bool treasureVisited);
