@@ -46,6 +46,15 @@ const Texture& Texture::pixelsFor(float scale) const {
   return denser_ && scale > 1.f + 1e-3f ? *denser_ : *this;
 }
 
+void Texture::setPixels(const compose::Pixels& pixels) {
+  pixels_ = pixels;
+  runs_ = {};
+  if (pixels_.data && compose::hasAlpha(pixels_.format)) {
+    runs_ = compose::runsOf(pixels_);
+    pixels_.runs = &runs_;
+  }
+}
+
 SDL_Texture* Texture::handle() const {
   return life_ && life_->alive ? handle_ : nullptr;
 }

@@ -21,6 +21,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/backend/Compositor.h"
+
 struct SDL_Texture;
 
 namespace engine {
@@ -89,6 +91,13 @@ class Texture {
   // Null once the device is gone.
   SDL_Texture* handle() const;
 
+  // The pixels themselves, where the device composes in software and
+  // keeps them where its kernels read them; null otherwise (the device
+  // then draws the texture through the renderer).
+  const compose::Pixels* pixels() const { return pixels_.data ? &pixels_ : nullptr; }
+  // Pixels with alpha get their runs (Compositor.h) at once.
+  void setPixels(const compose::Pixels& pixels);
+
  private:
   std::shared_ptr<DeviceLife> life_;
   SDL_Texture* handle_;
@@ -103,6 +112,8 @@ class Texture {
   mutable std::unique_ptr<Texture> turns_;
   mutable std::unique_ptr<SDL_Rect[]> turnedParts_;
   mutable bool scaleVaries_ = false;
+  compose::Pixels pixels_{};
+  compose::Runs runs_;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

@@ -23,7 +23,7 @@ std::unique_ptr<HeadlessBackend> HeadlessBackend::create() {
 
 HeadlessBackend::HeadlessBackend(SDL_Surface* surface, SDL_Renderer* renderer)
     : surface_(surface), renderer_(renderer) {
-  device_ = std::make_unique<RenderDevice>(renderer, nullptr);
+  device_ = std::make_unique<RenderDevice>(renderer, nullptr, surface);
 }
 
 HeadlessBackend::~HeadlessBackend() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "engine/io/Log.h"
@@ -90,10 +91,18 @@ bool cutToTarget(Blit& b, double angle, bool mirrorH, bool mirrorV, Size target)
 
 }  // namespace
 
-RenderDevice::RenderDevice(SDL_Renderer* renderer, SDL_Texture* screenTarget)
+RenderDevice::RenderDevice(SDL_Renderer* renderer, SDL_Texture* screenTarget, SDL_Surface* frame)
     : life_(std::make_shared<DeviceLife>()), screen_(screenTarget) {
   life_->renderer = renderer;
   targets_.reserve(4);
+  SDL_RendererInfo info{};
+  if (frame && !screenTarget && frame->format->format == SDL_PIXELFORMAT_ARGB8888 &&
+      frame->w == static_cast<int>(kDesignWidth) && frame->h == static_cast<int>(kDesignHeight) &&
+      SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+    composing_ = true;
+    frame_ = {static_cast<std::uint32_t*>(frame->pixels), frame->pitch / 4, frame->w, frame->h,
+              SDL_PIXELFORMAT_ARGB8888};
+  }
 }
 
 RenderDevice::~RenderDevice() {
@@ -102,17 +111,63 @@ RenderDevice::~RenderDevice() {
   life_->alive = false;
 }
 
+SDL_Texture* RenderDevice::createStore(std::uint32_t format, int width, int height,
+                                       compose::Pixels& pixels) {
+  SDL_Texture* handle =
+      SDL_CreateTexture(life_->renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!handle) return nullptr;
+  // The software renderer's streaming texture is a surface whose pixels a
+  // lock hands out as they are, for as long as the texture lives.
+  void* data = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(handle, nullptr, &data, &pitch) != 0) {
+    SDL_DestroyTexture(handle);
+    return nullptr;
+  }
+  SDL_UnlockTexture(handle);
+  pixels = {static_cast<std::uint32_t*>(data), pitch / 4, width, height, format};
+  return handle;
+}
+
+SDL_Texture* RenderDevice::createComposable(SDL_Surface* surface, compose::Pixels& pixels) {
+  // The format the renderer picks for this surface, asked of the renderer.
+  SDL_Texture* probe = SDL_CreateTextureFromSurface(life_->renderer, surface);
+  if (!probe) return nullptr;
+  Uint32 format = 0;
+  SDL_QueryTexture(probe, &format, nullptr, nullptr, nullptr);
+  if (!compose::supports(format)) return probe;
+  SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, format, 0);
+  SDL_Texture* handle = converted ? createStore(format, surface->w, surface->h, pixels) : nullptr;
+  if (!handle) {
+    if (converted) SDL_FreeSurface(converted);
+    pixels = {};
+    return probe;
+  }
+  SDL_DestroyTexture(probe);
+  for (int y = 0; y < converted->h; ++y) {
+    std::memcpy(pixels.row(y),
+                static_cast<const std::uint8_t*>(converted->pixels) + y * converted->pitch,
+                static_cast<std::size_t>(converted->w) * 4);
+  }
+  SDL_FreeSurface(converted);
+  return handle;
+}
+
 TexturePtr RenderDevice::createTexture(SDL_Surface* surface, std::string name, Texture::Kind kind) {
   if (!surface) return nullptr;
-  SDL_Texture* handle = SDL_CreateTextureFromSurface(life_->renderer, surface);
+  compose::Pixels pixels{};
+  SDL_Texture* handle = composing_ ? createComposable(surface, pixels)
+                                   : SDL_CreateTextureFromSurface(life_->renderer, surface);
   if (!handle) {
     logWarning("texture: cannot create %s: %s", name.c_str(), SDL_GetError());
     return nullptr;
   }
   SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
   const bool opaque = surface->format->Amask == 0 && !SDL_HasColorKey(surface);
-  return std::make_shared<Texture>(life_, handle, surface->w, surface->h, std::move(name), kind,
-                                   opaque);
+  auto texture = std::make_shared<Texture>(life_, handle, surface->w, surface->h, std::move(name),
+                                           kind, opaque);
+  texture->setPixels(pixels);
+  return texture;
 }
 
 const Texture* RenderDevice::scaledCopy(const Texture& texture, const SDL_Rect& source,
@@ -159,6 +214,26 @@ const Texture* RenderDevice::scaledCopy(const Texture& texture, const SDL_Rect& 
       dest.h > 2 * static_cast<int>(kDesignHeight)) {
     texture.setScaleVaries();
     return nullptr;
+  }
+  if (const compose::Pixels* pixels = texture.pixels()) {
+    // Both stretches pick the same source pixels; a copy in the picture's
+    // own format blends as the picture does.
+    compose::Pixels into{};
+    SDL_Texture* copy = createStore(format, dest.w, dest.h, into);
+    if (!copy) {
+      texture.setScaleVaries();
+      return nullptr;
+    }
+    compose::stretchInto(*pixels, source, into);
+    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+    scaled.source = source;
+    scaled.width = dest.w;
+    scaled.height = dest.h;
+    scaled.overEdge = overEdge;
+    scaled.texture = std::make_unique<Texture>(life_, copy, dest.w, dest.h, texture.name(),
+                                               Texture::Kind::Picture, texture.opaque());
+    scaled.texture->setPixels(into);
+    return scaled.texture.get();
   }
   SDL_Renderer* renderer = life_->renderer;
   auto stretch = [&](SDL_Texture* from, const SDL_Rect& part, Uint32 into) -> SDL_Texture* {
@@ -259,6 +334,11 @@ bool RenderDevice::finite(std::span<const float> values) {
 }
 
 void RenderDevice::clear(Color4B color) {
+  if (composingScreen()) {
+    SDL_RenderFlush(life_->renderer);
+    compose::set(frame_, {0, 0, frame_.width, frame_.height}, {color.r, color.g, color.b, color.a});
+    return;
+  }
   SDL_SetRenderDrawBlendMode(life_->renderer, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(life_->renderer, color.r, color.g, color.b, color.a);
   SDL_RenderClear(life_->renderer);
@@ -340,6 +420,10 @@ void RenderDevice::drawQuad(const Texture& picture, const SDL_Rect& pictureSourc
     // same pixels, without the per-pixel blend.
     const bool copy =
         drawn->opaque() && style.modulate.a == 255 && style.blend == BlendMode::Normal;
+    if (angle == 0.f && !mirrorH && !mirrorV && composingScreen() &&
+        composeCopy(*drawn, blit.source, blit.dest, style, copy)) {
+      return;
+    }
     SDL_SetTextureBlendMode(handle, copy ? SDL_BLENDMODE_NONE : toSdl(style.blend));
     SDL_SetTextureColorMod(handle, style.modulate.r, style.modulate.g, style.modulate.b);
     SDL_SetTextureAlphaMod(handle, style.modulate.a);
@@ -377,10 +461,77 @@ void RenderDevice::drawQuad(const Texture& picture, const SDL_Rect& pictureSourc
   SDL_RenderGeometry(life_->renderer, handle, vertices, 4, kIndices, 6);
 }
 
+SDL_Rect RenderDevice::screenClip() const {
+  SDL_Rect screen{0, 0, frame_.width, frame_.height};
+  if (!SDL_RenderIsClipEnabled(life_->renderer)) return screen;
+  SDL_Rect clip{}, inside{};
+  SDL_RenderGetClipRect(life_->renderer, &clip);
+  if (!SDL_IntersectRect(&screen, &clip, &inside)) return {0, 0, 0, 0};
+  return inside;
+}
+
+bool RenderDevice::composeCopy(const Texture& texture, const SDL_Rect& source,
+                               const SDL_FRect& dest, const QuadStyle& style, bool copy) {
+  const compose::Pixels* pixels = texture.pixels();
+  if (!pixels) return false;
+  // Pixels without alpha blended (faded or added) take the renderer's
+  // surface-alpha paths, which the kernels do not copy.
+  if (!copy && !compose::hasAlpha(pixels->format)) return false;
+  const SDL_Rect whole{0, 0, pixels->width, pixels->height};
+  SDL_Rect within{};
+  if (!SDL_IntersectRect(&source, &whole, &within) || within.w != source.w ||
+      within.h != source.h) {
+    return false;
+  }
+  const compose::Op op = copy                                 ? compose::Op::Copy
+                         : style.blend == BlendMode::Additive ? compose::Op::Add
+                                                              : compose::Op::Blend;
+  const compose::Tint tint{style.modulate.r, style.modulate.g, style.modulate.b,
+                           copy ? std::uint8_t{255} : style.modulate.a};
+  // Whole pixels of the rectangle, cut towards zero, as the renderer takes it.
+  const SDL_Rect to{static_cast<int>(dest.x), static_cast<int>(dest.y), static_cast<int>(dest.w),
+                    static_cast<int>(dest.h)};
+  const SDL_Rect clip = screenClip();
+  SDL_RenderFlush(life_->renderer);
+  if (to.w <= 0 || to.h <= 0) return true;  // nothing to cover
+  if (to.w == source.w && to.h == source.h) {
+    SDL_Rect shown{};
+    if (!SDL_IntersectRect(&to, &clip, &shown)) return true;
+    const SDL_Rect from{source.x + shown.x - to.x, source.y + shown.y - to.y, shown.w, shown.h};
+    compose::blit(*pixels, from, frame_, shown, op, tint);
+    return true;
+  }
+  // A stretch cut by the screen's edge or the clip rectangle rounds its
+  // cut in ways of its own; the renderer draws it.
+  if (to.x < clip.x || to.y < clip.y || to.x + to.w > clip.x + clip.w ||
+      to.y + to.h > clip.y + clip.h) {
+    return false;
+  }
+  compose::blitScaled(*pixels, source, frame_, to, op, tint);
+  return true;
+}
+
 void RenderDevice::fillQuad(const Vec2 (&corners)[4], Color4B color) {
   if (color.a == 0) return;
   for (const Vec2& c : corners) {
     if (!finite({{c.x, c.y}})) return;
+  }
+  if (composingScreen() && !SDL_RenderIsClipEnabled(life_->renderer)) {
+    // A quad over the whole screen (the fade) is one fill.
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    bool square = true;
+    for (const Vec2& c : corners) {
+      x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+      y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+    }
+    for (const Vec2& c : corners)
+      square = square && (c.x == x0 || c.x == x1) && (c.y == y0 || c.y == y1);
+    if (square && x0 == 0.f && y0 == 0.f && x1 == targetSize_.width && y1 == targetSize_.height) {
+      SDL_RenderFlush(life_->renderer);
+      compose::fill(frame_, {0, 0, frame_.width, frame_.height},
+                    {color.r, color.g, color.b, color.a});
+      return;
+    }
   }
   const SDL_Color col{color.r, color.g, color.b, color.a};
   SDL_Vertex vertices[4];
@@ -478,10 +629,24 @@ const Texture* RenderDevice::turnsOf(const Texture& picture, int& cell) {
              : SDL_Rect{x0, y0, cell, cell};
   }
   SDL_SetRenderTarget(renderer, previous);
+  compose::Pixels store{};
+  if (composing_ && read) {
+    // The cells the kernels copy from: the sheet's pixels, read once.
+    if (SDL_Texture* kept = createStore(SDL_PIXELFORMAT_ARGB8888, w, h, store)) {
+      for (int y = 0; y < h; ++y) {
+        std::memcpy(store.row(y),
+                    pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                    static_cast<std::size_t>(w) * 4);
+      }
+      SDL_DestroyTexture(sheet);
+      sheet = kept;
+    }
+  }
   SDL_SetTextureBlendMode(sheet, SDL_BLENDMODE_BLEND);
   picture.turnedParts() = std::move(parts);
   picture.turns() = std::make_unique<Texture>(life_, sheet, w, h, picture.name() + " turned",
                                               Texture::Kind::Target);
+  picture.turns()->setPixels(store);
   return picture.turns().get();
 }
 
@@ -567,6 +732,10 @@ bool RenderDevice::drawTurnedSprites(const Texture& picture, std::span<const Tur
     // Cut to whole texels on the target: the renderer stretches a copy over
     // the edge through a scratch picture of its own, made and freed per copy.
     if (!cutSprite(source, onTarget, k)) continue;
+    if (composingScreen() && composeCopy(*cells.sheet, source, onTarget,
+                                         QuadStyle{s.colour, false, false, blend}, false)) {
+      continue;
+    }
     SDL_Texture* handle = cells.sheet->handle();
     SDL_SetTextureColorMod(handle, s.colour.r, s.colour.g, s.colour.b);
     SDL_SetTextureAlphaMod(handle, s.colour.a);

@@ -21,6 +21,7 @@
 #include "engine/Texture.h"
 #include "engine/Transform.h"
 #include "engine/Types.h"
+#include "engine/backend/Compositor.h"
 
 namespace engine {
 
@@ -43,8 +44,12 @@ struct QuadStyle {
 class RenderDevice {
  public:
   // The renderer stays owned by the backend; the screen target (null: the
-  // renderer's own output) is 720 x 1280.
-  RenderDevice(SDL_Renderer* renderer, SDL_Texture* screenTarget);
+  // renderer's own output) is 720 x 1280. `frame`: the ARGB8888 surface a
+  // software renderer draws the screen into; with it the device composes
+  // the screen itself with its own kernels (Compositor.h), putting down the
+  // very bytes the renderer would, and leaves the renderer the draws the
+  // kernels do not cover.
+  RenderDevice(SDL_Renderer* renderer, SDL_Texture* screenTarget, SDL_Surface* frame = nullptr);
   ~RenderDevice();
   RenderDevice(const RenderDevice&) = delete;
   RenderDevice& operator=(const RenderDevice&) = delete;
@@ -119,6 +124,19 @@ class RenderDevice {
   void setTarget(SDL_Texture* target, Size size, bool yUp);
   // False (logged once) when a coordinate is not a finite number.
   bool finite(std::span<const float> values);
+  // A texture whose pixels the kernels read: created streaming in the
+  // format the renderer would pick for the surface, pixels kept at hand.
+  SDL_Texture* createComposable(SDL_Surface* surface, compose::Pixels& pixels);
+  // A streaming texture of the given format and size, its pixels at hand.
+  SDL_Texture* createStore(std::uint32_t format, int width, int height, compose::Pixels& pixels);
+  // The copy of source (texture pixels) onto dest (renderer pixels) on the
+  // screen by the kernels; false when they do not cover it (the renderer
+  // then draws it). `copy`: the pixels replace the screen's.
+  bool composeCopy(const Texture& texture, const SDL_Rect& source, const SDL_FRect& dest,
+                   const QuadStyle& style, bool copy);
+  // The part of the screen draws may touch (the clip rectangle when set).
+  SDL_Rect screenClip() const;
+  bool composingScreen() const { return composing_ && targets_.empty(); }
 
   std::shared_ptr<DeviceLife> life_;
   SDL_Texture* screen_;
@@ -130,6 +148,8 @@ class RenderDevice {
   Size targetSize_ = kDesignSize;
   bool yUp_ = true;  // screen: design y up becomes pixel y down
   bool loggedNotFinite_ = false;
+  bool composing_ = false;
+  compose::Pixels frame_{};
 };
 
 }  // namespace engine
