@@ -27,23 +27,18 @@ std::string errnoText(int error) {
 }  // namespace
 
 DataFolderLock::DataFolderLock(const std::string& dataDir) {
-  const std::string path = dataDir + std::string(kFileName);
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  // A read-only folder: a lock file already there still takes the lock.
-  if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Read-only is enough to lock, so a read-only folder is locked as well.
+  fd_ = ::open(dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) {
-    engine::logWarning("game: cannot open the lock file %s (%s); running without it", path.c_str(),
+    engine::logWarning("game: cannot open the data folder %s to lock it (%s)", dataDir.c_str(),
                        errnoText(errno).c_str());
     return;
   }
   while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    const int error = errno;
-    if (error == EWOULDBLOCK) {
-      outcome_ = Outcome::InUse;
-    } else {
-      engine::logWarning("game: cannot lock %s (%s); running without the lock", path.c_str(),
-                         errnoText(error).c_str());
+    if (errno != EWOULDBLOCK) {
+      engine::logWarning("game: cannot lock the data folder %s (%s)", dataDir.c_str(),
+                         errnoText(errno).c_str());
     }
     ::close(fd_);
     fd_ = -1;

@@ -3,9 +3,10 @@
 //
 // Two games on one folder undo each other's saves, and the purchase read-back of one takes the
 // other's saved gold for a purchase, so a second game must not run on a folder one already uses.
-// The first game holds an exclusive lock on "tindarels.lock" in the folder while it runs; the
-// kernel releases it when the process ends in any way, a crash or a kill included, so a game that
-// died never keeps the next one out.
+// The first game holds an exclusive lock on the folder itself while it runs, so no file in it can
+// be deleted or swapped out from under the lock; the kernel releases it when the process ends in
+// any way, a crash or a kill included, so a game that died never keeps the next one out. A lock
+// that cannot be taken at all counts as another game's: the game does not run without one.
 
 #include <string>
 #include <string_view>
@@ -19,12 +20,9 @@ inline constexpr int kExitDataFolderInUse = 3;
 
 class DataFolderLock {
  public:
-  static constexpr std::string_view kFileName = "tindarels.lock";
-
   enum class Outcome {
-    Held,      // this process has the folder until the lock goes
-    InUse,     // another game holds it: this one must not run
-    Unlocked,  // no lock file could be opened (logged); the game runs without the lock
+    Held,   // this process has the folder until the lock goes
+    InUse,  // another game holds it, or it cannot be locked (logged): this one must not run
   };
 
   // Takes the lock at once, without waiting. `dataDir` ends with '/'.
@@ -37,7 +35,7 @@ class DataFolderLock {
 
  private:
   int fd_ = -1;
-  Outcome outcome_ = Outcome::Unlocked;
+  Outcome outcome_ = Outcome::InUse;
 };
 
 // Tells the player that another game uses the folder, and returns kExitDataFolderInUse. Always a

@@ -36,7 +36,10 @@ TEST_F(DataFolderLockTest, ASecondHolderOfTheSameFolderIsRefusedUntilTheFirstGoe
   {
     const DataFolderLock first(dir_);
     ASSERT_EQ(first.outcome(), Outcome::Held);
-    EXPECT_TRUE(std::filesystem::exists(dir_ + "tindarels.lock"));
+    EXPECT_EQ(DataFolderLock(dir_).outcome(), Outcome::InUse);
+    // No file in the folder holds the lock: none deleted or swapped for a dangling link frees it.
+    std::filesystem::remove(dir_ + "tindarels.lock");
+    std::filesystem::create_symlink(dir_ + "nowhere", dir_ + "tindarels.lock");
     EXPECT_EQ(DataFolderLock(dir_).outcome(), Outcome::InUse);
 
     const std::string other = dir_ + "other/";
@@ -71,11 +74,11 @@ TEST_F(DataFolderLockTest, AKilledHolderLeavesTheFolderFree) {
   EXPECT_EQ(DataFolderLock(dir_).outcome(), Outcome::Held);
 }
 
-TEST_F(DataFolderLockTest, AFolderWithoutRoomForTheLockFileRunsWithoutIt) {
+TEST_F(DataFolderLockTest, AFolderThatCannotBeLockedCountsAsAnotherGames) {
   engine::LogCapture log;
   const DataFolderLock lock(dir_ + "missing/");
-  EXPECT_EQ(lock.outcome(), Outcome::Unlocked);
-  EXPECT_EQ(log.count("cannot open the lock file"), 1);
+  EXPECT_EQ(lock.outcome(), Outcome::InUse);
+  EXPECT_EQ(log.count("cannot open the data folder"), 1);
 }
 
 }  // namespace
