@@ -296,6 +296,7 @@ std::optional<int> GameSession::start() {
                                                   std::move(clock));
   engine::Director& director = *s.director;
   s.ledger = std::make_unique<GameLedger>(director.writablePath(), director.clock().now());
+  s.ledger->reconcile(director.writablePath());
 
   s.embedded = std::make_unique<EmbeddedGameServer>(s.live, director.writablePath(),
                                                     director.clock(), director.assetsPath(),

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -205,7 +206,7 @@ TEST_F(GameRunTest, TheSameScriptOnAFixedClockGivesTheSameLog) {
 
 // A session that ends by the script's quit or by SIGTERM (as a desktop's log-out would) saves
 // what the lobby held: the exchange that no save point had written yet is in the file, and the
-// file is the start plus the ledger.
+// file is what the ledger adds up to (the start's figures taken in from the file, the exchange).
 TEST_F(GameRunTest, QuitAndSigtermEndTheSessionWithItsFiguresSaved) {
   for (const bool signalled : {false, true}) {
     SCOPED_TRACE(signalled ? "SIGTERM" : "quit");
@@ -243,7 +244,12 @@ TEST_F(GameRunTest, QuitAndSigtermEndTheSessionWithItsFiguresSaved) {
     if (signalled) {
       // Once the exchange is journaled (made, not saved), the process is asked to stop.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (records::readLedger(journal).empty() && std::chrono::steady_clock::now() < deadline) {
+      const auto exchanged = [&] {
+        return std::ranges::any_of(records::readLedger(journal), [](const auto& e) {
+          return e.cause == records::Cause::Exchange;
+        });
+      };
+      while (!exchanged() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       ::kill(pid, SIGTERM);
@@ -262,8 +268,9 @@ TEST_F(GameRunTest, QuitAndSigtermEndTheSessionWithItsFiguresSaved) {
       const auto it = totals.find(a);
       return it == totals.end() ? std::int64_t{0} : it->second;
     };
-    EXPECT_EQ(start.gold + journaled(records::Account::Gold), end.gold);
-    EXPECT_EQ(start.coin + journaled(records::Account::Coins), end.coin);
+    // The start's figures are in the journal too: taken from the file at the first start.
+    EXPECT_EQ(journaled(records::Account::Gold), end.gold);
+    EXPECT_EQ(journaled(records::Account::Coins), end.coin);
   }
 }
 
