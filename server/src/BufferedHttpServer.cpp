@@ -313,8 +313,15 @@ void BufferedHttpServer::start() {
 
 void BufferedHttpServer::stopAll() {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (!running_) return;
+    if (limits_.drainDeadline.count() > 0) {
+      draining_ = true;
+      wake();
+      const std::size_t held = connections_;
+      drained_.wait_for(lock, limits_.drainDeadline, [this] { return connections_ == 0; });
+      logLine("stopping: %zu connections held, %zu left after the drain", held, connections_);
+    }
     running_ = false;
   }
   workReady_.notify_all();
@@ -371,6 +378,7 @@ void BufferedHttpServer::closeConnection(std::unique_ptr<Connection> connection)
   ::close(connection->fd);
   std::lock_guard lock(mutex_);
   --connections_;
+  if (draining_) drained_.notify_all();
 }
 
 bool BufferedHttpServer::requestIsIn(Connection& c) {
@@ -494,6 +502,10 @@ void BufferedHttpServer::pollLoop() {
         kept.push_back(std::move(c));
         continue;
       }
+      if (draining_ && !c->waitingForRequest) {
+        closeConnection(std::move(c));  // idle: nothing held for it
+        continue;
+      }
       if (now >= c->deadline) {
         if (c->waitingForRequest) {
           logLine("a client at %s sent no whole request within %lld ms: closed",
@@ -539,6 +551,7 @@ void BufferedHttpServer::answer(std::unique_ptr<Connection> c) {
   ConnectionStream stream(*c, frame.skipped, end,
                           std::chrono::duration_cast<std::chrono::milliseconds>(writeTimeout));
   const bool lastOnThisConnection =
+      draining_ ||
       static_cast<std::size_t>(c->served) + 1 >= keep_alive_max_count_;
   bool closedByRequest = false;
   const bool answered = process_request(stream, lastOnThisConnection, closedByRequest, nullptr);

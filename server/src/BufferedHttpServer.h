@@ -55,6 +55,9 @@ struct HttpLimits {
   std::size_t maxConnections = 2'000;  // beyond this a new connection is closed at once
   int workers = 8;                     // threads that answer complete requests
   int listenBacklog = 512;
+  // At stop, once the listener is closed: how long the requests already held are still answered
+  // (each with "Connection: close"); idle connections close at once. 0: stop at once.
+  std::chrono::milliseconds drainDeadline{0};
 };
 
 // Where the first request in a connection's bytes ends, read as described above. Fed the bytes
@@ -156,6 +159,8 @@ class BufferedHttpServer : public httplib::Server {
   mutable std::mutex mutex_;
   std::condition_variable workReady_;
   bool running_ = false;
+  std::atomic<bool> draining_{false};
+  std::condition_variable drained_;  // a connection closed while draining
   std::size_t connections_ = 0;
   std::atomic<std::size_t> buffering_{0};  // as the poller last counted them
   FrontCounters counted_;

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "Advertising.h"
 #include "GameStore.h"
+#include "Metrics.h"
 #include "PlayerKey.h"
 #include "QueryReader.h"
 #include "ServerLog.h"
@@ -132,6 +134,24 @@ bool keyAccepted(Response& res, GameStore& store, BindingLimit& bindings, const 
   return false;
 }
 
+// The operator's endpoints: polled every second or so, they would drown the request log and the
+// counts of what players asked.
+bool isOperatorPath(const std::string& path) {
+  return path == "/healthz" || path == "/readyz" || path == "/metrics";
+}
+
+// When the worker answering a request began routing it; a request is answered on one thread.
+thread_local std::optional<std::chrono::steady_clock::time_point> routedAt;
+
+// Port 0 takes a free one. The port bound, or nothing.
+std::optional<int> bindTo(httplib::Server& server, const std::string& address, int port) {
+  if (port == 0) {
+    const int any = server.bind_to_any_port(address);
+    return any > 0 ? std::optional<int>(any) : std::nullopt;
+  }
+  return server.bind_to_port(address, port) ? std::optional<int>(port) : std::nullopt;
+}
+
 json playerList(const Standing& standing) {
   json list = json::object();
   list["a0"] = 1 + 3 * standing.size();
@@ -151,6 +171,7 @@ GameServer::GameServer(GameStore& store, const Advertising& advertising, HttpLim
     : store_(store),
       advertising_(advertising),
       bindings_(players.newIdsPerAddressPerMinute),
+      metrics_(std::make_unique<ServerMetrics>()),
       http_(std::make_unique<BufferedHttpServer>(limits)) {
   addRoutes();
 }
@@ -183,19 +204,41 @@ GameServer::~GameServer() {
 }
 
 std::optional<int> GameServer::bind(const std::string& address, int port) {
-  std::optional<int> bound;
-  if (port == 0) {
-    const int any = http_->bind_to_any_port(address);
-    if (any > 0) bound = any;
-  } else if (http_->bind_to_port(address, port)) {
-    bound = port;
-  }
+  const std::optional<int> bound = bindTo(*http_, address, port);
   if (bound && !http_->widenListenBacklog()) logFault("cannot widen the listen backlog");
   return bound;
 }
 
+std::optional<int> GameServer::bindMetrics(const std::string& address, int port) {
+  // One worker: a scrape is quick, and slow clients still cost no thread.
+  HttpLimits limits;
+  limits.workers = 1;
+  limits.maxConnections = 64;
+  metricsHttp_ = std::make_unique<BufferedHttpServer>(limits);
+  metricsHttp_->set_write_timeout(5, 0);
+  metricsHttp_->Get("/metrics", [this](const Request&, Response& res) { serveMetrics(res); });
+  const std::optional<int> bound = bindTo(*metricsHttp_, address, port);
+  if (!bound) metricsHttp_.reset();
+  return bound;
+}
+
 bool GameServer::run() {
-  return http_->listen_after_bind();
+  std::thread metrics;
+  std::atomic<bool> metricsDone{false};
+  if (metricsHttp_) {
+    metrics = std::thread([this, &metricsDone] {
+      metricsHttp_->listen_after_bind();
+      metricsDone = true;
+    });
+  }
+  const bool served = http_->listen_after_bind();
+  // A stop before its listener runs would be lost: ask until it has ended.
+  while (metrics.joinable() && !metricsDone) {
+    metricsHttp_->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (metrics.joinable()) metrics.join();
+  return served;
 }
 
 void GameServer::stop() {
@@ -226,9 +269,24 @@ void GameServer::addRoutes() {
   // connection for many requests.
   http.set_keep_alive_max_count(100);
   http.set_write_timeout(5, 0);
+  http.set_pre_routing_handler([](const Request&, Response&) {
+    routedAt = std::chrono::steady_clock::now();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   // The query is left out: it carries the player key.
-  http.set_logger([](const Request& req, const Response& res) {
-    logRequest("%s %s -> %d", loggable(req.method).c_str(), loggable(req.path).c_str(), res.status);
+  http.set_logger([this](const Request& req, const Response& res) {
+    const std::optional<std::chrono::steady_clock::time_point> since = routedAt;
+    routedAt.reset();
+    if (isOperatorPath(req.path)) return;
+    // Refused before routing (a malformed request line): no time of its own to tell.
+    const double seconds =
+        since ? std::chrono::duration<double>(std::chrono::steady_clock::now() - *since).count()
+              : 0.0;
+    metrics_->countRequest(req.path, res.status, seconds);
+    // A 403 is only ever a user ID acted for without its player key.
+    if (res.status == 403) metrics_->countKeyRefusal();
+    logAccess({req.remote_addr, req.method, req.path, res.status, seconds * 1000, res.body.size(),
+               req.get_param_value("userID")});
   });
   http.set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
     // Our own refusals carry their reason already; the library's (unknown path, method)
@@ -240,6 +298,26 @@ void GameServer::addRoutes() {
   http.set_exception_handler([](const Request& req, Response& res, std::exception_ptr) {
     logFault("%s %s: the handler failed", loggable(req.method).c_str(), loggable(req.path).c_str());
     refuse(res, 500, "the server failed on this request");
+  });
+
+  http.Get("/healthz", [](const Request&, Response& res) { reply(res, 200, {{"status", "up"}}); });
+  http.Get("/readyz", [this](const Request&, Response& res) {
+    switch (store_.ping()) {
+      case StoreResult::Done:
+        return reply(res, 200, {{"status", "ready"}});
+      case StoreResult::Unavailable:
+        return reply(res, 503,
+                     {{"status", "not ready"}, {"reason", "the database cannot be reached"}});
+      case StoreResult::NotFound:
+      case StoreResult::Failed:
+        break;
+    }
+    reply(res, 503, {{"status", "not ready"}, {"reason", "the database fails to answer"}});
+  });
+  // Not on the game's port once a listener of its own serves it.
+  http.Get("/metrics", [this](const Request&, Response& res) {
+    if (metricsHttp_) return refuse(res, 404, "no such file or endpoint");
+    serveMetrics(res);
   });
 
   http.Get(R"(/Tindarels/userInfo\.php)", [this](const Request& req, Response& res) {
@@ -344,6 +422,19 @@ void GameServer::addRoutes() {
   http.Get(R"(/xe/ad/tindarels/adv_96\.png)", [this](const Request&, Response& res) {
     res.set_content(advertising_.picture(), "image/png");
   });
+}
+
+void GameServer::serveMetrics(Response& res) const {
+  res.set_content(metricsPage(), "text/plain; version=0.0.4; charset=utf-8");
+}
+
+std::string GameServer::metricsPage() const {
+  MetricsReading reading;
+  reading.connectionsOpen = http_->connectionCount();
+  reading.pool = store_.poolCounts();
+  const Outcome<StoreCensus> census = store_.census();
+  if (census.result == StoreResult::Done) reading.census = census.value;
+  return metrics_->render(reading);
 }
 
 }  // namespace gameserver

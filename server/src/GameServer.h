@@ -32,6 +32,14 @@
 //
 // Scores: updateScore and endGame refuse (400, logged) a score that is negative or higher than
 // play can have reached since the seat was taken (ScoreBound.h); the seat keeps its last score.
+//
+// For an operator and a load balancer:
+//   /healthz  200 {"status": "up"} while the process serves;
+//   /readyz   200 {"status": "ready"} when the database answers, else 503 {"status": "not ready",
+//             "reason": why}; cheap enough to ask every second;
+//   /metrics  the counters of this process in Prometheus' text format (Metrics.h), on the
+//             metrics listener when one is bound (bindMetrics), else on the game's.
+// These three are neither in the request log nor counted among the requests.
 
 #include <chrono>
 #include <deque>
@@ -47,6 +55,7 @@ namespace gameserver {
 
 class Advertising;
 class GameStore;
+class ServerMetrics;
 
 struct PlayerLimits {
   // New user IDs one client address may bind to player keys within a minute; past that, a first
@@ -85,6 +94,9 @@ class GameServer {
 
   // Binds to `address`:`port`; port 0 takes a free one. The port bound, or nothing.
   std::optional<int> bind(const std::string& address, int port);
+  // A second listener serving /metrics alone (and nothing else), so the page can stay on a
+  // private address; call before run(). The port bound, or nothing.
+  std::optional<int> bindMetrics(const std::string& address, int port);
   // Serves until stop() (from another thread or a signal handler's helper). False when it could
   // not serve at all.
   bool run();
@@ -104,11 +116,15 @@ class GameServer {
 
  private:
   void addRoutes();
+  void serveMetrics(httplib::Response& res) const;
+  std::string metricsPage() const;
 
   GameStore& store_;
   const Advertising& advertising_;
   BindingLimit bindings_;
+  std::unique_ptr<ServerMetrics> metrics_;
   std::unique_ptr<BufferedHttpServer> http_;
+  std::unique_ptr<BufferedHttpServer> metricsHttp_;  // when bound apart
 };
 
 }  // namespace gameserver

@@ -119,6 +119,22 @@ enum class KeyCheck {
   Unavailable,  // the database cannot be reached now
 };
 
+// What an operator's metrics read of the database (the same on every process of one database).
+struct StoreCensus {
+  std::int64_t battlesOpen = 0;  // opened within kCensusSeconds
+  std::int64_t realSeats = 0;    // seats in those battles
+  std::int64_t simulatedSeats = 0;
+};
+// A battle's last player ends within this long of its opening (the join window plus 1200 s).
+inline constexpr std::int64_t kCensusSeconds = kJoinWindowSeconds + 1200;
+
+// The connection pool of this process, for PostgreSQL.
+struct PoolCounts {
+  int inUse = 0;    // connections running a transaction
+  int waiting = 0;  // calls waiting for a free connection
+  std::uint64_t reconnects = 0;
+};
+
 template <class T>
 struct Outcome {
   StoreResult result = StoreResult::Failed;
@@ -139,6 +155,12 @@ class GameStore {
   virtual ~GameStore() = default;
   GameStore(const GameStore&) = delete;
   GameStore& operator=(const GameStore&) = delete;
+
+  // Done when the database answers now: the readiness check, cheap enough to ask every second.
+  virtual StoreResult ping() = 0;
+  virtual Outcome<StoreCensus> census() = 0;
+  // The pool's state, for an engine with a pool of connections.
+  virtual std::optional<PoolCounts> poolCounts() const { return std::nullopt; }
 
   virtual StoreResult reportAccount(const AccountReport& report) = 0;
   virtual StoreResult reportProfile(const ProfileReport& report) = 0;

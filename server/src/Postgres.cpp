@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "GameStore.h"
 #include "ServerLog.h"
 
 namespace gameserver {
@@ -108,7 +109,10 @@ bool PgConnection::ensureConnected() {
   const auto now = std::chrono::steady_clock::now();
   if (now - lastFailedTry_ < std::chrono::seconds(1)) return false;
   PQreset(conn_);
-  if (PQstatus(conn_) == CONNECTION_OK) return true;
+  if (PQstatus(conn_) == CONNECTION_OK) {
+    if (reconnects_) ++*reconnects_;
+    return true;
+  }
   lastFailedTry_ = now;
   return false;
 }
@@ -122,7 +126,7 @@ std::string PgConnection::lastError() const {
 std::unique_ptr<PgPool> PgPool::open(const std::string& uri, int size, std::string& error) {
   std::unique_ptr<PgPool> pool(new PgPool());
   for (int i = 0; i < std::max(1, size); ++i) {
-    auto connection = std::make_unique<PgConnection>(connect(uri));
+    auto connection = std::make_unique<PgConnection>(connect(uri), &pool->reconnects_);
     if (i == 0 && !connection->ensureConnected()) {
       error = connection->lastError();
       while (!error.empty() && (error.back() == '\n' || error.back() == ' ')) error.pop_back();
@@ -130,6 +134,7 @@ std::unique_ptr<PgPool> PgPool::open(const std::string& uri, int size, std::stri
     }
     pool->idle_.push_back(std::move(connection));
   }
+  pool->size_ = static_cast<int>(pool->idle_.size());
   return pool;
 }
 
@@ -139,7 +144,9 @@ PgStatus PgPool::transact(const std::function<PgStatus(PgConnection&)>& work) {
   std::unique_ptr<PgConnection> c;
   {
     std::unique_lock lock(mutex_);
+    ++waiting_;
     freed_.wait(lock, [this] { return !idle_.empty(); });
+    --waiting_;
     c = std::move(idle_.back());
     idle_.pop_back();
   }
@@ -170,6 +177,11 @@ PgStatus PgPool::transact(const std::function<PgStatus(PgConnection&)>& work) {
   }
   freed_.notify_one();
   return result;
+}
+
+PoolCounts PgPool::counts() const {
+  std::lock_guard lock(mutex_);
+  return {size_ - static_cast<int>(idle_.size()), waiting_, reconnects_.load()};
 }
 
 std::string describeConnection(const std::string& uri) {

@@ -8,6 +8,7 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace gameserver {
+
+struct PoolCounts;  // GameStore.h
 
 // How a statement or transaction ended.
 enum class PgStatus {
@@ -54,7 +57,9 @@ class PgResult {
 // One connection, used by one thread at a time.
 class PgConnection {
  public:
-  explicit PgConnection(PGconn* conn) : conn_(conn) {}
+  // `reconnects`, when given, counts the times this connection is opened again after a loss.
+  explicit PgConnection(PGconn* conn, std::atomic<std::uint64_t>* reconnects = nullptr)
+      : conn_(conn), reconnects_(reconnects) {}
   ~PgConnection();
   PgConnection(const PgConnection&) = delete;
   PgConnection& operator=(const PgConnection&) = delete;
@@ -71,6 +76,7 @@ class PgConnection {
 
  private:
   PGconn* conn_;
+  std::atomic<std::uint64_t>* reconnects_;
   std::chrono::steady_clock::time_point lastFailedTry_{};
 };
 
@@ -86,9 +92,15 @@ class PgPool {
   // `work` returns Ok to commit; anything else rolls back and is returned.
   PgStatus transact(const std::function<PgStatus(PgConnection&)>& work);
 
+  // Connections in use, transactions waiting for one, reconnections so far.
+  PoolCounts counts() const;
+
  private:
   PgPool() = default;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  int size_ = 0;
+  int waiting_ = 0;
+  std::atomic<std::uint64_t> reconnects_{0};
   std::condition_variable freed_;
   std::vector<std::unique_ptr<PgConnection>> idle_;
 };

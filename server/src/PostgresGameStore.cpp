@@ -477,4 +477,31 @@ KeyCheck PostgresGameStore::checkKey(const std::string& userId,
   return check;
 }
 
+// ---- what an operator reads ------------------------------------------------------------------
+
+StoreResult PostgresGameStore::ping() {
+  return storeResultOf(
+      pool_->transact([](PgConnection& c) { return c.exec("SELECT 1").status(); }));
+}
+
+Outcome<StoreCensus> PostgresGameStore::census() {
+  StoreCensus counted;
+  const PgStatus status = pool_->transact([&](PgConnection& c) {
+    PgResult query = c.exec(R"sql(
+        SELECT COUNT(DISTINCT b.id),
+               COALESCE(SUM(CASE WHEN s.simulated = 0 THEN 1 ELSE 0 END), 0),
+               COALESCE(SUM(CASE WHEN s.simulated <> 0 THEN 1 ELSE 0 END), 0)
+        FROM battles b LEFT JOIN seats s ON s.battle_id = b.id WHERE b.opened_at > $1)sql",
+                            {std::to_string(clock_() - kCensusSeconds)});
+    if (!query.ok()) return query.status();
+    counted = {query.integer(0, 0), query.integer(0, 1), query.integer(0, 2)};
+    return PgStatus::Ok;
+  });
+  return outcomeOf(status, StoreResult::Done, counted);
+}
+
+std::optional<PoolCounts> PostgresGameStore::poolCounts() const {
+  return pool_->counts();
+}
+
 }  // namespace gameserver

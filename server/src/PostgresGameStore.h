@@ -35,6 +35,10 @@ class PostgresGameStore final : public GameStore {
                                                  Clock clock, BotSettings bots, int poolSize);
   ~PostgresGameStore() override;
 
+  StoreResult ping() override;
+  Outcome<StoreCensus> census() override;
+  std::optional<PoolCounts> poolCounts() const override;
+
   StoreResult reportAccount(const AccountReport& report) override;
   StoreResult reportProfile(const ProfileReport& report) override;
   Outcome<UserTotals> totals(const std::string& userId) override;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "GameStore.h"
@@ -38,6 +39,21 @@ OptionsResult parseServerOptions(int argc, const char* const* argv) {
                  "Folder holding adv_96.txt and adv_96.png (default: built-in advertisement)")
       ->check(CLI::ExistingDirectory);
   cli.add_flag("--quiet,-q", o.quiet, "Write no log lines");
+  cli.add_option("--log-file", o.logFile,
+                 "Append the log to FILE instead of standard error (SIGHUP opens it again)");
+  cli.add_option("--log-format", o.logFormat, "Log lines as text or as one JSON object each")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, LogFormat>{{"text", LogFormat::Text}, {"json", LogFormat::Json}}))
+      ->default_str("text");
+  cli.add_option("--drain-seconds", o.drainSeconds,
+                 "After SIGTERM: how long the requests already held are still answered")
+      ->check(CLI::Range(0.0, 600.0))
+      ->capture_default_str();
+  cli.add_option("--metrics-port", o.metricsPort,
+                 "Serve /metrics on this port alone, not on the game's (0: any free port)")
+      ->check(CLI::Range(0, 65535));
+  cli.add_option("--metrics-bind", o.metricsBind, "Address of the /metrics listener")
+      ->capture_default_str();
   bool noBots = false;
   cli.add_flag("--no-bots", noBots, "Seat no simulated opponents: battles wait for real players");
   // --bot-fill-seconds is the flag's earlier name, still taken.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Bots.h"
+#include "ServerLog.h"
 
 namespace gameserver {
 
@@ -15,6 +16,11 @@ struct ServerOptions {
   int databasePool = 4;        // connections to a PostgreSQL database
   std::string advertisingDir;  // empty: the built-in advertisement
   bool quiet = false;          // no log lines
+  std::string logFile;         // empty: standard error; SIGHUP opens it again by its name
+  LogFormat logFormat = LogFormat::Text;
+  double drainSeconds = 10;  // after SIGTERM, how long held requests are still answered
+  std::string metricsBind = "127.0.0.1";
+  std::optional<int> metricsPort;  // /metrics on a listener of its own; else on the game's port
   BotSettings bots;            // simulated opponents for battles real players do not fill
   int newIdsPerMinute = 100;   // new user IDs one client address may bind to keys a minute
 };

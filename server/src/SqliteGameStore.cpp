@@ -471,4 +471,24 @@ KeyCheck SqliteGameStore::checkKey(const std::string& userId, const std::optiona
   return KeyCheck::Failed;
 }
 
+// ---- what an operator reads ------------------------------------------------------------------
+
+StoreResult SqliteGameStore::ping() {
+  std::lock_guard lock(mutex_);
+  Statement query(*db_, "SELECT 1");
+  return query.step() == Step::Row ? StoreResult::Done : StoreResult::Failed;
+}
+
+Outcome<StoreCensus> SqliteGameStore::census() {
+  std::lock_guard lock(mutex_);
+  Statement query(*db_, R"sql(
+      SELECT COUNT(DISTINCT b.id),
+             COALESCE(SUM(CASE WHEN s.simulated = 0 THEN 1 ELSE 0 END), 0),
+             COALESCE(SUM(CASE WHEN s.simulated <> 0 THEN 1 ELSE 0 END), 0)
+      FROM battles b LEFT JOIN seats s ON s.battle_id = b.id WHERE b.opened_at > ?1)sql");
+  query.bind(1, clock_() - kCensusSeconds);
+  if (query.step() != Step::Row) return failed<StoreCensus>();
+  return {StoreResult::Done, {query.integer(0), query.integer(1), query.integer(2)}};
+}
+
 }  // namespace gameserver

@@ -22,6 +22,9 @@ class SqliteGameStore final : public GameStore {
                                                Clock clock, BotSettings bots);
   ~SqliteGameStore() override;
 
+  StoreResult ping() override;
+  Outcome<StoreCensus> census() override;
+
   StoreResult reportAccount(const AccountReport& report) override;
   StoreResult reportProfile(const ProfileReport& report) override;
   Outcome<UserTotals> totals(const std::string& userId) override;

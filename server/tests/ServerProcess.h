@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -20,16 +21,21 @@ namespace servertest {
 
 class ServerProcess {
  public:
-  // Starts `tindarels-server --port 0 --quiet` plus `arguments`, and waits (up to 20 s) for the
-  // line that names its port.
-  explicit ServerProcess(std::vector<std::string> arguments) {
+  // Starts `tindarels-server --port 0 --quiet` (without --quiet when `quiet` is false) plus
+  // `arguments`, which may name another port, and waits (up to 20 s) for the line that names
+  // its port.
+  explicit ServerProcess(std::vector<std::string> arguments, bool quiet = true) {
     int out[2];
     if (::pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args = {TINDARELS_SERVER_BINARY, "--port", "0", "--quiet"};
+    std::vector<std::string> args = {TINDARELS_SERVER_BINARY};
+    if (std::find(arguments.begin(), arguments.end(), "--port") == arguments.end()) {
+      args.insert(args.end(), {"--port", "0"});
+    }
+    if (quiet) args.push_back("--quiet");
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -60,6 +66,18 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  // Sends `signal` and leaves the process running (SIGHUP), or ending on its own.
+  void signal(int signal) const {
+    if (pid_ > 0) ::kill(pid_, signal);
+  }
+  // Waits for the process to end: its exit status as waitpid gives it.
+  int wait() {
+    int status = 0;
+    if (pid_ > 0) ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
   // What the process printed before it listened.
   const std::string& said() const { return said_; }
   // Sends `signal` and waits for the process to end.
