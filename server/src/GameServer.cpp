@@ -431,6 +431,8 @@ void GameServer::serveMetrics(Response& res) const {
 std::string GameServer::metricsPage() const {
   MetricsReading reading;
   reading.connectionsOpen = http_->connectionCount();
+  reading.connectionsBuffered = http_->bufferingCount();
+  reading.front = http_->counters();
   reading.pool = store_.poolCounts();
   const Outcome<StoreCensus> census = store_.census();
   if (census.result == StoreResult::Done) reading.census = census.value;

@@ -100,25 +100,28 @@ std::string ServerMetrics::render(const MetricsReading& reading) const {
   }
 
   page.family("tindarels_http_connections_open", "gauge",
-              "Connections held: being read, idle between requests, or being answered.");
+              "Connections held: being read, idle between requests, being answered or closing.");
   page.sample("tindarels_http_connections_open", "",
               static_cast<std::uint64_t>(reading.connectionsOpen));
-  if (reading.connectionsBuffered) {
-    page.family("tindarels_http_connections_buffered", "gauge",
-                "Connections whose request is still coming in or which wait for the next one.");
-    page.sample("tindarels_http_connections_buffered", "",
-                static_cast<std::uint64_t>(*reading.connectionsBuffered));
-  }
-  if (reading.refusedTimeout || reading.refusedHead) {
-    page.family("tindarels_http_refused_total", "counter",
-                "Requests refused by the front before a handler saw them: 408 for a request not "
-                "in within its deadline, 431 for a head over its limit.");
-    if (reading.refusedTimeout) {
-      page.sample("tindarels_http_refused_total", label("status", "408"), *reading.refusedTimeout);
-    }
-    if (reading.refusedHead) {
-      page.sample("tindarels_http_refused_total", label("status", "431"), *reading.refusedHead);
-    }
+  page.family("tindarels_http_connections_buffered", "gauge",
+              "Connections holding part of a request that has not all arrived.");
+  page.sample("tindarels_http_connections_buffered", "",
+              static_cast<std::uint64_t>(reading.connectionsBuffered));
+  const FrontCounters& front = reading.front;
+  page.family("tindarels_http_connections_accepted_total", "counter", "Connections accepted.");
+  page.sample("tindarels_http_connections_accepted_total", "", front.connectionsAccepted);
+  page.family("tindarels_http_connections_turned_away_total", "counter",
+              "Connections closed at once because too many were open.");
+  page.sample("tindarels_http_connections_turned_away_total", "", front.connectionsTurnedAway);
+  page.family("tindarels_http_front_refusals_total", "counter",
+              "Requests the front refused before a handler saw them, by status: 408 not in "
+              "within the request deadline, 431 a head over its limit, 400 malformed, 413 a body "
+              "over its limit, 501 a transfer coding.");
+  for (const auto& [status, count] :
+       {std::pair{"400", front.malformed}, std::pair{"408", front.timedOut},
+        std::pair{"413", front.bodyTooLarge}, std::pair{"431", front.headTooLarge},
+        std::pair{"501", front.transferCoding}}) {
+    page.sample("tindarels_http_front_refusals_total", label("status", status), count);
   }
 
   if (reading.pool) {

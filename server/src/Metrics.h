@@ -6,7 +6,7 @@
 // endpoint, and the requests refused for a wrong or missing player key. The endpoint is the
 // path of a known endpoint or "other", so no client can make up labels, and no label or value
 // ever holds a user ID or a key. What the server reads elsewhere at each scrape (connections,
-// the database pool, the battles in play) comes in as a MetricsReading.
+// the front's refusals, the database pool, the battles in play) comes in as a MetricsReading.
 
 #include <array>
 #include <cstdint>
@@ -16,18 +16,17 @@
 #include <string>
 #include <string_view>
 
+#include "BufferedHttpServer.h"
 #include "GameStore.h"
 
 namespace gameserver {
 
 struct MetricsReading {
-  std::size_t connectionsOpen = 0;  // held: being read, idle, or being answered
-  // Of those, held by the front while their request comes in or the next one is awaited.
-  std::optional<std::size_t> connectionsBuffered;
-  std::optional<std::uint64_t> refusedTimeout;  // 408s sent by the front
-  std::optional<std::uint64_t> refusedHead;     // 431s sent by the front
-  std::optional<PoolCounts> pool;               // PostgreSQL only
-  std::optional<StoreCensus> census;            // none while the database cannot be read
+  std::size_t connectionsOpen = 0;      // held: being read, idle, being answered, or closing
+  std::size_t connectionsBuffered = 0;  // holding part of a request that has not all arrived
+  FrontCounters front;                  // what the front accepted, answered and refused
+  std::optional<PoolCounts> pool;       // PostgreSQL only
+  std::optional<StoreCensus> census;    // none while the database cannot be read
 };
 
 class ServerMetrics {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -42,6 +43,60 @@ std::string accountPath(const std::string& user, const std::string& key) {
          (key.empty() ? "" : "&key=" + key);
 }
 
+// A raw loopback connection: what a request in flight looks like to the server.
+class Connection {
+ public:
+  explicit Connection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ =
+        fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~Connection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  bool connected() const { return connected_; }
+  bool send(const std::string& text) {
+    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  // One whole answer (head and the body its Content-Length announces), or what came within
+  // 20 s.
+  std::string answer() {
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+      const std::size_t head = got.find("\r\n\r\n");
+      if (head != std::string::npos) {
+        const std::size_t field = got.find("Content-Length: ");
+        const std::size_t length = field < head ? std::stoul(got.substr(field + 16)) : 0;
+        if (got.size() >= head + 4 + length) return got;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char buffer[1024];
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  // True when the server closes the connection within 20 s.
+  bool closedByServer() {
+    pollfd p{fd_, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&p, 1, 20'000) == 1 && ::recv(fd_, &byte, 1, 0) <= 0;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
 class OperationsTest : public ServerTest, public ::testing::WithParamInterface<servertest::Engine> {
  protected:
   std::string newDatabase() override {
@@ -50,6 +105,7 @@ class OperationsTest : public ServerTest, public ::testing::WithParamInterface<s
   }
   void SetUp() override {
     bots_ = {true, 5};
+    limits_.requestDeadline = std::chrono::milliseconds(1000);
     ServerTest::SetUp();
   }
   int status(const std::string& path) { return static_cast<int>(fetch(base_ + path).statusCode); }
@@ -78,6 +134,13 @@ TEST_P(OperationsTest, AScrapeCountsEveryRequestByEndpointAndStatusAndNamesNoPla
     EXPECT_EQ(status("/healthz"), 200);
     EXPECT_EQ(status("/readyz"), 200);
   }
+  // Refused by the front: a head over its limit, and half a request that never ends.
+  const int port = std::stoi(base_.substr(base_.rfind(':') + 1));
+  Connection bigHead(port), stalled(port);
+  ASSERT_TRUE(bigHead.send("GET / HTTP/1.1\r\nX-Long: " + std::string(20'000, 'a')));
+  EXPECT_NE(bigHead.answer().find(" 431 "), std::string::npos);
+  ASSERT_TRUE(stalled.send("GET /healthz HTTP/1.1\r\n"));
+  EXPECT_NE(stalled.answer().find(" 408 "), std::string::npos);
   // The battle's free seats go to simulated players once its wait for real ones is over.
   now_ += 6;
   const engine::HttpResponse seat = fetch(base_ + seatPath("70000000001"));
@@ -130,6 +193,10 @@ TEST_P(OperationsTest, AScrapeCountsEveryRequestByEndpointAndStatusAndNamesNoPla
   EXPECT_EQ(page["tindarels_seats_taken{player=\"real\"}"], 2);
   EXPECT_EQ(page["tindarels_seats_taken{player=\"simulated\"}"], 3);
   EXPECT_GE(page["tindarels_http_connections_open"], 1);
+  EXPECT_EQ(page["tindarels_http_connections_buffered"], 0);
+  EXPECT_EQ(page["tindarels_http_front_refusals_total{status=\"431\"}"], 1);
+  EXPECT_EQ(page["tindarels_http_front_refusals_total{status=\"408\"}"], 1);
+  EXPECT_EQ(page["tindarels_http_front_refusals_total{status=\"400\"}"], 0);
   if (GetParam() == servertest::Engine::Postgres) {
     EXPECT_EQ(page["tindarels_db_connections_in_use"], 0);
     EXPECT_EQ(page["tindarels_db_requests_waiting"], 0);
@@ -237,60 +304,6 @@ TEST(Readiness, NotReadyWithTheReasonWhileTheDatabaseIsDown) {
   EXPECT_EQ(status, 200);
 }
 
-// A raw loopback connection: what a request in flight looks like to the server.
-class Connection {
- public:
-  explicit Connection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ =
-        fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~Connection() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  bool connected() const { return connected_; }
-  bool send(const std::string& text) {
-    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-  }
-  // One whole answer (head and the body its Content-Length announces), or what came within
-  // 20 s.
-  std::string answer() {
-    std::string got;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-      const std::size_t head = got.find("\r\n\r\n");
-      if (head != std::string::npos) {
-        const std::size_t field = got.find("Content-Length: ");
-        const std::size_t length = field < head ? std::stoul(got.substr(field + 16)) : 0;
-        if (got.size() >= head + 4 + length) return got;
-      }
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char buffer[1024];
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-  // True when the server closes the connection within 20 s.
-  bool closedByServer() {
-    pollfd p{fd_, POLLIN, 0};
-    char byte = 0;
-    return ::poll(&p, 1, 20'000) == 1 && ::recv(fd_, &byte, 1, 0) <= 0;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
-
 // SIGTERM: the listener closes at once; a request already held is still answered, with
 // "Connection: close", and the process exits 0 once it has gone out.
 TEST(Drain, ARequestInFlightAtSigtermIsAnsweredAndANewConnectionIsRefused) {
@@ -331,20 +344,26 @@ TEST(LogFile, SighupOpensTheLogFileAgainByItsName) {
   const std::string log = folder.file("server.log");
   ServerProcess server({"--no-bots", "--db", folder.file("game.db"), "--log-file", log}, false);
   ASSERT_GT(server.port(), 0);
-  httplib::Client client("127.0.0.1", server.port());
-  ASSERT_TRUE(client.Get(seatPath("70000000001").c_str()));
-  std::filesystem::rename(log, log + ".1");
-  server.signal(SIGHUP);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!std::filesystem::exists(log) && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(client.Get(seatPath("70000000002").c_str()));
-  server.stop(SIGTERM);
   const auto read = [](const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
   };
+  // Waits up to 20 s for `done`.
+  const auto waitFor = [](const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  httplib::Client client("127.0.0.1", server.port());
+  ASSERT_TRUE(client.Get(seatPath("70000000001").c_str()));
+  // The line is written once the answer has gone out.
+  waitFor([&] { return read(log).find("userID 70000000001") != std::string::npos; });
+  std::filesystem::rename(log, log + ".1");
+  server.signal(SIGHUP);
+  waitFor([&] { return std::filesystem::exists(log); });
+  ASSERT_TRUE(client.Get(seatPath("70000000002").c_str()));
+  server.stop(SIGTERM);
   const std::string before = read(log + ".1"), after = read(log);
   EXPECT_NE(before.find("userID 70000000001"), std::string::npos) << before;
   EXPECT_EQ(before.find("userID 70000000002"), std::string::npos) << before;
