@@ -88,16 +88,6 @@ std::optional<std::string> playerKey(QueryReader& query) {
   return key;
 }
 
-// A path as it may go into the log: control characters (a decoded "%0A") become '?', so no
-// request can write a line of its own.
-std::string loggable(const std::string& path) {
-  std::string out = path.substr(0, 200);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return out;
-}
-
 // True when `key` may act for `userId`; otherwise the refusal is answered here. A first key binds
 // the ID while the client's address has bindings left this minute (429 past them). Neither the
 // log nor the answer ever holds the key.
@@ -309,6 +299,7 @@ void GameServer::addRoutes() {
         return reply(res, 503,
                      {{"status", "not ready"}, {"reason", "the database cannot be reached"}});
       case StoreResult::NotFound:
+      case StoreResult::Implausible:
       case StoreResult::Failed:
         break;
     }
