@@ -14,21 +14,31 @@ namespace {
 using namespace engine;
 using Type = InputEvent::Type;
 
-TEST(WindowToDesign, StretchesBothAxesToTheWholeWindow) {
+TEST(WindowToDesign, ThePictureKeepsItsShapeCentredInAnyWindow) {
   struct Case {
     Vec2 window;
     int w, h;
     Vec2 design;
   };
   const Case cases[] = {
-      {{0, 0}, 540, 960, {0, 1280}},         // top left
-      {{540, 960}, 540, 960, {720, 0}},      // bottom right
-      {{270, 480}, 540, 960, {360, 640}},    // centre
-      {{100, 100}, 1000, 1000, {72, 1152}},  // a square window: exact fit, aspect not kept
+      {{0, 0}, 540, 960, {0, 1280}},       // top left
+      {{540, 960}, 540, 960, {720, 0}},    // bottom right
+      {{270, 480}, 540, 960, {360, 640}},  // centre
+      // A square window: a picture 563 x 1000 from x = 218; the bars lie outside the design.
+      {{500, 500}, 1000, 1000, {360.f + (500.f - 218.f - 281.5f) * 720.f / 563.f, 640}},
+      {{218, 0}, 1000, 1000, {0, 1280}},
+      {{100, 500}, 1000, 1000, {(100.f - 218.f) * 720.f / 563.f, 640}},
+      // A landscape window: 405 x 720 from x = 437.
+      {{437, 720}, 1280, 720, {0, 0}},
+      {{842, 0}, 1280, 720, {720, 1280}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(windowToDesign(c.window, c.w, c.h), c.design) << c.window.x << "," << c.window.y;
+    const Vec2 d = windowToDesign(c.window, c.w, c.h);
+    EXPECT_NEAR(d.x, c.design.x, 1e-3) << c.window.x << "," << c.window.y << " in " << c.w;
+    EXPECT_NEAR(d.y, c.design.y, 1e-3) << c.window.x << "," << c.window.y << " in " << c.w;
   }
+  EXPECT_EQ(designInWindow(1280, 720).x, 437);
+  EXPECT_EQ(designInWindow(1280, 720).w, 405);
 }
 
 // Runs the real window backend on SDL's dummy video driver: no display needed.
@@ -157,8 +167,8 @@ TEST_F(WindowBackendTest, DirectorEndsOnCloseAndSavesF12Screenshots) {
 }
 
 TEST(WindowRenderer, SoftwareRasterisersAreToldFromGpus) {
-  for (const char* soft : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Mesa Software Rasterizer",
-                           "Google SwiftShader", "software"}) {
+  for (const char* soft : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe",
+                           "Mesa Software Rasterizer", "Google SwiftShader", "software"}) {
     EXPECT_TRUE(isSoftwareRasteriser(soft)) << soft;
   }
   for (const char* gpu : {"NVIDIA GeForce RTX 3060/PCIe/SSE2", "Mesa Intel(R) UHD Graphics 620",
@@ -183,7 +193,7 @@ TEST(WindowRenderer, TheChoiceIsLoggedAndNoGpuFallsBackToSoftware) {
     if (!backend) GTEST_SKIP() << "no dummy video driver";
     EXPECT_EQ(log.count(c.logged), 1) << c.logged;
     SDL_RendererInfo info{};
-    ASSERT_EQ(SDL_GetRendererInfo(backend->device().renderer(), &info), 0);
+    ASSERT_EQ(SDL_GetRendererInfo(backend->presenter(), &info), 0);
     EXPECT_STREQ(info.name, "software");
   }
   unsetenv("SDL_VIDEODRIVER");

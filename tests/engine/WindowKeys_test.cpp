@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/Director.h"
+#include "engine/Menu.h"
 #include "engine/backend/WindowBackend.h"
 #include "engine/testing/Pictures.h"
 #include "engine/testing/TouchLog.h"
@@ -95,6 +98,83 @@ TEST_F(WindowKeysTest, F11TogglesFullscreenF12SavesAScreenshotEscIsTheBackKey) {
 
   press(SDLK_ESCAPE);
   EXPECT_EQ(layer_->seen, (std::vector<std::string>{"back"}));
+}
+
+// The picture keeps its shape in any window: a landscape window or the
+// whole screen shows it centred between black bars, and a tap at a
+// button's centre, mapped through the same placing, presses the button.
+TEST_F(WindowKeysTest, FullscreenAndAResizedWindowKeepTheShapeAndATapAtAButtonsCentrePressesIt) {
+  int clicks = 0;
+  auto item = MenuItemImage::create("up.png", "down.png", [&](MenuItemImage&) { ++clicks; });
+  item->setAnchorPoint({0, 0});
+  item->setPosition({200, 300});
+  layer_->addChild(Menu::create({item}), 2);
+  const Vec2 centre =
+      item->position() + Vec2{item->contentSize().width * 0.5f, item->contentSize().height * 0.5f};
+  SDL_Window* window = window_->window();
+  auto size = [&] {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    return std::pair{w, h};
+  };
+  // Frames run until the X server has done what was asked (a loaded machine may take a while).
+  auto settle = [&](auto done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      director_->step();
+      SDL_Delay(10);
+    }
+    director_->step();
+  };
+  auto tap = [&](Vec2 design) {
+    const auto [w, h] = size();
+    const SDL_Rect r = designInWindow(w, h);
+    const int x = r.x + static_cast<int>(std::lround(design.x / kDesignWidth * r.w));
+    const int y = r.y + static_cast<int>(std::lround((1.f - design.y / kDesignHeight) * r.h));
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.windowID = SDL_GetWindowID(window);
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.x = x;
+      e.button.y = y;
+      SDL_PushEvent(&e);
+      director_->step();
+    }
+  };
+  // The presenter's pixel at a point of the window.
+  auto shown = [&](int x, int y) {
+    std::uint32_t pixel = 0;
+    const SDL_Rect one{x, y, 1, 1};
+    SDL_RenderReadPixels(window_->presenter(), &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    return pixel & 0xFFFFFFu;
+  };
+  auto keepsTheShape = [&](const char* name) {
+    const auto [w, h] = size();
+    const SDL_Rect r = designInWindow(w, h);
+    EXPECT_NEAR(static_cast<double>(r.w) / r.h, 720.0 / 1280.0, 2.0 / r.h) << name;
+    const int before = clicks;
+    tap(centre);
+    EXPECT_EQ(clicks, before + 1) << name << ": the tap at the button's centre pressed it";
+    if (r.x >= 2) {
+      EXPECT_EQ(shown(r.x / 2, h / 2), 0u) << name << ": the bars are black";
+    }
+  };
+
+  const auto opened = size();
+  keepsTheShape("as opened");
+  SDL_SetWindowSize(window, 900, 500);
+  settle([&] { return size() == std::pair{900, 500}; });
+  keepsTheShape("a landscape window");
+  const auto resized = size();
+  press(SDLK_F11);
+  settle([&] { return fullscreen() && size() != resized; });
+  ASSERT_TRUE(fullscreen());
+  keepsTheShape("fullscreen");
+  press(SDLK_F11);
+  settle([&] { return !fullscreen() && size() == resized; });
+  EXPECT_EQ(size(), resized) << "the second F11 gives the window back its size";
+  EXPECT_NE(size(), opened);
 }
 
 }  // namespace

@@ -2,17 +2,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "engine/io/Log.h"
 
 namespace engine {
 
+SDL_Rect designInWindow(int windowWidth, int windowHeight) {
+  const int ww = std::max(windowWidth, 1), wh = std::max(windowHeight, 1);
+  const double k =
+      std::min(ww / static_cast<double>(kDesignWidth), wh / static_cast<double>(kDesignHeight));
+  const int w = std::clamp(static_cast<int>(std::lround(kDesignWidth * k)), 1, ww);
+  const int h = std::clamp(static_cast<int>(std::lround(kDesignHeight * k)), 1, wh);
+  return {(ww - w) / 2, (wh - h) / 2, w, h};
+}
+
 Vec2 windowToDesign(Vec2 p, int windowWidth, int windowHeight) {
-  const float w = static_cast<float>(std::max(windowWidth, 1));
-  const float h = static_cast<float>(std::max(windowHeight, 1));
-  return {p.x * kDesignWidth / w, kDesignHeight - p.y * kDesignHeight / h};
+  const SDL_Rect r = designInWindow(windowWidth, windowHeight);
+  const float w = static_cast<float>(r.w), h = static_cast<float>(r.h);
+  return {(p.x - static_cast<float>(r.x)) * kDesignWidth / w,
+          kDesignHeight - (p.y - static_cast<float>(r.y)) * kDesignHeight / h};
+}
+
+bool noGpuDevice() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return false;
+  }
+  return true;
 }
 
 namespace {
@@ -81,7 +103,11 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowSettings& setti
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_Renderer* renderer = nullptr;
   std::string why;
-  if (settings.renderer != RendererChoice::Software) {
+  if (settings.renderer == RendererChoice::Auto && noGpuDevice()) {
+    // Without a GPU device a GL renderer could only be a software one;
+    // building it to find that out costs tens of megabytes.
+    why = "auto: no GPU device in /dev/dri";
+  } else if (settings.renderer != RendererChoice::Software) {
     renderer =
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     const std::string gpu = renderer ? glRendererName(renderer) : std::string();
@@ -118,28 +144,40 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowSettings& setti
     if (renderer) log("window: software renderer (%s)", why.c_str());
   }
   SDL_Texture* screen =
-      renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+      renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                    static_cast<int>(kDesignWidth), static_cast<int>(kDesignHeight))
                : nullptr;
-  if (!screen) {
+  SDL_Surface* frame = screen ? SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(kDesignWidth),
+                                                               static_cast<int>(kDesignHeight), 32,
+                                                               SDL_PIXELFORMAT_ARGB8888)
+                              : nullptr;
+  SDL_Renderer* composer = frame ? SDL_CreateSoftwareRenderer(frame) : nullptr;
+  if (!composer) {
     logWarning("window: cannot create the renderer: %s", SDL_GetError());
+    if (frame) SDL_FreeSurface(frame);
+    if (screen) SDL_DestroyTexture(screen);
     if (renderer) SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return nullptr;
   }
-  return std::unique_ptr<WindowBackend>(new WindowBackend(window, renderer, screen));
+  return std::unique_ptr<WindowBackend>(
+      new WindowBackend(window, renderer, screen, frame, composer));
 }
 
-WindowBackend::WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* screen)
-    : window_(window), renderer_(renderer), screen_(screen) {
-  device_ = std::make_unique<RenderDevice>(renderer, screen);
+WindowBackend::WindowBackend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* screen,
+                             SDL_Surface* frame, SDL_Renderer* composer)
+    : window_(window), renderer_(renderer), screen_(screen), frame_(frame), composer_(composer) {
+  device_ = std::make_unique<RenderDevice>(composer, nullptr, frame);
+  shown_.resize(static_cast<std::size_t>(frame->w) * static_cast<std::size_t>(frame->h));
   // SDL starts with text input on; it stays off until an edit box is focused.
   SDL_StopTextInput();
 }
 
 WindowBackend::~WindowBackend() {
   device_.reset();
+  SDL_DestroyRenderer(composer_);
+  SDL_FreeSurface(frame_);
   SDL_DestroyTexture(screen_);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -148,7 +186,19 @@ WindowBackend::~WindowBackend() {
 
 void WindowBackend::toggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!full) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    // Without a window manager nothing else gives the window back its size.
+    if (windowed_.w > 0 && windowed_.h > 0) {
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+  }
+  stale_ = true;
 }
 
 void WindowBackend::setTextInputActive(bool active) {
@@ -173,7 +223,7 @@ void WindowBackend::handle(const SDL_Event& event, std::vector<InputEvent>& out)
     return windowToDesign({static_cast<float>(x), static_cast<float>(y)}, ww, wh);
   };
   auto finger = [&](const SDL_TouchFingerEvent& f) {
-    return Vec2{f.x * kDesignWidth, kDesignHeight - f.y * kDesignHeight};
+    return windowToDesign({f.x * static_cast<float>(ww), f.y * static_cast<float>(wh)}, ww, wh);
   };
   // Finger ids are large numbers; 0 is the mouse.
   auto fingerId = [](SDL_FingerID id) { return static_cast<int>((id & 0x3fffffff) + 1); };
@@ -183,6 +233,7 @@ void WindowBackend::handle(const SDL_Event& event, std::vector<InputEvent>& out)
       out.push_back({Type::Quit, 0, {}});
       break;
     case SDL_WINDOWEVENT:
+      stale_ = true;  // resized, shown, uncovered: drawn again at the next frame
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) out.push_back({Type::Quit, 0, {}});
       if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
         releaseLost(out);
@@ -279,10 +330,33 @@ void WindowBackend::releaseLost(std::vector<InputEvent>& out) {
 }
 
 void WindowBackend::present() {
-  SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderFlush(composer_);
+  const std::size_t rowBytes = static_cast<std::size_t>(frame_->w) * 4;
+  bool same = !stale_;
+  for (int y = 0; same && y < frame_->h; ++y) {
+    same = std::memcmp(
+               static_cast<const std::uint8_t*>(frame_->pixels) + y * frame_->pitch,
+               shown_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame_->w),
+               rowBytes) == 0;
+  }
+  if (same) {
+    ++skipped_;
+    return;
+  }
+  for (int y = 0; y < frame_->h; ++y) {
+    std::memcpy(shown_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame_->w),
+                static_cast<const std::uint8_t*>(frame_->pixels) + y * frame_->pitch, rowBytes);
+  }
+  stale_ = false;
+  ++presented_;
+  SDL_UpdateTexture(screen_, nullptr, frame_->pixels, frame_->pitch);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  const SDL_Rect picture = designInWindow(w, h);
+  // The design's background beside the picture: the colour every frame starts from.
+  SDL_SetRenderDrawColor(renderer_, kOpaqueBlack.r, kOpaqueBlack.g, kOpaqueBlack.b, 255);
   SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
+  SDL_RenderCopy(renderer_, screen_, nullptr, &picture);
   SDL_RenderPresent(renderer_);
 }
 
