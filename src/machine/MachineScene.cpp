@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,8 @@ bool MachineScene::init() {
   enterPlay();
 
   buildMenu();
+  lineAmounts = std::make_shared<machine::LineAmounts>();
+  addChild(lineAmounts, machine::LineAmounts::kZ);
 
   const bool services = app::hasServices();
   if (MyInfo.musicOn && services) app::services().audio.playMusic(variant().music, true);
@@ -289,6 +292,7 @@ void MachineScene::drawEventSymbol(engine::Canvas& canvas) {
 
   const std::string win = amount(result.win);
   const engine::Color3B colour = machine::payLineColour(line);
+  std::array<Vec2, machine::kReels> amountsAt{};
   bool burst = false;
   for (int i = 0; i < count; ++i) {
     const machine::ScreenPoint centre = machine::cellCentre(cells[static_cast<std::size_t>(i)]);
@@ -296,8 +300,17 @@ void MachineScene::drawEventSymbol(engine::Canvas& canvas) {
       drawParticle(static_cast<float>(centre.x), static_cast<float>(centre.y));
       burst = true;
     }
-    canvas.bmLabel("arial.fnt", win, at(centre.x, centre.y + 15), engine::kAnchorCenter, colour,
-                   1.f, kFigureBox);
+    amountsAt[static_cast<std::size_t>(i)] = at(centre.x, centre.y + 15);
+  }
+  const std::span<const Vec2> points(amountsAt.data(), static_cast<std::size_t>(count));
+  if (slot().showFreeGame()) {
+    // The free-game notice, drawn after the lines, lies over the top row: the amounts keep
+    // their place under it.
+    for (const Vec2 p : points) {
+      canvas.bmLabel("arial.fnt", win, p, engine::kAnchorCenter, colour, 1.f, kFigureBox);
+    }
+  } else if (lineAmounts) {
+    lineAmounts->show(win, colour, points, kFigureBox);
   }
   if (burst) play("firework_one.mp3");
 }

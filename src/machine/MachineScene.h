@@ -14,7 +14,9 @@
 //
 // The frame: the purchase read-back, the sea, the drawings of the state, the spin warning, the
 // free-game notice, then the open popups in their fixed order: leave question, pay table, what
-// the screen draws over them (the battle's live standing), shop, not-enough shop.
+// the screen draws over them (the battle's live standing), shop, not-enough shop. The amounts of
+// a line on show are printed above its star bursts by a child (lineAmounts), except while the
+// free-game notice, drawn over the reels' top row, is up.
 //
 // Touches: a touch's end is tested against the machine's touch areas (double, auto-spin, the way
 // out once out of play, the leave question's two buttons, the pay table) and then the screen's
@@ -228,6 +230,7 @@ class MachineScene : public engine::Layer, public machine::MachineListener {
   machine::ReelStrips strips;
   machine::MultiplierStrip multiplierStrip;
   machine::StarBursts bursts;
+  std::shared_ptr<machine::LineAmounts> lineAmounts;  // the shown line's amounts, over its bursts
   records::RecordSync recordSync;  // the player record against the file the store credits
 
  private:

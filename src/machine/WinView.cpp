@@ -1,16 +1,24 @@
 #include "machine/WinView.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <span>
+#include <tuple>
 
 #include "engine/Canvas.h"
 #include "engine/ParticleSystem.h"
+#include "machine/logic/PayLineInk.h"
 #include "machine/logic/SlotTables.h"
 
 namespace machine {
 namespace {
 
 constexpr float kPayLineWidth = 6.f;
+// The casing around a line's ink, and the halo around the casing (full widths).
+constexpr float kCasingWidth = kPayLineWidth + 4.f;
+constexpr float kHaloWidth = kCasingWidth + 3.f;
+constexpr std::uint8_t kHaloAlpha = 200;
 constexpr int kStarBurstZ = 10;
 constexpr int kNeonFrames = 40;
 
@@ -50,15 +58,27 @@ bool hasDrawing(int line) {
 }  // namespace
 
 engine::Color3B payLineColour(int line) {
-  if (!hasDrawing(line)) return engine::kWhite;
-  const PayLineDrawing& d = PayLines[static_cast<std::size_t>(line)];
-  return {static_cast<std::uint8_t>(d.red), static_cast<std::uint8_t>(d.green),
-          static_cast<std::uint8_t>(d.blue)};
+  const Rgb ink = payLineInk(line);
+  return {ink.r, ink.g, ink.b};
 }
 
 void drawPayLines(engine::Canvas& canvas, int line) {
   if (!hasDrawing(line)) return;
   const PayLineDrawing& d = PayLines[static_cast<std::size_t>(line)];
+  // The halo and the casing, each as one polyline so that its joints are closed.
+  std::array<engine::Vec2, std::tuple_size_v<decltype(d.points)>> path{};
+  const std::size_t points = static_cast<std::size_t>(
+      std::clamp<int>(d.segments + 1, 0, static_cast<int>(d.points.size())));
+  for (std::size_t i = 0; i < points; ++i) {
+    path[i] = {static_cast<float>(d.points[i].x), static_cast<float>(d.points[i].y)};
+  }
+  const std::span<const engine::Vec2> polyline(path.data(), points);
+  canvas.setDrawColor({kPayLineHalo.r, kPayLineHalo.g, kPayLineHalo.b, kHaloAlpha});
+  canvas.setLineWidth(kHaloWidth);
+  canvas.polyline(polyline);
+  canvas.setDrawColor({kPayLineCasing.r, kPayLineCasing.g, kPayLineCasing.b, 255});
+  canvas.setLineWidth(kCasingWidth);
+  canvas.polyline(polyline);
   const engine::Color3B c = payLineColour(line);
   canvas.setDrawColor({c.r, c.g, c.b, 255});
   canvas.setLineWidth(kPayLineWidth);
@@ -116,6 +136,22 @@ void StarBursts::add(engine::Node& parent, engine::Vec2 at, int colour) {
   burst->setPosition(at);
   parent.addChild(burst, kStarBurstZ);
   bursts_.push_back(burst);
+}
+
+void LineAmounts::show(std::string_view text, engine::Color3B colour,
+                       std::span<const engine::Vec2> at, const engine::TextBox& box) {
+  text_.assign(text);
+  colour_ = colour;
+  box_ = box;
+  count_ = std::min(at.size(), at_.size());
+  std::copy_n(at.begin(), count_, at_.begin());
+}
+
+void LineAmounts::draw(engine::Canvas& canvas) {
+  for (std::size_t i = 0; i < count_; ++i) {
+    canvas.bmLabel("arial.fnt", text_, at_[i], engine::kAnchorCenter, colour_, 1.f, box_);
+  }
+  count_ = 0;
 }
 
 void drawCoinAnimation(engine::Canvas& canvas, CoinShower& shower, int win) {

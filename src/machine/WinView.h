@@ -2,24 +2,31 @@
 // The win presentation of the machine screens: pay-line polylines, star bursts, the coin shower,
 // and the side lights (flashing while a stop is celebrated or shown, blue while idle).
 
+#include <array>
 #include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/Canvas.h"
+#include "engine/Node.h"
 #include "engine/Types.h"
 #include "machine/logic/CoinShower.h"
+#include "machine/logic/SlotTables.h"
 
 namespace engine {
 class Canvas;
-class Node;
 class ParticleSystem;
 struct ParticleConfig;
 }  // namespace engine
 
 namespace machine {
 
-// Line n's polyline (1..25) in its colour, 6 pixels wide; any other n draws nothing.
+// Line n's polyline (1..25) in its ink, 6 pixels wide, over its casing and halo (PayLineInk.h);
+// any other n draws nothing.
 void drawPayLines(engine::Canvas& canvas, int line);
-// Line n's colour (white for a line without a drawing).
+// Line n's ink (white for a line without a drawing): its amounts are printed in it too.
 engine::Color3B payLineColour(int line);
 
 // The star burst of one symbol of a winning line: 100 "ParticleStars.png" stars for 0.5 s, each
@@ -38,6 +45,27 @@ class StarBursts {
 
  private:
   std::vector<std::weak_ptr<engine::ParticleSystem>> bursts_;
+};
+
+// The amounts of the line on show, printed above its star bursts: a child of the screen at
+// z-order kZ, drawn with the screen's children after the screen's own drawing. In each frame it
+// prints what the screen's drawing handed it in that frame, and nothing in a frame that handed
+// it nothing.
+class LineAmounts : public engine::Node {
+ public:
+  static constexpr int kZ = 11;  // above the bursts
+
+  // `text` centred at each point of `at` (at most one per reel) in `colour`, "arial.fnt" in `box`.
+  void show(std::string_view text, engine::Color3B colour, std::span<const engine::Vec2> at,
+            const engine::TextBox& box);
+  void draw(engine::Canvas& canvas) override;
+
+ private:
+  std::string text_;
+  engine::Color3B colour_{};
+  engine::TextBox box_{};
+  std::array<engine::Vec2, kReels> at_{};
+  std::size_t count_ = 0;
 };
 
 // One frame of the coin shower of a win: the first win / 3 coins (at most 50) fall and are

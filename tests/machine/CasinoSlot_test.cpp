@@ -451,7 +451,8 @@ TEST_F(SlotSceneTest, WinsOnLines2And7AlternateFor101FramesEachWithOneBurstPerSy
     if (frame > 0) game().step();
     const engine::DrawRecord* firstLine = nullptr;
     for (const engine::DrawRecord& d : game().frame().draws) {
-      if (d.kind == engine::DrawKind::Primitive) {
+      // The line's segments in its ink (its casing is drawn first, as polylines).
+      if (d.kind == engine::DrawKind::Primitive && d.name == "line") {
         firstLine = &d;
         break;
       }
