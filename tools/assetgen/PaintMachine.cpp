@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Painters.h"
+#include "machine/logic/PayLineInk.h"
 #include "machine/logic/SlotTables.h"
 
 namespace assetgen {
@@ -393,52 +394,133 @@ void pageFoot(Canvas& c) {
 
 }  // namespace
 
-void paintPayPage(Canvas& c, Fonts& f, int page) {
-  pageFoot(c);
-  const int machine = (page + 1) / 2;
-  const int half = (page - 1) % 2;  // symbols 1..5, then 6..10
+namespace {
+
+Rgba fromRgb(machine::Rgb c) {
+  return rgb((c.r << 16) | (c.g << 8) | c.b);
+}
+
+// The ten paying symbols of a machine with their pays for 2 to 5 in a row, in two rows of five.
+void paintPays(Canvas& c, Fonts& f, int machine) {
   const MachineLook& look = machineLook(machine);
-  letter(c, f, std::string(look.name) + "  PAYS  " + std::to_string(half + 1) + "/2", 360, 40,
-         Type{32, true, rgb(0xffd84a), kInk, 3}, Align::Centre, 660);
-  for (int i = 0; i < 5; ++i) {
-    const int symbol = half * 5 + i + 1;
-    const float cx = 84 + 138 * static_cast<float>(i);
-    const Canvas thumb = symbolPicture(f, machine, symbol).resized(69, 90);
-    c.draw(thumb, static_cast<int>(cx) - 34, 78);
+  letter(c, f, std::string(look.name) + "  PAYS", 360, 30, Type{30, true, rgb(0xffd84a), kInk, 3},
+         Align::Centre, 660);
+  for (int symbol = 1; symbol <= 10; ++symbol) {
+    const int i = (symbol - 1) % 5;
+    const float top = symbol <= 5 ? 56 : 160;
+    const float cx = 72 + 144 * static_cast<float>(i);
+    const Canvas thumb = symbolPicture(f, machine, symbol).resized(48, 63);
+    c.draw(thumb, static_cast<int>(cx) - 66, static_cast<int>(top) + 8);
     // Row `symbol` of the machine's pay table; entry n is the pay for a run of n + 1.
     const machine::PayRow& pays =
         machine::machineInfo(machine).payTable->at(static_cast<std::size_t>(symbol));
-    float y = 196;
+    float y = top + 10;
     for (int run = 5; run >= 2; --run) {
       const int pay = pays[static_cast<std::size_t>(run - 1)];
       if (pay == 0) continue;
-      letter(c, f, std::to_string(run) + "x", cx - 8, y, Type{20, true, rgb(0xffd84a), kInk, 2},
+      letter(c, f, std::to_string(run) + "x", cx + 4, y, Type{18, true, rgb(0xffd84a), kInk, 2},
              Align::Right);
-      letter(c, f, std::to_string(pay), cx - 2, y, Type{20, true, kWhite, kInk, 2}, Align::Left);
-      y += 30;
+      letter(c, f, std::to_string(pay), cx + 9, y, Type{18, true, kWhite, kInk, 2}, Align::Left);
+      y += 22;
     }
   }
   letter(c, f,
-         half == 0 ? "Line wins pay left to right, times the bet per line."
-                   : "WILD stands in for every paying symbol.",
-         360, 352, Type{20, true, kWhite, kInk, 2}, Align::Centre, 640);
+         "A line pays its longest run from reel 1 to the right, times the BET PER LINE.\n"
+         "Only the LINES in play pay, each on its own.",
+         360, 300, Type{18, true, kWhite, kInk, 2}, Align::Centre, 680);
+  letter(c, f, "WILD, BONUS and SCATTER: see the RULES page.", 360, 352,
+         Type{18, true, rgb(0xffd84a), kInk, 2}, Align::Centre, 680);
+}
+
+// Each pay line of a machine as a small map of the 5 x 3 reel window, numbered, in its ink.
+void paintLines(Canvas& c, Fonts& f, int machine) {
+  const MachineLook& look = machineLook(machine);
+  const int lines = machine::machineInfo(machine).maxLines;
+  letter(c, f, std::string(look.name) + "  PAY LINES  1-" + std::to_string(lines), 360, 28,
+         Type{30, true, rgb(0xffd84a), kInk, 3}, Align::Centre, 660);
+  constexpr float kCellW = 18, kCellH = 14, kGap = 2;
+  for (int line = 1; line <= lines; ++line) {
+    const int col = (line - 1) % 5, row = (line - 1) / 5;
+    const float x0 = 38 + 136 * static_cast<float>(col);
+    const float y0 = 52 + 62 * static_cast<float>(row);
+    letter(c, f, std::to_string(line), x0 + 14, y0 + 24, Type{18, true, kWhite, kInk, 2},
+           Align::Centre);
+    const float gx = x0 + 30;
+    auto cellBox = [&](int reel, int r) {
+      const float x = gx + (kCellW + kGap) * static_cast<float>(reel);
+      const float y = y0 + (kCellH + kGap) * static_cast<float>(r);
+      return Box{x, y, x + kCellW, y + kCellH};
+    };
+    for (int r = 0; r < 3; ++r)
+      for (int reel = 0; reel < 5; ++reel) {
+        const Box cell = cellBox(reel, r);
+        c.fill(
+            cell, [&](P q) { return sdf::roundBox(q, cell, 3); }, rgb(0x000000, 0.45f));
+      }
+    const Rgba ink = fromRgb(machine::payLineInk(line));
+    const Rgba casing = fromRgb(machine::kPayLineCasing);
+    const auto& cells = machine::BattlePayTables[static_cast<std::size_t>(line)];
+    std::array<P, 5> centres{};
+    for (std::size_t reel = 0; reel < 5; ++reel) {
+      const Box cell = cellBox(static_cast<int>(reel), cells[reel] / 10);
+      centres[reel] = cell.centre();
+    }
+    const Box all{gx - 4, y0 - 4, gx + 5 * (kCellW + kGap) + 4, y0 + 3 * (kCellH + kGap) + 4};
+    for (const auto& [width, colour] : {std::pair{3.5f, casing}, std::pair{1.8f, ink}}) {
+      c.fill(
+          all,
+          [&](P q) {
+            float d = 1e9f;
+            for (std::size_t k = 0; k + 1 < centres.size(); ++k)
+              d = std::min(d, sdf::segment(q, centres[k], centres[k + 1], width));
+            return d;
+          },
+          colour);
+    }
+    for (const P centre : centres) {
+      const Box dot{centre.x - 5, centre.y - 4, centre.x + 5, centre.y + 4};
+      c.fill(
+          dot, [&](P q) { return sdf::roundBox(q, dot, 2); }, ink);
+      c.stroke(
+          dot, [&](P q) { return sdf::roundBox(q, dot, 2); }, 1.2f, casing);
+    }
+  }
+}
+
+}  // namespace
+
+void paintPayPage(Canvas& c, Fonts& f, int page) {
+  pageFoot(c);
+  const int machine = (page + 1) / 2;
+  if ((page - 1) % 2 == 0) {
+    paintPays(c, f, machine);
+  } else {
+    paintLines(c, f, machine);
+  }
 }
 
 void paintRulesPage(Canvas& c, Fonts& f, int machine) {
   pageFoot(c);
   const MachineLook& look = machineLook(machine);
-  letter(c, f, std::string(look.name) + "  RULES", 360, 40, Type{32, true, rgb(0xffd84a), kInk, 3},
+  letter(c, f, std::string(look.name) + "  RULES", 360, 30, Type{30, true, rgb(0xffd84a), kInk, 3},
          Align::Centre, 660);
   static constexpr std::array<std::string_view, 3> kRules = {
-      "WILD stands in for any symbol on a line.",
-      "3 or more BONUS without a line win\nopen the TREASURE game.",
-      "3 or more SCATTER anywhere\ngive 10 FREE SPINS.",
+      "WILD counts as the symbol that opens the line,\n"
+      "or as reel 2's when the line opens with WILD.\n"
+      "A line that opens WILD, WILD pays nothing.",
+      "3 or more BONUS anywhere with no line win open\n"
+      "the TREASURE game: open boxes until 3 show the\n"
+      "same prize. BONUS pays nothing on a line.",
+      "3 or more SCATTER anywhere give 10 FREE SPINS,\n"
+      "with or without a line win. SCATTER pays free\n"
+      "spins only, never gold.",
   };
+
   for (int i = 0; i < 3; ++i) {
-    const float y = 80 + 92 * static_cast<float>(i);
-    c.draw(symbolPicture(f, machine, 11 + i).resized(58, 75), 60, static_cast<int>(y));
-    letter(c, f, kRules[static_cast<std::size_t>(i)], 140, y + 38, Type{22, true, kWhite, kInk, 2},
-           Align::Left, 540);
+    const float y = 58 + 94 * static_cast<float>(i);
+    c.draw(symbolPicture(f, machine, 11 + i).resized(58, 75), 28, static_cast<int>(y));
+    letter(c, f, kRules[static_cast<std::size_t>(i)], 104, y + 38, Type{20, true, kWhite, kInk, 2},
+           Align::Left, 604, 90);
   }
   const std::string bets = " PAY LINES   -   BET " +
                            std::to_string(machine::BetPerLineGold.front()) + " TO " +
@@ -449,22 +531,23 @@ void paintRulesPage(Canvas& c, Fonts& f, int machine) {
 
 void paintHelpPage(Canvas& c, Fonts& f, const Picture& p) {
   pageFoot(c);
-  letter(c, f, p.text, 360, 40, Type{32, true, rgb(0xffd84a), kInk, 3}, Align::Centre, 660);
-  static constexpr std::array<std::string_view, 6> kLines = {
+  letter(c, f, p.text, 360, 36, Type{32, true, rgb(0xffd84a), kInk, 3}, Align::Centre, 660);
+  static constexpr std::array<std::string_view, 7> kLines = {
       "Coins fly from the launcher at the top, 10 per launch.",
       "Where a coin lands on the strip it wins 0, 1, 2 or 5 SPINS.",
       "Each paid spin uses 1 SPIN and LINES x BET in gold.",
       "Free spins cost nothing.  AUTO keeps the reels turning.",
       "After a win, DOUBLE gambles it on the colour or suit of a card.",
       "LOBBY leaves the machine: coins in the box are lost.",
+      "In free play, the return to player below is for the LINES and BET in play.",
   };
   // One size for every line: the largest at which the widest fits.
   int size = 21;
   for (std::string_view line : kLines)
     while (size > 12 && textWidth(f, line, true, size) > 640) --size;
   for (std::size_t i = 0; i < kLines.size(); ++i)
-    letter(c, f, kLines[i], 40, 96 + 48 * static_cast<float>(i), Type{size, true, kWhite, kInk, 2},
-           Align::Left);
+    letter(c, f, kLines[i], 40, 82 + 42 * static_cast<float>(i),
+           Type{size, true, i + 1 == kLines.size() ? rgb(0xffd84a) : kWhite, kInk, 2}, Align::Left);
 }
 
 void paintClock(Canvas& c, Fonts& f, const Picture& p) {
