@@ -1,5 +1,7 @@
 #include "protocol/GameRequests.h"
 
+#include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <utility>
 
@@ -188,8 +190,48 @@ std::string withPlayerKey(std::string url, std::string_view playerKey) {
   return url;
 }
 
+namespace {
+
+// The host of an absolute address, without user, port or brackets; empty when there is none.
+std::string_view hostOf(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return {};
+  std::string_view authority = url.substr(scheme + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  if (authority.starts_with('[')) return authority.substr(1, authority.find(']') - 1);
+  return authority.substr(0, authority.find(':'));
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool isPlainHttpOffThisMachine(std::string_view url) {
+  if (!startsWithNoCase(url, "http://")) return false;
+  const std::string_view host = hostOf(url);
+  const bool loopback = startsWithNoCase(host, "localhost") && host.size() == 9;
+  return !(loopback || host.starts_with("127.") || host == "::1");
+}
+
 void sendGameRequest(engine::HttpClient& client, std::string url, std::string_view playerKey,
                      std::shared_ptr<void> keepAlive, GameReplyHandler handler) {
+  static std::atomic<bool> warned{false};
+  if (!playerKey.empty() && isPlainHttpOffThisMachine(url) && !warned.exchange(true)) {
+    const std::string host(hostOf(url));
+    engine::logWarning(
+        "game: the player key goes to %s over plain HTTP: anyone on the network between can read "
+        "it and play as this player; an https:// server address keeps it private",
+        host.c_str());
+  }
   engine::HttpRequest request;
   request.url = withPlayerKey(std::move(url), playerKey);
   request.tag = std::string(kGameRequestTag);

@@ -80,10 +80,15 @@ using GameReplyHandler = std::function<void(const engine::HttpResponse&)>;
 // (a player without a key speaks the plain protocol).
 std::string withPlayerKey(std::string url, std::string_view playerKey);
 
+// True for a plain "http://" address whose host is not this machine's loopback: what goes there,
+// the player's key included, can be read (and the key used) by anyone on the network between.
+bool isPlainHttpOffThisMachine(std::string_view url);
+
 // Sends a GET tagged "db response", with the player's key (withPlayerKey). `handler` is the
 // sending scene's onGetFinished; `keepAlive` is the scene itself, held by the client until the
 // handler has run, so a reply that arrives after the scene left the screen still reaches a live
-// object.
+// object. The first key sent over plain HTTP off this machine logs a warning (once a process),
+// naming the host, never the key.
 void sendGameRequest(engine::HttpClient& client, std::string url, std::string_view playerKey,
                      std::shared_ptr<void> keepAlive, GameReplyHandler handler);
 

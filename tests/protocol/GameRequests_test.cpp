@@ -90,6 +90,19 @@ TEST(GameRequests, ACloseWithoutAnIdentifierNamesTheSeatByItsEndTime) {
                 "&userStartTime=4000000000");
 }
 
+TEST(GameRequests, PlainHttpIsToldApartFromTlsAndFromThisMachine) {
+  for (const char* off :
+       {"http://192.168.1.20:8080/Tindarels/x.php", "HTTP://game.test", "http://user@10.0.0.2/",
+        "http://[fe80::1]:80/", "http://127host.lan/", "http://localhost.example/"}) {
+    EXPECT_TRUE(protocol::isPlainHttpOffThisMachine(off)) << off;
+  }
+  for (const char* safe :
+       {"https://game.test/Tindarels/x.php", "http://127.0.0.1:8080/", "http://127.1.2.3/",
+        "http://LOCALHOST:80/", "http://[::1]:8080/x", "/Tindarels/userInfo.php?userID=1", ""}) {
+    EXPECT_FALSE(protocol::isPlainHttpOffThisMachine(safe)) << safe;
+  }
+}
+
 TEST(GameRequests, ABaseWithTrailingSlashesGivesTheSamePath) {
   const Holdings h;
   EXPECT_EQ(protocol::endGameUrl("http://game.test:8080//", h.battleInfo),
