@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "app/Globals.h"
 #include "app/HostCalls.h"
@@ -17,7 +19,9 @@
 #include "lobby/Banner.h"
 #include "lobby/logic/FirstStart.h"
 #include "lobby/logic/HitAreas.h"
+#include "protocol/GameReplies.h"
 #include "records/Amounts.h"
+#include "records/FieldText.h"
 
 namespace {
 
@@ -72,14 +76,15 @@ void HelloWorld::readOrCreateRecord() {
       // The draws are taken one statement each: the identifier shows the first one first.
       const long firstDraw = lrand48();
       const long secondDraw = lrand48();
-      lobby::setUpFirstStart(MyInfo, static_cast<long>(now()), firstDraw, secondDraw);
+      idSecond_ = static_cast<long>(now());
+      lobby::setUpFirstStart(MyInfo, idSecond_, firstDraw, secondDraw);
       bonus.bonusStar = 1.0f;
       // On disk at once: the identifier and the starting totals are the player's from now on.
       // A pack bought before there was a record waited for this one; it is credited now and
       // read back at the next frame.
       saveRecord();
       app::creditPendingPurchases(writableDirectory());
-      getClicked(1, 0);
+      reportFirstStart();
       break;
     }
     case records::ReadResult::Failed:
@@ -89,6 +94,46 @@ void HelloWorld::readOrCreateRecord() {
       showUnreadableRecord();
       break;
   }
+}
+
+void HelloWorld::reportFirstStart() {
+  ++idTries_;
+  getClicked(1, 0, [this](const engine::HttpResponse& reply) { firstStartAnswered(reply); });
+}
+
+void HelloWorld::firstStartAnswered(const engine::HttpResponse& reply) {
+  if (!protocol::userIdTaken(reply)) return;
+  const std::string refused(records::fieldText(MyInfo.userID));
+  if (leaving()) {
+    engine::logWarning(
+        "HelloWorld: the server gives user ID %s to another player; the lobby has been left, so "
+        "it is kept",
+        refused.c_str());
+    return;
+  }
+  if (idTries_ >= lobby::kFirstStartIdTries) {
+    engine::logWarning(
+        "HelloWorld: the server gives user ID %s to another player; %d IDs tried, it is kept",
+        refused.c_str(), idTries_);
+    return;
+  }
+  engine::logWarning("HelloWorld: the server gives user ID %s to another player; another is made",
+                     refused.c_str());
+  // Drawn at a later second than the refused one, looked at each frame until then.
+  const long after = idSecond_;
+  auto retry = std::make_shared<engine::Node::ScheduleId>();
+  *retry = schedule([this, after, retry](float) {
+    if (now() < static_cast<double>(after + 1)) return;
+    unschedule(*retry);
+    if (leaving()) return;
+    const long firstDraw = lrand48();
+    const long secondDraw = lrand48();
+    idSecond_ = static_cast<long>(now());
+    lobby::setUserId(MyInfo, idSecond_, firstDraw, secondDraw);
+    engine::log("HelloWorld: new user ID %s", records::fieldText(MyInfo.userID).data());
+    saveRecord();
+    reportFirstStart();
+  });
 }
 
 void HelloWorld::distrustRecord() {

@@ -89,7 +89,15 @@ class HelloWorld : public lobby::LobbyScene {
   // After every read of the record: a next-bonus time that is no time at all is due now.
   void distrustRecord();
   void hideAndRemoveBanner();
+  // The first start's account report, and its answer: an ID the server gives to another
+  // player's key is replaced (lobby::kFirstStartIdTries) and reported again, so the record keeps
+  // the ID the server took. Only while the lobby is on screen: once it has been left, the record
+  // is the next scene's.
+  void reportFirstStart();
+  void firstStartAnswered(const engine::HttpResponse& reply);
 
   lobby::CountdownLabels countdown_;
+  long idSecond_ = 0;             // the second the record's new ID was made at
+  int idTries_ = 0;               // first-start IDs reported so far
   bool casinoSlotAsked_ = false;  // the last CasinoSlotsCallback asked for the change
 };

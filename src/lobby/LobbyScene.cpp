@@ -317,14 +317,17 @@ void LobbyScene::showUnreadableRecord() {
   engine::showMessageBox(kRecordUnreadable, kRecordUnreadableTitle);
 }
 
-void LobbyScene::getClicked(int status, int value) {
+void LobbyScene::getClicked(int status, int value,
+                            std::function<void(const engine::HttpResponse&)> then) {
   if (!app::hasServices()) return;
   const app::Services& services = app::services();
   auto url = protocol::userInfoUrl(services.settings.serverUrl, MyInfo, status, value);
   if (!url) return;
-  protocol::sendGameRequest(
-      services.http, std::move(*url), services.playerKey, shared_from_this(),
-      [this](const engine::HttpResponse& response) { onGetFinished(&response); });
+  protocol::sendGameRequest(services.http, std::move(*url), services.playerKey, shared_from_this(),
+                            [this, then = std::move(then)](const engine::HttpResponse& response) {
+                              onGetFinished(&response);
+                              if (then) then(response);
+                            });
 }
 
 void LobbyScene::onGetFinished(const engine::HttpResponse* response) {

@@ -21,6 +21,7 @@
 // (drawScreen) and a few hooks.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -100,8 +101,10 @@ class LobbyScene : public RecordScene, public engine::EditBoxDelegate {
   // --- the exchange slider moved (only the slider with tag 1 counts).
   void sliderChanged(engine::Slider& sender);
 
-  // --- the game server: the user-info request (1: account, 2: profile) and its reply.
-  void getClicked(int status, int value);
+  // --- the game server: the user-info request (1: account, 2: profile) and its reply; `then`,
+  // when given, also sees the reply, after onGetFinished.
+  void getClicked(int status, int value,
+                  std::function<void(const engine::HttpResponse&)> then = {});
   void onGetFinished(const engine::HttpResponse* response);
 
   void drawOption(engine::Canvas& canvas);
@@ -159,6 +162,8 @@ class LobbyScene : public RecordScene, public engine::EditBoxDelegate {
   void showUnreadableRecord();
   // True once the lobby has handed over and its form takes nothing more.
   bool still() const { return leaving_ && form().stillOnceLeaving; }
+  // True once the lobby has asked for the next scene: its record is no longer its own to save.
+  bool leaving() const { return leaving_; }
   bool anyPopupOpen() const { return buyPopupOpen || optionPopupOpen || giftPopupOpen; }
   // The list shows only while no popup covers it.
   void updateList();

@@ -121,6 +121,10 @@ ReplyOutcome replyOutcome(const engine::HttpResponse& response) {
   return ReplyOutcome::Unanswered;
 }
 
+bool userIdTaken(const engine::HttpResponse& response) {
+  return response.statusCode == 403;
+}
+
 void logUserInfoReply(const engine::JsonDocument& reply) {
   if (refuseNonObject(reply, "userInfo")) return;
   if (const auto a0 = reply.integer("a0")) engine::logTrace("a0 : %d", toInt(*a0));

@@ -35,6 +35,9 @@ enum class ReplyOutcome {
 };
 ReplyOutcome replyOutcome(const engine::HttpResponse& response);
 
+// The server answered that the request's user ID belongs to another player's key (403).
+bool userIdTaken(const engine::HttpResponse& response);
+
 // Lobby and battle lobby: "a0" (number), "a1" and "a2" (strings) to the log. No record changes.
 void logUserInfoReply(const engine::JsonDocument& reply);
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/PurchaseCompletion.h"
@@ -60,6 +61,46 @@ TEST_F(LobbyTest, AFirstStartMakesANewPlayerAndReportsItOnce) {
   EXPECT_EQ(records::fieldText(saved->userID), id);
   EXPECT_EQ(saved->gold, 5000);
   EXPECT_EQ(saved->coin, 500);
+}
+
+// Another game took every ID of the second this one first started in (the server gives them to
+// other players' keys): the lobby makes an ID of a later second and reports that, and the record
+// keeps the ID the server took.
+TEST_F(LobbyTest, AFirstStartWhoseIdTheServerGivesToAnotherPlayerTakesAnotherOne) {
+  const std::string takenSecond = "700000000";
+  testing_net::LoopbackServer squatted;
+  squatted.http().Get(
+      "/Tindarels/userInfo.php", [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_param_value("userID").rfind(takenSecond, 0) == 0) {
+          res.status = 403;
+          res.set_content(R"({"error":"this user ID belongs to another player key"})",
+                          "application/json");
+          return;
+        }
+        res.set_content(R"({"a0":1,"a1":"500","a2":"5000"})", "application/json");
+      });
+  game_.reset();
+  game_ = std::make_unique<app::testing::GameHarness>(withServer(squatted.base()));
+  HelloWorld& lobby = start();
+  const std::string first(records::fieldText(lobby.MyInfo.userID));
+  ASSERT_EQ(first.rfind(takenSecond, 0), 0u) << first;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (squatted.received().size() < 2 || game_->http().pending() > 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no second report";
+    game_->step(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto received = squatted.received();
+  ASSERT_EQ(received.size(), 2u) << "one refused report, one taken";
+  EXPECT_EQ(received[0].params.find("userID")->second, first);
+  const std::string second = received[1].params.find("userID")->second;
+  EXPECT_TRUE(std::regex_match(second, std::regex("700000001[0-9][0-9]"))) << second;
+  EXPECT_EQ(received[1].params.find("status")->second, "1");
+  EXPECT_EQ(records::fieldText(lobby.MyInfo.userID), second);
+  const auto saved = savedRecord();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(records::fieldText(saved->userID), second) << "the record keeps the ID taken";
+  EXPECT_EQ(saved->gold, 5000);
 }
 
 // A next-bonus time that has passed, or that is no time at all, makes the bonus ready at once

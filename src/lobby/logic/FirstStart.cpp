@@ -29,6 +29,10 @@ void setUpFirstStart(records::_filetag& info, long secondsSince1970, long firstD
   info.musicOn = 1;
   info.notifyOn = 1;
   info.effectOn = 1;
+  setUserId(info, secondsSince1970, firstDraw, secondDraw);
+}
+
+void setUserId(records::_filetag& info, long secondsSince1970, long firstDraw, long secondDraw) {
   records::setFieldText(info.userID, userIdText(secondsSince1970, firstDraw, secondDraw));
 }
 

@@ -19,6 +19,14 @@ inline constexpr long kUserIdEpoch = 1000000000L;
 // gives "70000000027".
 std::string userIdText(long secondsSince1970, long firstDraw, long secondDraw);
 
+// A new identifier (userIdText) in the record.
+void setUserId(records::_filetag& info, long secondsSince1970, long firstDraw, long secondDraw);
+
+// How often a first start tries a new identifier when the game server answers that the one it
+// sent belongs to another player's key (another game took it first): each try is drawn at a
+// later second than the refused one, so even every ID of one second taken does not refuse it.
+inline constexpr int kFirstStartIdTries = 10;
+
 // Starting totals (5,000 gold, 500 coins), every switch on (effects, music, notifications)
 // and a new identifier, over a cleared record. The draws are taken in the order given. The
 // starting totals are journaled in the ledger as the start.
