@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoadClient.h"
 #include "PostgresServer.h"
 
 extern char** environ;
@@ -70,6 +71,7 @@ struct Tally {
   std::mutex mutex;
   std::vector<double> ms;
   long errors = 0;
+  long battles = 0;
 };
 
 }  // namespace
@@ -111,61 +113,21 @@ int main(int argc, char** argv) {
   }
 
   Tally tally;
-  std::atomic<bool> running{true};
-  std::atomic<long> battles{0};
   const auto until = Clock::now() + std::chrono::seconds(seconds);
+  const std::atomic<bool> stop{false};
   std::vector<std::thread> players;
   for (int c = 0; c < clients; ++c) {
     players.emplace_back([&, c] {
-      httplib::Client http("127.0.0.1", servers[static_cast<std::size_t>(c % processes)].port);
-      http.set_keep_alive(true);
-      http.set_read_timeout(30, 0);
-      std::vector<double> mine;
-      long errors = 0;
-      const auto call = [&](const std::string& path, nlohmann::json* body) {
-        const auto start = Clock::now();
-        const httplib::Result r = http.Get(path.c_str());
-        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (!r || r->status != 200) {
-          ++errors;
-          return false;
-        }
-        if (body) *body = nlohmann::json::parse(r->body, nullptr, false);
-        if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-        return true;
-      };
-      for (int round = 0; Clock::now() < until; ++round) {
-        const std::string user = std::to_string(70'000'000'00LL + c * 10'000 + round);
-        const std::string end = std::to_string(1'700'000'000 + round);
-        nlohmann::json seat;
-        if (!call("/Tindarels/InsertScore.php?userID=" + user +
-                      "&symbolType=" + std::to_string(c % 4 + 1) +
-                      "&maxPlayers=5&userStartTime=" + end + "&status=1",
-                  &seat) ||
-            !seat.is_object()) {
-          continue;
-        }
-        const std::string battle = seat.value("Result", "");
-        for (int update = 1; update <= 5 && Clock::now() < until; ++update) {
-          call("/Tindarels/updateScore.php?userID=" + user + "&uniqueID=" + battle +
-                   "&gold=" + std::to_string(update * 9000) + "&userStartTime=" + end +
-                   "&userName=Load&status=2",
-               nullptr);
-        }
-        call("/Tindarels/endGame.php?userID=" + user + "&uniqueID=" + battle +
-                 "&gold=50000&status=3",
-             nullptr);
-        call("/Tindarels/rankingResult.php?userID=" + user + "&uniqueID=" + battle + "&status=4",
-             nullptr);
-        ++battles;
-      }
+      servertest::LoadTally mine;
+      servertest::LoadPlayer{servers[static_cast<std::size_t>(c % processes)].port, c, pauseMs}
+          .play(until, stop, mine);
       std::lock_guard lock(tally.mutex);
-      tally.ms.insert(tally.ms.end(), mine.begin(), mine.end());
-      tally.errors += errors;
+      tally.ms.insert(tally.ms.end(), mine.ms.begin(), mine.ms.end());
+      tally.errors += static_cast<long>(mine.failures.size());
+      tally.battles += mine.battles;
     });
   }
   for (std::thread& t : players) t.join();
-  running = false;
   for (const Server& s : servers) {
     ::kill(s.pid, SIGTERM);
     int status = 0;
@@ -183,6 +145,6 @@ int main(int argc, char** argv) {
       "p50 %.2f ms, p99 %.2f ms, %ld errors, %ld battles played through\n",
       engine.c_str(), processes, clients, seconds, pauseMs, tally.ms.size(),
       static_cast<double>(tally.ms.size()) / seconds, at(0.5), at(0.99), tally.errors,
-      battles.load());
+      tally.battles);
   return tally.errors == 0 ? 0 : 1;
 }
