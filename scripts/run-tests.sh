@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test twice: in the normal
 # build and in the AddressSanitizer + UBSan build, then runs every fuzz target
-# for a bounded time in the clang fuzz build (fuzz/README.md). Fails if any
-# of them fails or if a build finds no test at all.
+# for a bounded time in the clang fuzz build (fuzz/README.md), then builds the
+# web version and runs its browser tests (tests/web). Fails if any of them
+# fails or if a build finds no test at all.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -47,11 +48,23 @@ if ! CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DTINDARELS_FUZ
   echo "== FAILED: fuzz targets (a crashing input is kept in build-fuzz/fuzz/work/)"
   status=1
 fi
+# The browser build (its libraries are cached after the first build on a machine) and its tests
+# in headless Chromium, against the pictures of the desktop build above.
+echo "== building the web version and testing it in headless Chromium (tests/web)"
+if ! "$root/scripts/build-web.sh" >"$root/build-web.log" 2>&1; then
+  tail -40 "$root/build-web.log"
+  echo "== FAILED: the web build (whole log: $root/build-web.log)"
+  status=1
+elif ! (cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error && node --test); then
+  echo "== FAILED: the web tests"
+  status=1
+fi
 if [ "$status" -eq 0 ]; then
   echo "== benchmarks build and start"
   for b in "$root"/build/bench/*_bench; do
     [ -x "$b" ] || continue
     "$b" --benchmark_min_time=0.01 >/dev/null || { echo "== FAILED: $b"; status=1; }
   done
+  node "$root/bench/web/startup.js" || { echo "== FAILED: bench/web/startup.js"; status=1; }
 fi
 exit "$status"

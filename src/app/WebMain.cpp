@@ -18,6 +18,7 @@ namespace {
 std::unique_ptr<app::GameSession> g_game;
 double g_last = 0;    // ms of the last animation frame
 double g_behind = 0;  // ms of game time owed
+bool g_scripted = false;
 
 EM_JS(void, web_after_frame, (), { Module.tindarelsAfterFrame(); });
 EM_JS(void, web_game_ended, (int status), { Module.tindarelsEnded(status); });
@@ -35,6 +36,17 @@ void end() {
 void onAnimationFrame() {
   if (!g_game) return;
   const double now = emscripten_get_now();
+  // A script's frames are counted, not timed (its clock is the script's): as many as fit.
+  if (g_scripted) {
+    do {
+      if (!g_game->frame()) {
+        end();
+        return;
+      }
+    } while (emscripten_get_now() - now < 12.0);
+    web_after_frame();
+    return;
+  }
   const double interval = g_game->frameInterval() * 1000.0;
   g_behind = std::min(g_behind + (now - g_last), 4 * interval);
   g_last = now;
@@ -100,6 +112,7 @@ int main(int argc, char** argv) {
     web_game_ended(*failed);
     return *failed;
   }
+  g_scripted = !parsed.settings.script.empty();
   g_last = emscripten_get_now();
   g_behind = g_game->frameInterval() * 1000.0;
   emscripten_set_main_loop(onAnimationFrame, 0, false);

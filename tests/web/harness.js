@@ -60,8 +60,9 @@ async function launch() {
 }
 
 // Opens the game; `test` becomes window.tindarelsTest (arguments, files) before the page runs.
-async function openGame(browser, url, test = {}, viewport = {width: 540, height: 960}) {
-  const page = await browser.newPage();
+// Each call gets a browser context of its own (an empty IndexedDB) unless `context` is given.
+async function openGame(browser, url, test = {}, viewport = {width: 540, height: 960}, context = null) {
+  const page = await (context || await browser.createBrowserContext()).newPage();
   await page.setViewport(viewport);
   page.on("console", (m) => { if (process.env.TINDARELS_WEB_VERBOSE) console.log("page:", m.text()); });
   await page.evaluateOnNewDocument((t) => { window.tindarelsTest = t; }, {noServiceWorker: true, ...test});

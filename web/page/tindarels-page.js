@@ -113,13 +113,13 @@
       ENV.XDG_CONFIG_HOME = DATA + "/config";
       FS.mkdir(DATA);
       FS.mount(IDBFS, {}, DATA);
-      for (const [path, content] of Object.entries(test.files || {})) {
-        FS.mkdirTree(path.substring(0, path.lastIndexOf("/")) || "/");
-        FS.writeFile(path, content);
-      }
       addRunDependency("tindarels-data");
       FS.syncfs(true, (error) => {
         if (error) console.warn("tindarels: the data folder could not be read", error);
+        for (const [path, content] of Object.entries(test.files || {})) {
+          FS.mkdirTree(path.substring(0, path.lastIndexOf("/")) || "/");
+          FS.writeFile(path, Array.isArray(content) ? new Uint8Array(content) : content);
+        }
         watchWrites();
         removeRunDependency("tindarels-data");
       });
