@@ -172,6 +172,12 @@ void settle(engine::HttpClient& http, EmbeddedGameServer& embedded, std::chrono:
   }
 }
 
+// The simulated store keeps what it sold beside the data folder, never in it: "DIR.store".
+std::string storeKeptFile(std::string dataDir) {
+  while (dataDir.size() > 1 && dataDir.back() == '/') dataDir.pop_back();
+  return dataDir + ".store";
+}
+
 }  // namespace
 
 Platform desktopPlatform(const Settings& settings) {
@@ -193,8 +199,8 @@ Platform desktopPlatform(const Settings& settings) {
                    "--screenshot shot.png\n");
     }
   }
-  auto host = std::make_unique<host::DesktopHost>(
-      host::DesktopStore{.approvesByItself = !settings.headless});
+  auto host = std::make_unique<host::DesktopHost>(host::DesktopStore{
+      .approvesByItself = !settings.headless, .keptFile = storeKeptFile(settings.dataDir)});
   platform.completePurchase = [store = host.get()](int index) {
     store->completePurchaseFromStoreThread(index);
   };
@@ -309,8 +315,14 @@ std::optional<int> GameSession::start() {
   embedded.start(http);
   s.playerKey = loadOrCreatePlayerKey(director.writablePath()).value_or("");
   s.host = std::move(s.platform.host);
-  s.host->setPurchaseListener(
-      [dir = director.writablePath()](int index) { onPurchaseCompleted(index, dir); });
+  s.host->setPurchaseListener([dir = director.writablePath()](const host::StorePurchase& p) {
+    onStorePurchase(p, dir);
+  });
+  setPurchaseConsumer([store = s.host.get()](const std::string& order) {
+    store->consumePurchase(order);
+  });
+  // What the store sold and the last game could not credit on disk is credited now, once.
+  s.host->restorePurchases();
   s.services =
       std::make_unique<ServicesScope>(Services{*s.audio, http, *s.host, s.live, s.playerKey});
   // Before the replies of the frame: an embedded server that has come up gets the held requests.
@@ -400,8 +412,11 @@ int GameSession::finish() {
     engine::logError("game: cannot write the screenshot %s", s.settings.screenshot.c_str());
     s.status = 1;
   }
-  // Every way out is a save point: what the scenes hold reaches the files first.
+  // Every way out is a save point: what the scenes hold reaches the files first, and a paid
+  // pack still owed is tried once more.
   s.delegate->applicationWillTerminate();
+  creditPendingPurchases(director.writablePath());
+  setPurchaseConsumer({});
   s.ledger->ledger().sync();
   // Scenes go while the services they may call on their way out still exist.
   director.replaceScene(std::make_shared<engine::Scene>());

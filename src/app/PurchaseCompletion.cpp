@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -25,83 +28,127 @@ std::int32_t addSaturated(std::int32_t value, std::int32_t add) {
       std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
 }
 
+// A paid pack not yet in the file.
+struct Owed {
+  int pack = 0;
+  std::string order;       // the store's, or empty
+  bool journaled = false;  // its lines are in the journal (the file has yet to take them)
+};
+
 // Packs paid for whose credit has not reached the file, oldest first. The
 // mutex is held through a whole credit, so the store's thread and the main
 // thread never credit one pack twice.
 std::mutex pendingMutex;
-std::vector<int> pendingPacks;
+std::vector<Owed> pendingPacks;
 std::atomic<bool> anyPending{false};
+std::set<std::string> creditedOrders;  // orders this process has credited on disk
+std::function<void(const std::string&)> consumer;
 
-// One pack's credit as the file took it.
-struct Credit {
-  int pack;
-  std::int32_t goldBefore, coinsBefore;
-};
+bool isPack(int value) {
+  return value >= 0 && value < static_cast<int>(kPacks.size());
+}
 
-// Adds `packs` to the player record file in one read-modify-write under the
+std::string detailOf(const Owed& owed, std::int32_t fileAfter) {
+  char detail[96];
+  if (owed.order.empty()) {
+    std::snprintf(detail, sizeof detail, "pack %d", owed.pack);
+  } else {
+    std::snprintf(detail, sizeof detail, "pack %d order %s, file %" PRId32, owed.pack,
+                  owed.order.c_str(), fileAfter);
+  }
+  return detail;
+}
+
+// Adds `owed` to the player record file in one read-modify-write under the
 // record-file lock, so a save of the running scene cannot slip in between and
-// undo the credit. True when the file holds them; each credit is journaled
-// then, once.
+// undo the credit. Each pack's lines are journaled first, once; the file is
+// saved only when the journal holds them. True when the file holds them all.
 //
 // There is no player file before the first start's record is written: a
 // pack credited to a cleared record would become the player's whole record
 // (no identifier, no starting totals), so it waits for that record.
-bool creditToFile(const std::vector<int>& packs, const std::string& writableDir) {
+bool creditToFile(std::vector<Owed>& owed, const std::string& writableDir) {
   const records::FileOperation files(writableDir);
   records::_filetag probe{};
   if (files.read(probe) == records::ReadResult::Missing) {
-    engine::log("purchase: there is no player record yet; %zu pack(s) wait for it", packs.size());
+    engine::log("purchase: there is no player record yet; %zu pack(s) wait for it", owed.size());
     return false;
   }
-  std::vector<Credit> credits;
-  const bool saved = files.updateFile([&](records::_filetag& info) {
-    credits.clear();
-    for (const int value : packs) {
-      engine::log("save: valeu=%d", value);
-      credits.push_back({value, info.gold, info.coin});
-      if (value >= 0 && value < static_cast<int>(kPacks.size())) {
-        const Pack& pack = kPacks[static_cast<std::size_t>(value)];
+  return files.updateFileIf([&](records::_filetag& info) {
+    for (Owed& o : owed) {
+      engine::log("save: valeu=%d", o.pack);
+      if (isPack(o.pack)) {
+        const Pack& pack = kPacks[static_cast<std::size_t>(o.pack)];
+        std::int32_t gold = info.gold;
+        std::int32_t coins = info.coin;
         info.gold = addSaturated(info.gold, pack.gold);
         info.coin = addSaturated(info.coin, pack.coins);
+        if (!o.journaled) {
+          records::ledger::change(gold, records::Account::Gold, pack.gold, records::Cause::Purchase,
+                                  detailOf(o, info.gold));
+          records::ledger::change(coins, records::Account::Coins, pack.coins,
+                                  records::Cause::Purchase, detailOf(o, info.coin));
+          o.journaled = true;
+        }
       } else {
-        engine::logWarning("purchase: pack %d is none of the packs 0..%zu; nothing credited", value,
-                           kPacks.size() - 1);
+        engine::logWarning("purchase: pack %d is none of the packs 0..%zu; nothing credited",
+                           o.pack, kPacks.size() - 1);
       }
       engine::log("MyInfos.gold=%d", info.gold);
     }
+    // The file may take only what the journal holds.
+    records::Ledger* journal = records::installedLedger();
+    return journal == nullptr || journal->flush();
   });
-  if (!saved) return false;
-  for (const Credit& credit : credits) {
-    if (credit.pack < 0 || credit.pack >= static_cast<int>(kPacks.size())) continue;
-    const Pack& pack = kPacks[static_cast<std::size_t>(credit.pack)];
-    char detail[32];
-    std::snprintf(detail, sizeof detail, "pack %d", credit.pack);
-    // The file's figures before this pack, moved as the file was.
-    std::int32_t gold = credit.goldBefore;
-    std::int32_t coins = credit.coinsBefore;
-    records::ledger::change(gold, records::Account::Gold, pack.gold, records::Cause::Purchase,
-                            detail);
-    records::ledger::change(coins, records::Account::Coins, pack.coins, records::Cause::Purchase,
-                            detail);
-  }
-  return true;
 }
 
-// With pendingMutex held: credits what waits plus `packs`. What fails waits on.
-bool creditLocked(std::vector<int> packs, const std::string& writableDir) {
-  packs.insert(packs.begin(), pendingPacks.begin(), pendingPacks.end());
-  if (!creditToFile(packs, writableDir)) {
+// The journal's last purchase lines of `order` name the figures the file took with it; a file
+// that still holds them took it.
+bool fileTookOrder(const std::string& order, const std::string& writableDir) {
+  const records::Ledger* journal = records::installedLedger();
+  if (journal == nullptr) return false;
+  const std::string mark = "order " + order + ", file ";
+  std::optional<std::int64_t> gold, coins;
+  for (const records::LedgerEntry& e : records::readLedgerWithRotated(*journal)) {
+    if (e.cause != records::Cause::Purchase) continue;
+    const std::size_t at = e.detail.find(mark);
+    if (at == std::string::npos) continue;
+    const std::int64_t figure = std::strtoll(e.detail.c_str() + at + mark.size(), nullptr, 10);
+    if (e.account == records::Account::Gold) gold = figure;
+    if (e.account == records::Account::Coins) coins = figure;
+  }
+  if (!gold || !coins) return false;
+  records::_filetag file{};
+  if (records::FileOperation(writableDir).read(file) != records::ReadResult::Read) return false;
+  return file.gold == *gold && file.coin == *coins;
+}
+
+void consume(const std::string& order) {
+  if (order.empty()) return;
+  creditedOrders.insert(order);
+  if (consumer) consumer(order);
+}
+
+// With pendingMutex held: credits what waits plus `more`. What fails waits on.
+bool creditLocked(std::vector<Owed> more, const std::string& writableDir) {
+  const bool anyNew = !more.empty();
+  std::vector<Owed> owed = pendingPacks;
+  owed.insert(owed.end(), std::make_move_iterator(more.begin()),
+              std::make_move_iterator(more.end()));
+  if (!creditToFile(owed, writableDir)) {
     engine::logWarning(
         "purchase: %zu paid pack(s) not credited: the record file in %s cannot be "
         "read or written; kept to credit later",
-        packs.size(), writableDir.c_str());
-    pendingPacks = std::move(packs);
+        owed.size(), writableDir.c_str());
+    pendingPacks = std::move(owed);
     anyPending.store(true);
+    if (anyNew) postMessageBox(std::string(kPurchaseKeptMessage), std::string(kPurchaseKeptTitle));
     return false;
   }
   pendingPacks.clear();
   anyPending.store(false);
-  for (std::size_t i = 0; i < packs.size(); ++i) {
+  for (const Owed& o : owed) {
+    consume(o.order);
     postMessageBox("Payment has been completed.", "Notification");
   }
   g_iInAppPurchasesDone.store(1);
@@ -112,7 +159,7 @@ bool creditLocked(std::vector<int> packs, const std::string& writableDir) {
 
 bool Save(int value, const std::string& writableDir) {
   const std::lock_guard lock(pendingMutex);
-  return creditLocked({value}, writableDir);
+  return creditLocked({Owed{value, {}, false}}, writableDir);
 }
 
 void creditPendingPurchases(const std::string& writableDir) {
@@ -128,6 +175,30 @@ bool purchasesPending() {
 void onPurchaseCompleted(int productIndex, const std::string& writableDir) {
   postMessageBox("Success purchases", "In App Billing");
   Save(productIndex, writableDir);
+}
+
+void onStorePurchase(const host::StorePurchase& purchase, const std::string& writableDir) {
+  const std::lock_guard lock(pendingMutex);
+  const std::string& order = purchase.order;
+  const bool owedHere = std::ranges::any_of(
+      pendingPacks, [&order](const Owed& o) { return !order.empty() && o.order == order; });
+  if (!order.empty() && (creditedOrders.contains(order) || owedHere)) {
+    if (!owedHere && consumer) consumer(order);  // credited; the store did not hear of it
+    return;
+  }
+  if (purchase.restored && fileTookOrder(order, writableDir)) {
+    engine::log("purchase: order %s of pack %d is in the record file already; consumed",
+                order.c_str(), purchase.productIndex);
+    consume(order);
+    return;
+  }
+  if (!purchase.restored) postMessageBox("Success purchases", "In App Billing");
+  creditLocked({Owed{purchase.productIndex, order, false}}, writableDir);
+}
+
+void setPurchaseConsumer(std::function<void(const std::string& order)> newConsumer) {
+  const std::lock_guard lock(pendingMutex);
+  consumer = std::move(newConsumer);
 }
 
 }  // namespace app

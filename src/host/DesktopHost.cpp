@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "engine/MessageBox.h"
 #include "engine/io/Log.h"
@@ -100,9 +102,77 @@ void DesktopHost::completePurchaseFromStoreThread(int index, int delayMillisecon
     if (delayMilliseconds > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(delayMilliseconds));
     }
-    engine::log("store: purchase of pack %d approved (simulated store)", index);
-    reportPurchase(index);
+    StorePurchase purchase{{}, index, false};
+    {
+      std::lock_guard lock(keptMutex_);
+      loadKept();
+      purchase.order = std::to_string(nextOrder_++);
+      kept_.push_back(purchase);
+      saveKept();
+    }
+    engine::log("store: purchase of pack %d approved as order %s (simulated store)", index,
+                purchase.order.c_str());
+    reportPurchase(purchase);
   });
+}
+
+void DesktopHost::consumePurchase(std::string_view order) {
+  std::lock_guard lock(keptMutex_);
+  loadKept();
+  if (std::erase_if(kept_, [order](const StorePurchase& p) { return p.order == order; }) > 0) {
+    saveKept();
+  }
+}
+
+void DesktopHost::restorePurchases() {
+  std::vector<StorePurchase> kept = keptPurchases();
+  for (StorePurchase& purchase : kept) {
+    engine::log("store: order %s of pack %d is not consumed yet; reported again",
+                purchase.order.c_str(), purchase.productIndex);
+    purchase.restored = true;
+    reportPurchase(purchase);
+  }
+}
+
+std::vector<StorePurchase> DesktopHost::keptPurchases() {
+  std::lock_guard lock(keptMutex_);
+  loadKept();
+  return kept_;
+}
+
+// The kept file: "next N" and then one "ORDER PACK" line per kept purchase.
+void DesktopHost::loadKept() {
+  if (keptLoaded_ || store_.keptFile.empty()) return;
+  keptLoaded_ = true;
+  std::ifstream in(store_.keptFile);
+  std::string word;
+  while (in >> word) {
+    if (word == "next") {
+      in >> nextOrder_;
+      continue;
+    }
+    int pack = 0;
+    if (!(in >> pack)) break;
+    kept_.push_back(StorePurchase{word, pack, false});
+  }
+}
+
+void DesktopHost::saveKept() {
+  if (store_.keptFile.empty()) return;
+  const std::string temporary = store_.keptFile + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << "next " << nextOrder_ << "\n";
+    for (const StorePurchase& p : kept_) out << p.order << ' ' << p.productIndex << "\n";
+    out.flush();
+    if (!out) {
+      engine::logWarning("store: cannot write %s", temporary.c_str());
+      return;
+    }
+  }
+  if (std::rename(temporary.c_str(), store_.keptFile.c_str()) != 0) {
+    engine::logWarning("store: cannot keep its purchases in %s", store_.keptFile.c_str());
+  }
 }
 
 HostCall DesktopHost::doStartPurchase(int productIndex) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,11 @@ struct DesktopStore {
   // so that runs stay reproducible.
   bool approvesByItself = true;
   int approvalMilliseconds = 800;
+  // Where the store keeps the purchases it approved until the game consumes
+  // them, as a phone's store keeps them on its servers: a file outside the
+  // game's data folder, so that a full or read-only data folder loses none.
+  // Empty: kept in memory, for this run only.
+  std::string keptFile;
 };
 
 // The page a desktop browser can show for a link the game opens: web links
@@ -49,8 +55,16 @@ class DesktopHost final : public Host {
   HostCall loadBanner() override { return HostCall::NotProvided; }
 
   // The store completes a purchase of pack `index` on a thread of its own
-  // (as a phone's store does), now.
+  // (as a phone's store does), now: it keeps it under a new order and reports
+  // it.
   void completePurchaseFromStoreThread(int index, int delayMilliseconds = 0);
+
+  void consumePurchase(std::string_view order) override;
+  // Reports every kept purchase again, from the calling thread.
+  void restorePurchases() override;
+
+  // The orders kept and not consumed yet, oldest first.
+  std::vector<StorePurchase> keptPurchases();
 
   // Threads of purchases and opened links that have not finished yet. The
   // finished ones are joined here and whenever a new one starts, so a long
@@ -72,7 +86,15 @@ class DesktopHost final : public Host {
   void startWorker(std::function<void()> job);
   void joinFinished();  // threadsMutex_ held
 
+  // With keptMutex_ held: reads the kept file once; writes it whole.
+  void loadKept();
+  void saveKept();
+
   DesktopStore store_;
+  std::mutex keptMutex_;
+  bool keptLoaded_ = false;
+  std::uint64_t nextOrder_ = 1;
+  std::vector<StorePurchase> kept_;
   std::mutex threadsMutex_;
   std::vector<Worker> workers_;
 };

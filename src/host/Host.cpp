@@ -21,25 +21,32 @@ HostCall Host::openUrl(std::string_view url) {
   return doOpenUrl(url);
 }
 
-void Host::setPurchaseListener(PurchaseListener listener) {
+void Host::setPurchaseListener(StorePurchaseListener listener) {
   std::lock_guard lock(listenerMutex_);
   listener_ = std::move(listener);
 }
 
-void Host::reportPurchase(int productIndex) {
+void Host::setPurchaseListener(PurchaseListener listener) {
+  if (!listener) return setPurchaseListener(StorePurchaseListener{});
+  setPurchaseListener(StorePurchaseListener(
+      [listener = std::move(listener)](const StorePurchase& p) { listener(p.productIndex); }));
+}
+
+void Host::reportPurchase(const StorePurchase& purchase) {
+  const int productIndex = purchase.productIndex;
   // A purchase the store says is complete was paid for: it reaches the game, which saves the
   // record and tells the player even when the index names none of the packs.
   if (productIndex < 0 || productIndex >= kProductCount) {
     engine::logWarning("host: completed purchase of unknown product %d reported to the game",
                        productIndex);
   }
-  PurchaseListener listener;
+  StorePurchaseListener listener;
   {
     std::lock_guard lock(listenerMutex_);
     listener = listener_;
   }
   if (listener) {
-    listener(productIndex);
+    listener(purchase);
   } else {
     engine::logWarning("host: completed purchase of product %d with no listener", productIndex);
   }

@@ -24,10 +24,20 @@ enum class BannerAlignment { Top, Bottom, TopLeft, TopRight, BottomLeft, BottomR
 
 inline constexpr int kProductCount = 6;
 
-// Called with the index of a completed purchase (0..5 from a sound store;
+// A purchase the store approved. A store that keeps its purchases until the
+// game consumes them names each by an order of its own; `restored` marks one
+// reported again (restorePurchases) because it was never consumed.
+struct StorePurchase {
+  std::string order;  // empty: the store keeps no order for it
+  int productIndex = 0;
+  bool restored = false;
+};
+
+// Called with a completed purchase (products 0..5 from a sound store;
 // anything else is passed on too, logged), on the thread the store completes
 // on: keep it short and hand over to the main thread (the game writes the
 // record and raises its flag).
+using StorePurchaseListener = std::function<void(const StorePurchase& purchase)>;
 using PurchaseListener = std::function<void(int productIndex)>;
 
 class Host {
@@ -45,18 +55,27 @@ class Host {
   virtual HostCall setBannerVisible(bool visible) = 0;
   virtual HostCall loadBanner() = 0;
 
+  void setPurchaseListener(StorePurchaseListener listener);
   void setPurchaseListener(PurchaseListener listener);
+
+  // The game has credited `order` on disk: the store forgets it. Until then a
+  // store that keeps purchases holds it and reports it again at
+  // restorePurchases(), so a paid purchase outlives a game that could not save
+  // it. Both do nothing on a store that keeps nothing.
+  virtual void consumePurchase(std::string_view /*order*/) {}
+  virtual void restorePurchases() {}
 
  protected:
   virtual HostCall doStartPurchase(int productIndex) = 0;
   virtual HostCall doOpenUrl(std::string_view url) = 0;
   // For implementations: reports a completed purchase to the listener, from
   // any thread. An index outside 0..5 is logged and reported all the same.
-  void reportPurchase(int productIndex);
+  void reportPurchase(int productIndex) { reportPurchase(StorePurchase{{}, productIndex, false}); }
+  void reportPurchase(const StorePurchase& purchase);
 
  private:
   std::mutex listenerMutex_;
-  PurchaseListener listener_;
+  StorePurchaseListener listener_;
 };
 
 // A host that provides nothing (a plain desktop or headless run).

@@ -266,6 +266,14 @@ bool FileOperation::saveRankingInfoResultFile(const _rankingResult& info) const 
 
 bool FileOperation::updateFile(const std::function<void(_filetag&)>& change) const {
   if (!change) return false;  // calling an empty std::function would throw
+  return updateFileIf([&change](_filetag& info) {
+    change(info);
+    return true;
+  });
+}
+
+bool FileOperation::updateFileIf(const std::function<bool(_filetag&)>& change) const {
+  if (!change) return false;
   std::scoped_lock lock(recordLock());
   _filetag info{};
   if (read(info) == ReadResult::Failed) {
@@ -273,7 +281,7 @@ bool FileOperation::updateFile(const std::function<void(_filetag&)>& change) con
                        pathOf(kPlayerFileName).c_str());
     return false;
   }
-  change(info);
+  if (!change(info)) return false;
   return saveFile(info);
 }
 

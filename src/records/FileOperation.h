@@ -73,6 +73,9 @@ class FileOperation {
   // nothing is saved, and the result is false. Otherwise the result is the save's.
   // `change` may call this FileOperation's other operations (the lock is re-entrant).
   bool updateFile(const std::function<void(_filetag&)>& change) const;
+  // As updateFile, where `change` may also refuse the save by returning false (the result is then
+  // false and the file is left as it was).
+  bool updateFileIf(const std::function<bool(_filetag&)>& change) const;
 
   // Directory + file name.
   std::string pathOf(std::string_view fileName) const;

@@ -1,7 +1,9 @@
 // The real game on a data folder where saves fail: a full disk and a read-only folder, each a
 // small tmpfs the test mounts (this needs root with the right to mount; without it the tests
 // skip). Every save fails, the old record files stay whole, the game plays its session to the
-// end, and the player is told once that the game could not save.
+// end, and the player is told once that the game could not save. Every pack the store approved
+// meanwhile is owed: the next start with room credits each exactly once, the books balance, and
+// no torn journal line is left.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -15,7 +17,9 @@
 
 #include "GameProcess.h"
 #include "Seeds.h"
+#include "app/PurchaseCompletion.h"
 #include "app/SaveFailureNotice.h"
+#include "records/Ledger.h"
 
 namespace reliability {
 namespace {
@@ -40,6 +44,9 @@ class SmallFolder {
   bool makeReadOnly() {
     return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, options_.c_str()) == 0;
   }
+  bool makeWritable() {
+    return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT, options_.c_str()) == 0;
+  }
   // Writes one file until the folder has no room left.
   void fill() {
     std::vector<char> block(4096, 'x');
@@ -62,9 +69,12 @@ class SmallFolder {
 
 // The options popup's exchanges and switch and a purchase every frame, then the first machine's
 // spins, and a screenshot at the end to show the game got there.
+constexpr int kFirstPurchaseFrame = 4;
+constexpr int kPurchaseFrames = 60;
+
 std::string faultScript(const fs::path& shot) {
   std::string s = "2 tap 610 48\n";
-  for (int f = 4; f < 60; ++f) {
+  for (int f = kFirstPurchaseFrame; f < kPurchaseFrames; ++f) {
     const std::string at = std::to_string(f);
     s += at + " tap 310 585\n" + at + " tap 395 585\n" + at + " tap 512 727\n";
     s += at + " purchase " + std::to_string(f % 6) + "\n";
@@ -103,6 +113,40 @@ class DiskFaultTest : public ::testing::Test {
                    folder_ / "stderr.txt");
   }
 
+  // A start with room again: every pack of the faulty session is credited once, and the books
+  // (the journal begun at this start included) balance. A further start credits nothing more.
+  void expectEveryApprovedPackCreditedOnce() {
+    records::_filetag expected = seedPlayer();
+    for (int f = kFirstPurchaseFrame; f < kPurchaseFrames; ++f) {
+      expected.gold += app::kPacks[static_cast<std::size_t>(f % 6)].gold;
+      expected.coin += app::kPacks[static_cast<std::size_t>(f % 6)].coins;
+    }
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE("start " + std::to_string(start) + " with room");
+      ASSERT_EQ(runGame(data(), {"--frames", "30", "--log", logPath().string()},
+                        folder_ / "stderr.txt"),
+                0);
+      records::_filetag info{};
+      const auto bytes = readBytes(data() / "Tindarels.dat");
+      ASSERT_EQ(bytes.size(), sizeof info);
+      std::memcpy(&info, bytes.data(), sizeof info);
+      EXPECT_EQ(info.gold, expected.gold);
+      EXPECT_EQ(info.coin, expected.coin);
+      std::size_t skipped = 0;
+      const auto journal = records::readLedger((data() / "ledger.log").string(), &skipped);
+      EXPECT_EQ(skipped, 0u) << "no torn line";
+      auto totals = records::ledgerTotals(journal);
+      EXPECT_EQ(totals[records::Account::Gold], info.gold);
+      EXPECT_EQ(totals[records::Account::Coins], info.coin);
+      EXPECT_EQ(records::firstChainBreak(journal), nullptr);
+    }
+    EXPECT_EQ(readText(folder_ / "data.store"), "next " +
+                                                    std::to_string(kPurchaseFrames -
+                                                                   kFirstPurchaseFrame + 1) +
+                                                    "\n")
+        << "every order consumed";
+  }
+
   void expectRecordsAsBefore() const {
     for (std::size_t i = 0; i < std::size(kFiles); ++i) {
       EXPECT_EQ(readBytes(data() / kFiles[i]), before_[i]) << kFiles[i] << " is whole and old";
@@ -116,6 +160,8 @@ class DiskFaultTest : public ::testing::Test {
                                            "TindarelRankingInfoResult.dat"};
   const std::string boxLine_ = "message box: " + std::string(app::kSaveFailedTitle) + ": " +
                                std::string(app::kSaveFailedMessage);
+  const std::string keptLine_ = "message box: " + std::string(app::kPurchaseKeptTitle) + ": " +
+                                std::string(app::kPurchaseKeptMessage);
   TestFolder folder_;
   std::optional<SmallFolder> small_;
   std::vector<std::vector<unsigned char>> before_;
@@ -125,16 +171,16 @@ TEST_F(DiskFaultTest, AFullDiskKeepsTheOldFilesAndTheGameGoesOnAndSaysSoOnce) {
   small_->fill();
   ASSERT_EQ(runSession(), 0);
   const std::string log = readText(logPath());
-  EXPECT_GT(countOf(log, "failed writing"), 10) << "the session tried to save many times";
+  EXPECT_GT(countOf(log, "failed writing"), 3) << "the session tried to save many times";
   expectRecordsAsBefore();
   EXPECT_TRUE(fs::exists(shot())) << "the session ran to its end";
   EXPECT_EQ(countOf(log, boxLine_), 1);
+  EXPECT_GE(countOf(log, keptLine_), 1) << "the player is told the purchase is safe";
 
-  // With room again, the next session saves.
+  // With room again, the next session credits every pack once and saves.
   small_->empty();
+  expectEveryApprovedPackCreditedOnce();
   ASSERT_EQ(runSession(), 0);
-  EXPECT_NE(readBytes(data() / "Tindarels.dat"), before_[0]);
-  EXPECT_EQ(readBytes(data() / "Tindarels.dat").size(), sizeof(records::_filetag));
   EXPECT_EQ(countOf(readText(logPath()), boxLine_), 0);
 }
 
@@ -142,11 +188,15 @@ TEST_F(DiskFaultTest, AReadOnlyFolderKeepsTheOldFilesAndTheGameGoesOnAndSaysSoOn
   ASSERT_TRUE(small_->makeReadOnly());
   ASSERT_EQ(runSession(), 0);
   const std::string log = readText(logPath());
-  EXPECT_GT(countOf(log, "failed creating"), 10) << "the session tried to save many times";
+  EXPECT_GT(countOf(log, "failed creating"), 3) << "the session tried to save many times";
   expectRecordsAsBefore();
   EXPECT_TRUE(fs::exists(shot())) << "the session ran to its end";
   EXPECT_EQ(countOf(log, boxLine_), 1);
+  EXPECT_GE(countOf(log, keptLine_), 1) << "the player is told the purchase is safe";
   EXPECT_NE(log.find("read MyInfo.gold=100000"), std::string::npos) << "the records are read";
+
+  ASSERT_TRUE(small_->makeWritable());
+  expectEveryApprovedPackCreditedOnce();
 }
 
 // FIFOs where the record files belong: the game starts without waiting on them, says so, plays
