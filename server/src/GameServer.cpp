@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "Advertising.h"
 #include "GameStore.h"
@@ -252,6 +253,21 @@ GameServer::Answer GameServer::answerInMemory(const std::string& target) {
   return answer;
 }
 
+void GameServer::setFaultInjector(FaultInjector injector) {
+  std::lock_guard lock(injectorMutex_);
+  injector_ = std::move(injector);
+}
+
+std::optional<GameServer::InjectedFault> GameServer::injectedFault(const std::string& path) const {
+  FaultInjector injector;
+  {
+    std::lock_guard lock(injectorMutex_);
+    injector = injector_;
+  }
+  if (!injector || path.rfind("/Tindarels/", 0) != 0) return std::nullopt;
+  return injector(path);
+}
+
 void GameServer::addRoutes() {
   httplib::Server& http = *http_;
   http.set_payload_max_length(64 * 1024);
@@ -259,9 +275,13 @@ void GameServer::addRoutes() {
   // connection for many requests.
   http.set_keep_alive_max_count(100);
   http.set_write_timeout(5, 0);
-  http.set_pre_routing_handler([](const Request&, Response&) {
+  http.set_pre_routing_handler([this](const Request& req, Response& res) {
     routedAt = std::chrono::steady_clock::now();
-    return httplib::Server::HandlerResponse::Unhandled;
+    const std::optional<InjectedFault> fault = injectedFault(req.path);
+    if (!fault) return httplib::Server::HandlerResponse::Unhandled;
+    if (fault->delay.count() > 0) std::this_thread::sleep_for(fault->delay);
+    refuse(res, fault->status, "injected");
+    return httplib::Server::HandlerResponse::Handled;
   });
   // The query is left out: it carries the player key.
   http.set_logger([this](const Request& req, const Response& res) {

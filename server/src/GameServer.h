@@ -43,6 +43,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -103,6 +104,18 @@ class GameServer {
   void stop();
   bool isRunning() const;
 
+  // For tests of how the game lives with a faulty server: asked with the path of each game-server
+  // request ("/Tindarels/endGame.php"), from the server's threads. A fault it returns is answered
+  // in place of the request, which is then neither read nor stored: after `delay` (a server that
+  // stops answering holds the request past the game's timeout), with `status` and
+  // {"error": "injected"}. Nothing, or no injector: the request is served as usual.
+  struct InjectedFault {
+    int status = 500;
+    std::chrono::milliseconds delay{0};
+  };
+  using FaultInjector = std::function<std::optional<InjectedFault>(const std::string& path)>;
+  void setFaultInjector(FaultInjector injector);
+
   // The front that buffers and frames requests: its connection counts and refusal counters.
   const BufferedHttpServer& front() const { return *http_; }
 
@@ -118,6 +131,7 @@ class GameServer {
   void addRoutes();
   void serveMetrics(httplib::Response& res) const;
   std::string metricsPage() const;
+  std::optional<InjectedFault> injectedFault(const std::string& path) const;
 
   GameStore& store_;
   const Advertising& advertising_;
@@ -125,6 +139,8 @@ class GameServer {
   std::unique_ptr<ServerMetrics> metrics_;
   std::unique_ptr<BufferedHttpServer> http_;
   std::unique_ptr<BufferedHttpServer> metricsHttp_;  // when bound apart
+  mutable std::mutex injectorMutex_;
+  FaultInjector injector_;
 };
 
 }  // namespace gameserver

@@ -260,6 +260,30 @@ TEST_P(GameServerTest, ALostBattleIdentifierStillFindsTheSeatByItsEndTimeButName
   EXPECT_EQ(fetch(*protocol::rankingResultUrl(base_, history, 1)).statusCode, 404);
 }
 
+// The seam the game's fault tests use: an injected answer replaces the request, which changes
+// nothing; without one the same request is served.
+TEST_P(GameServerTest, AnInjectedFaultIsAnsweredInPlaceOfTheRequest) {
+  Player ann("70000000012", "Annie");
+  ann.setUp(2, 2, kStart + 1200);
+  open(ann);
+  report(ann, 300);
+  server_->setFaultInjector(
+      [](const std::string& path) -> std::optional<gameserver::GameServer::InjectedFault> {
+        if (path == "/Tindarels/endGame.php") return gameserver::GameServer::InjectedFault{404};
+        if (path == "/Tindarels/updateScore.php") {
+          return gameserver::GameServer::InjectedFault{500, std::chrono::milliseconds(50)};
+        }
+        return std::nullopt;
+      });
+  ann.battle.gold = 900;
+  EXPECT_EQ(battleRequest(ann, protocol::BattleStatus::Close).statusCode, 404);
+  EXPECT_EQ(battleRequest(ann, protocol::BattleStatus::Score).statusCode, 500);
+  server_->setFaultInjector({});
+  report(ann, 400);
+  EXPECT_EQ(rowsOf(ann.live), (std::vector<Row>{{"70000000012", "Annie", "400"}}))
+      << "the refused close left the seat open";
+}
+
 TEST_P(GameServerTest, BattlesAndPlayersOutliveARestart) {
   Player ann("70000000012", "Annie");
   ann.setUp(4, 2, kStart + 1200);
