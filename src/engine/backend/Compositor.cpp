@@ -247,6 +247,8 @@ void blitScaled(const Pixels& source, const SDL_Rect& from, const Pixels& frame,
     std::uint32_t posx = incx / 2;
     for (int x = 0; x < to.w; ++x, posx += incx) {
       const std::uint32_t p = s[posx >> 16];
+      // A clear pixel blended or added leaves the frame as it is.
+      if (op != Op::Copy && l.alpha && (p >> 24) == 0) continue;
       if (plainCopy && !l.bgr) {
         d[x] = l.alpha ? p : p | 0xFF000000u;
       } else {
