@@ -13,6 +13,8 @@
 //   allocs                 operator new calls
 //   mallocs                every malloc/calloc/realloc of the process
 //                          (operator new, SDL, the image and font decoders)
+//   main_mallocs           those of them on the main thread (the others are
+//                          the HTTP worker's and SDL's threads')
 //   alloc_frames           share of frames with an operator new
 //   malloc_frames          share of frames with any allocation
 //   textures, files, rasterised
@@ -50,7 +52,9 @@
 #include "battle/SlotBattle.h"
 #include "engine/Director.h"
 #include "engine/backend/HeadlessBackend.h"
+#include "engine/backend/WindowBackend.h"
 #include "engine/io/Log.h"
+#include "engine/testing/Xvfb.h"
 #include "lobby/HelloWorld.h"
 #include "machine/CasinoSlot.h"
 #include "records/FieldText.h"
@@ -64,6 +68,10 @@ extern "C" void __libc_free(void*);
 namespace {
 
 std::atomic<long> g_mallocs{0};
+// Allocations on the main thread (the frame's own) apart from the others'
+// (the HTTP worker, SDL's threads).
+std::atomic<long> g_mainMallocs{0};
+thread_local bool t_mainThread = false;
 
 double threadSeconds() {
   timespec ts{};
@@ -146,11 +154,27 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 
 constexpr const char* kNoServer = "http://127.0.0.1:1";  // nothing listens: replies fail
 
-app::testing::GameHarnessOptions options() {
+// The window path: an X server of the bench's own, shared by every window scene.
+bool windowReady() {
+  static const bool ready = [] {
+    if (!engine::testkit::xvfbInstalled()) return false;
+    static engine::testkit::OwnXvfb xvfb;
+    if (xvfb.display().empty()) return false;
+    ::setenv("DISPLAY", xvfb.display().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    return true;
+  }();
+  return ready;
+}
+
+app::testing::GameHarnessOptions options(bool window) {
   app::testing::GameHarnessOptions o;
   o.settings.serverUrl = kNoServer;
   o.settings.adServerUrl = kNoServer;
   o.engine.keepFrames = 1;
+  if (window) {
+    o.engine.backend = [] { return engine::WindowBackend::create({.title = "scene_bench"}); };
+  }
   return o;
 }
 
@@ -310,15 +334,31 @@ struct Battle final : Driver {
   int shownFrames = 0;
 };
 
-void runScene(benchmark::State& state, Driver& driver) {
+// The lobby left alone: nothing moves but what the lobby animates itself.
+struct LobbyIdle final : Driver {
+  void enter(app::testing::GameHarness& game) override {
+    records::FileOperation(game.dataDir()).saveFile(player());
+    game.run(app::SceneId::HelloWorld);
+  }
+  void prepare(app::testing::GameHarness&) override {}
+};
+
+void runScene(benchmark::State& state, Driver& driver, bool window = false) {
   const double floor = floorSeconds();
   engine::setLogToStderr(false);
+  if (window && !windowReady()) {
+    state.SkipWithError("no Xvfb for the window path");
+    for (auto _ : state) state.SetIterationTime(0.0);
+    return;
+  }
   resetPeakRss();
-  auto game = std::make_unique<app::testing::GameHarness>(options());
+  auto game = std::make_unique<app::testing::GameHarness>(options(window));
   // The game's own log file, as a real run writes it.
   auto logFile = std::make_unique<engine::LogFile>(game->dataDir() + "tindarels.log");
-  // What the tests record of each frame is not part of the game's frame.
+  // What the tests record of each frame (its draws, the log lines it wrote)
+  // is not part of the game's frame.
   game->director().setRecorder(nullptr);
+  game->engine().recorder().stopLogCapture();
   driver.enter(*game);
   for (int i = 0; i < 120; ++i) {  // warm-up: every picture and text of the state seen
     driver.prepare(*game);
@@ -329,12 +369,13 @@ void runScene(benchmark::State& state, Driver& driver) {
   auto& device = director.backend().device();
   std::vector<double> times;
   times.reserve(1 << 16);
-  long allocs = 0, mallocs = 0, allocFrames = 0, mallocFrames = 0;
+  long allocs = 0, mallocs = 0, mainMallocs = 0, allocFrames = 0, mallocFrames = 0;
   std::uint64_t textures = 0, files = 0, rasterised = 0;
   for (auto _ : state) {
     driver.prepare(*game);
     const long a0 = benchcount::newCalls.load(std::memory_order_relaxed);
     const long m0 = g_mallocs.load(std::memory_order_relaxed);
+    const long mm0 = g_mainMallocs.load(std::memory_order_relaxed);
     const auto tex0 = device.texturesCreated();
     const auto files0 = director.textureCache().filesLoaded();
     const auto text0 = director.text().stats().rasterised;
@@ -343,6 +384,8 @@ void runScene(benchmark::State& state, Driver& driver) {
     const double dt = threadSeconds() - t0;
     const long a = benchcount::newCalls.load(std::memory_order_relaxed) - a0;
     const long m = g_mallocs.load(std::memory_order_relaxed) - m0;
+    const long mm = g_mainMallocs.load(std::memory_order_relaxed) - mm0;
+    mainMallocs += mm;
     allocs += a;
     mallocs += m;
     if (a > 0) ++allocFrames;
@@ -363,12 +406,21 @@ void runScene(benchmark::State& state, Driver& driver) {
   state.counters["p99_x_floor"] = floor > 0 ? p99 / floor : 0.0;
   state.counters["allocs"] = static_cast<double>(allocs) / frames;
   state.counters["mallocs"] = static_cast<double>(mallocs) / frames;
+  state.counters["main_mallocs"] = static_cast<double>(mainMallocs) / frames;
   state.counters["alloc_frames"] = static_cast<double>(allocFrames) / frames;
   state.counters["malloc_frames"] = static_cast<double>(mallocFrames) / frames;
   state.counters["textures"] = static_cast<double>(textures) / frames;
   state.counters["files"] = static_cast<double>(files) / frames;
   state.counters["rasterised"] = static_cast<double>(rasterised) / frames;
   state.counters["peak_rss_mb"] = peakRssMb();
+  // The share of one core the scene takes at 60 frames a second.
+  state.counters["core_pct_60fps"] = median * 60.0 * 100.0;
+  if (window) {
+    auto& shown = static_cast<engine::WindowBackend&>(director.backend());
+    const double all = static_cast<double>(shown.framesPresented() + shown.framesSkipped());
+    state.counters["presented"] =
+        all > 0 ? static_cast<double>(shown.framesPresented()) / all : 0.0;
+  }
   logFile.reset();
   game.reset();
 }
@@ -379,21 +431,38 @@ void scene(benchmark::State& state, Args... args) {
   runScene(state, driver);
 }
 
+// The same scene in a window under Xvfb: composed as headless, then
+// presented (copied, scaled once, put to the X server).
+template <class D, class... Args>
+void windowScene(benchmark::State& state, Args... args) {
+  D driver(args...);
+  runScene(state, driver, true);
+}
+
 // The scenes, each as one benchmark. SCENE_BENCH_FRAMES=N runs each for
 // exactly N frames (figures of two builds compared frame for frame).
 void registerScenes() {
   const char* fixed = std::getenv("SCENE_BENCH_FRAMES");
   const long frames = fixed ? std::atol(fixed) : 0;
   auto add = [frames](const char* name, void (*fn)(benchmark::State&)) {
-    auto* b = benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond);
+    auto* b =
+        benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond);
     if (frames > 0) b->Iterations(frames);
   };
   add("BM_LobbyDrags", [](benchmark::State& s) { scene<LobbyDrags>(s); });
-  add("BM_MachineSpinning", [](benchmark::State& s) { scene<Machine>(s, Machine::Want::Spinning); });
+  add("BM_MachineSpinning",
+      [](benchmark::State& s) { scene<Machine>(s, Machine::Want::Spinning); });
   add("BM_MachineWins", [](benchmark::State& s) { scene<Machine>(s, Machine::Want::ShowingWins); });
   add("BM_CardGame", [](benchmark::State& s) { scene<Bonus>(s, app::SceneId::MiniGame); });
   add("BM_Treasure", [](benchmark::State& s) { scene<Bonus>(s, app::SceneId::MiniGameTreasure); });
   add("BM_BattleStanding", [](benchmark::State& s) { scene<Battle>(s); });
+  add("BM_LobbyIdle", [](benchmark::State& s) { scene<LobbyIdle>(s); });
+  add("BM_WindowLobbyDrags", [](benchmark::State& s) { windowScene<LobbyDrags>(s); });
+  add("BM_WindowMachineSpinning",
+      [](benchmark::State& s) { windowScene<Machine>(s, Machine::Want::Spinning); });
+  add("BM_WindowMachineWins",
+      [](benchmark::State& s) { windowScene<Machine>(s, Machine::Want::ShowingWins); });
+  add("BM_WindowLobbyIdle", [](benchmark::State& s) { windowScene<LobbyIdle>(s); });
 }
 
 }  // namespace
@@ -403,14 +472,17 @@ void registerScenes() {
 extern "C" {
 void* malloc(std::size_t n) {
   g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  if (t_mainThread) g_mainMallocs.fetch_add(1, std::memory_order_relaxed);
   return __libc_malloc(n);
 }
 void* calloc(std::size_t n, std::size_t size) {
   g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  if (t_mainThread) g_mainMallocs.fetch_add(1, std::memory_order_relaxed);
   return __libc_calloc(n, size);
 }
 void* realloc(void* p, std::size_t n) {
   g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  if (t_mainThread) g_mainMallocs.fetch_add(1, std::memory_order_relaxed);
   return __libc_realloc(p, n);
 }
 void free(void* p) {
@@ -418,8 +490,8 @@ void free(void* p) {
 }
 }
 
-
 int main(int argc, char** argv) {
+  t_mainThread = true;
   registerScenes();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

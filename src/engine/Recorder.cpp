@@ -51,8 +51,10 @@ void Recorder::beginFrame(long frame) {
 }
 
 void Recorder::endFrame() {
-  current_.logLines = log_.lines();
-  log_.clear();
+  if (log_) {
+    current_.logLines = log_->lines();
+    log_->clear();
+  }
   history_.push_back(std::move(current_));
   while (history_.size() > keep_) history_.pop_front();
   current_ = FrameRecord{};

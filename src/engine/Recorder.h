@@ -71,12 +71,15 @@ class Recorder {
   // The frame being drawn (draws made before the first frame land here too).
   const FrameRecord& current() const { return current_; }
   const std::deque<FrameRecord>& history() const { return history_; }
+  // From now on no log line is kept with the frames (a benchmark: keeping
+  // them formats every line, trace lines too).
+  void stopLogCapture() { log_.reset(); }
 
  private:
   std::size_t keep_;
   FrameRecord current_;
   std::deque<FrameRecord> history_;
-  LogCapture log_;
+  std::optional<LogCapture> log_{std::in_place};
 };
 
 }  // namespace engine
