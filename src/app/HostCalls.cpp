@@ -11,6 +11,10 @@ void startPackPurchase(int row) {
     engine::logWarning("purchase: no host to buy pack %d from", row);
     return;
   }
+  if (app::services().host.purchaseUnderWay()) {
+    engine::logWarning("purchase: pack %d not started: a purchase is under way", row);
+    return;
+  }
   switch (app::services().host.startPurchase(row)) {
     case host::HostCall::Made:
       break;
@@ -21,6 +25,10 @@ void startPackPurchase(int row) {
       engine::logWarning("purchase: no pack %d", row);
       break;
   }
+}
+
+bool purchaseUnderWay() {
+  return app::hasServices() && app::services().host.purchaseUnderWay();
 }
 
 void openUrl(std::string_view url) {

@@ -9,8 +9,13 @@ namespace app {
 
 // Asks the host to start the purchase of pack `row` (0..5, row 0 the cheapest). Returns at once;
 // a purchase that completes later is credited to the record file and raises
-// g_iInAppPurchasesDone. A row outside 0..5, or a host without a store, buys nothing (logged).
+// g_iInAppPurchasesDone. A row outside 0..5, or a host without a store, buys nothing (logged),
+// and so does a row touched while a purchase is under way.
 void startPackPurchase(int row);
+
+// A purchase was handed to the store and has not completed yet (Host::purchaseUnderWay): the
+// shops show it over their packs.
+bool purchaseUnderWay();
 
 // Asks the host to open `url` (a web page or a store link). Returns at once; a host that cannot
 // open it logs why.

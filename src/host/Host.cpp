@@ -1,8 +1,19 @@
 #include "host/Host.h"
 
+#include <algorithm>
+
 #include "engine/io/Log.h"
 
 namespace host {
+namespace {
+
+std::int64_t steadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
 
 HostCall Host::startPurchase(int productIndex) {
   if (productIndex < 0 || productIndex >= kProductCount) {
@@ -10,7 +21,16 @@ HostCall Host::startPurchase(int productIndex) {
                        kProductCount - 1);
     return HostCall::Refused;
   }
-  return doStartPurchase(productIndex);
+  const HostCall call = doStartPurchase(productIndex);
+  if (call == HostCall::Made) underWaySince_.store(std::max<std::int64_t>(steadyMilliseconds(), 1));
+  return call;
+}
+
+bool Host::purchaseUnderWay() const {
+  const std::int64_t since = underWaySince_.load();
+  return since != 0 &&
+         steadyMilliseconds() - since <
+             std::chrono::duration_cast<std::chrono::milliseconds>(kPurchaseWait).count();
 }
 
 HostCall Host::openUrl(std::string_view url) {
@@ -50,6 +70,8 @@ void Host::reportPurchase(const StorePurchase& purchase) {
   } else {
     engine::logWarning("host: completed purchase of product %d with no listener", productIndex);
   }
+  // Only now: the game has credited it and queued its message boxes.
+  underWaySince_.store(0);
 }
 
 }  // namespace host

@@ -7,6 +7,9 @@
 // returns at once; a purchase completes later, possibly on another thread,
 // through the purchase listener.
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -46,6 +49,10 @@ class Host {
 
   // Starts the store purchase of product 0..5.
   HostCall startPurchase(int productIndex);
+  // From a purchase handed to the store until the store reports it complete, or at most
+  // kPurchaseWait after it began (a purchase the player cancels is never reported). Any thread.
+  static constexpr std::chrono::seconds kPurchaseWait{30};
+  bool purchaseUnderWay() const;
   HostCall openUrl(std::string_view url);
 
   // The banner: created once with a size code and an ad unit id, then
@@ -72,10 +79,14 @@ class Host {
   // any thread. An index outside 0..5 is logged and reported all the same.
   void reportPurchase(int productIndex) { reportPurchase(StorePurchase{{}, productIndex, false}); }
   void reportPurchase(const StorePurchase& purchase);
+  // For implementations whose store says so: the purchase under way was cancelled or failed.
+  void reportPurchaseCancelled() { underWaySince_.store(0); }
 
  private:
   std::mutex listenerMutex_;
   StorePurchaseListener listener_;
+  // When the purchase under way began, steady-clock milliseconds; 0 when none is.
+  std::atomic<std::int64_t> underWaySince_{0};
 };
 
 // A host that provides nothing (a plain desktop or headless run).

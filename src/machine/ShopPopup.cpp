@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/HostCalls.h"
 #include "engine/Canvas.h"
 
 namespace machine {
@@ -22,6 +23,14 @@ void drawShop(engine::Canvas& canvas, const ShopHead& head, float drop) {
     canvas.sprite(kShopRowPictures[row], {510, 760.f - drop + 60.f * static_cast<float>(row)},
                   kLowerLeft);
   }
+  if (app::purchaseUnderWay()) drawPurchaseUnderWay(canvas, drop);
+}
+
+void drawPurchaseUnderWay(engine::Canvas& canvas, float drop) {
+  // The packs dimmed, and the words across them.
+  canvas.fillRect({505, 755 - drop}, {665, 1122 - drop}, {0, 0, 0, 190});
+  canvas.label("Arial Bold", 24, kPurchaseUnderWayText, {585, 940 - drop}, engine::kAnchorCenter,
+               {255, 216, 74}, {}, {0.f, 0.f, engine::TextAlign::Center});
 }
 
 std::optional<int> shopRowAt(engine::Vec2 touch) {

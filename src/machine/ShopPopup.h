@@ -40,9 +40,14 @@ struct ShopHead {
 
 // What every shop shows, back to front: the panel, the head and the close box, the pack
 // information, the price caption and the six rows, top row first, where the machine screens
-// place them. `drop` lowers the panel and the packs (not the head): the lobbies draw them 250
-// lower.
+// place them, then the purchase under way. `drop` lowers the panel and the packs (not the head):
+// the lobbies draw them 250 lower.
 void drawShop(engine::Canvas& canvas, const ShopHead& head, float drop = 0.f);
+
+// While a purchase is under way (from the touch on a price until the store reports it), every
+// shop dims its packs under these words; a second touch on a price buys nothing meanwhile.
+inline constexpr const char* kPurchaseUnderWayText = "Purchase\nin progress...";
+void drawPurchaseUnderWay(engine::Canvas& canvas, float drop = 0.f);
 
 // The shop: panel, pack rows, title and close box.
 void drawMenuBuy(engine::Canvas& canvas);

@@ -494,6 +494,7 @@ TEST_F(SlotBattleTest, UnpaidTheShopBuysAndLeavesOnATouchThatBeginsStrictlyInsid
     EXPECT_EQ(game->host().purchasesStarted(), bought);
     EXPECT_EQ(game->director().isFading(), c.leaves);
     game->touchUp(c.at);
+    game->host().cancelPurchase();  // so that the next row may start one
   }
 }
 

@@ -51,6 +51,7 @@ TEST_F(ShopTest, ATouchOnAPackRowSavesAndStartsThatPurchase) {
     const auto saved = savedRecord();
     EXPECT_EQ(saved && saved->gold == gold, c.row >= 0) << "saved before the store runs";
     EXPECT_TRUE(lobby.buyPopupOpen) << "the shop stays open while the store runs";
+    game_->host().cancelPurchase();  // so that the next row may start one
   }
 
   // With the shop closed the rows are nothing.

@@ -840,6 +840,7 @@ TEST_F(SlotSceneTest, ShopRowsStartThePurchaseOfTheirPack) {
     game().tap({600, y});
     EXPECT_TRUE(game().frame().logged("tempPosY=" + std::to_string(row))) << y;
     expected.push_back(row);
+    game().host().cancelPurchase();  // so that the next row may start one
   }
   EXPECT_EQ(game().host().purchasesStarted(), expected);
   EXPECT_TRUE(s.buyPopupOpen);  // the popup stays open while the store works

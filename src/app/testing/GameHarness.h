@@ -36,6 +36,8 @@ class RecordingHost final : public host::Host {
 
   // Reports a completed purchase as the store would, from the calling thread.
   void completePurchase(int productIndex) { reportPurchase(productIndex); }
+  // The store lets the purchase under way go, as a player's cancel does.
+  void cancelPurchase() { reportPurchaseCancelled(); }
 
   std::vector<int> purchasesStarted() const;
   std::vector<std::string> urlsOpened() const;
