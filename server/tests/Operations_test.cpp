@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -369,6 +370,46 @@ TEST(LogFile, SighupOpensTheLogFileAgainByItsName) {
   EXPECT_EQ(before.find("userID 70000000002"), std::string::npos) << before;
   EXPECT_NE(after.find("userID 70000000002"), std::string::npos) << after;
   EXPECT_NE(after.find("stopped"), std::string::npos) << after;
+}
+
+}  // namespace
+
+namespace {
+
+pid_t spawnProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+// A test run killed mid-way leaves its server processes running; the next one that starts a
+// process kills them, and only them.
+TEST(ChildProcesses, TheChildrenOfAGoneTestProcessAreReapedAndOthersLeftAlone) {
+  const pid_t gone = spawnProgram({"/bin/true"});
+  ASSERT_GT(gone, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+  const pid_t orphan = spawnProgram({"/bin/sleep", "60"});
+  const pid_t kept = spawnProgram({"/bin/sleep", "60"});
+  ASSERT_GT(orphan, 0);
+  ASSERT_GT(kept, 0);
+  // The orphan as a killed test run would have left it.
+  std::filesystem::create_directories(servertest::childrenFolder());
+  std::ofstream(servertest::childrenFolder() / std::to_string(orphan))
+      << orphan << ' ' << gone << ' ' << servertest::startTimeOf(orphan) << '\n';
+  servertest::recordChild(kept);  // owned by this process, which runs
+
+  servertest::reapOrphanedChildren();
+  ASSERT_EQ(::waitpid(orphan, &status, 0), orphan);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_FALSE(std::filesystem::exists(servertest::childrenFolder() / std::to_string(orphan)));
+  EXPECT_EQ(::waitpid(kept, &status, WNOHANG), 0) << "still running";
+  ::kill(kept, SIGKILL);
+  ::waitpid(kept, &status, 0);
+  servertest::forgetChild(kept);
 }
 
 }  // namespace

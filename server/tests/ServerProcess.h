@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcesses.h"
+
 extern char** environ;
 
 namespace servertest {
@@ -40,7 +42,9 @@ class ServerProcess {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    reapOrphanedChildren();
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (pid_ > 0) recordChild(pid_);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -75,6 +79,7 @@ class ServerProcess {
   int wait() {
     int status = 0;
     if (pid_ > 0) ::waitpid(pid_, &status, 0);
+    forgetChild(pid_);
     pid_ = -1;
     return status;
   }
@@ -86,6 +91,7 @@ class ServerProcess {
     ::kill(pid_, signal);
     int status = 0;
     ::waitpid(pid_, &status, 0);
+    forgetChild(pid_);
     pid_ = -1;
   }
 
