@@ -2,12 +2,8 @@
 // page with exact counts, the access log in both formats, the log file reopened on SIGHUP, and
 // the drain on SIGTERM.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +17,7 @@
 
 #include "Metrics.h"
 #include "PrometheusText.h"
+#include "RawClient.h"
 #include "ServerFixture.h"
 #include "ServerProcess.h"
 #include "StoreEngines.h"
@@ -28,6 +25,7 @@
 namespace {
 
 using servertest::kStart;
+using servertest::RawClient;
 using servertest::ServerProcess;
 using servertest::ServerTest;
 
@@ -44,66 +42,8 @@ std::string accountPath(const std::string& user, const std::string& key) {
          (key.empty() ? "" : "&key=" + key);
 }
 
-// A raw loopback connection: what a request in flight looks like to the server.
-class Connection {
- public:
-  explicit Connection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ =
-        fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~Connection() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  bool connected() const { return connected_; }
-  bool send(const std::string& text) {
-    return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-  }
-  // One whole answer (head and the body its Content-Length announces), or what came within
-  // 20 s.
-  std::string answer() {
-    std::string got;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-      const std::size_t head = got.find("\r\n\r\n");
-      if (head != std::string::npos) {
-        const std::size_t field = got.find("Content-Length: ");
-        const std::size_t length = field < head ? std::stoul(got.substr(field + 16)) : 0;
-        if (got.size() >= head + 4 + length) return got;
-      }
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char buffer[1024];
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<std::size_t>(n));
-    }
-    return got;
-  }
-  // True when the server closes the connection within 20 s.
-  bool closedByServer() {
-    pollfd p{fd_, POLLIN, 0};
-    char byte = 0;
-    return ::poll(&p, 1, 20'000) == 1 && ::recv(fd_, &byte, 1, 0) <= 0;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
-
-class OperationsTest : public ServerTest, public ::testing::WithParamInterface<servertest::Engine> {
+class OperationsTest : public servertest::EngineServerTest {
  protected:
-  std::string newDatabase() override {
-    return GetParam() == servertest::Engine::Sqlite ? ServerTest::newDatabase()
-                                                    : servertest::freshDatabase(GetParam());
-  }
   void SetUp() override {
     bots_ = {true, 5};
     limits_.requestDeadline = std::chrono::milliseconds(1000);
@@ -137,11 +77,11 @@ TEST_P(OperationsTest, AScrapeCountsEveryRequestByEndpointAndStatusAndNamesNoPla
   }
   // Refused by the front: a head over its limit, and half a request that never ends.
   const int port = std::stoi(base_.substr(base_.rfind(':') + 1));
-  Connection bigHead(port), stalled(port);
+  RawClient bigHead(port), stalled(port);
   ASSERT_TRUE(bigHead.send("GET / HTTP/1.1\r\nX-Long: " + std::string(20'000, 'a')));
-  EXPECT_NE(bigHead.answer().find(" 431 "), std::string::npos);
+  EXPECT_NE(bigHead.nextAnswer(20'000).find(" 431 "), std::string::npos);
   ASSERT_TRUE(stalled.send("GET /healthz HTTP/1.1\r\n"));
-  EXPECT_NE(stalled.answer().find(" 408 "), std::string::npos);
+  EXPECT_NE(stalled.nextAnswer(20'000).find(" 408 "), std::string::npos);
   // The battle's free seats go to simulated players once its wait for real ones is over.
   now_ += 6;
   const engine::HttpResponse seat = fetch(base_ + seatPath("70000000001"));
@@ -312,10 +252,11 @@ TEST(Drain, ARequestInFlightAtSigtermIsAnsweredAndANewConnectionIsRefused) {
   servertest::TempFolder folder;
   ServerProcess server({"--no-bots", "--db", folder.file("game.db"), "--drain-seconds", "30"});
   ASSERT_GT(server.port(), 0);
-  Connection held(server.port());
+  RawClient held(server.port());
   ASSERT_TRUE(held.connected());
   ASSERT_TRUE(held.send("GET /healthz HTTP/1.1\r\nHost: t\r\n\r\n"));
-  ASSERT_NE(held.answer().find("200 OK"), std::string::npos) << "taken over by the server";
+  ASSERT_NE(held.nextAnswer(20'000).find("200 OK"), std::string::npos)
+      << "taken over by the server";
   // Half a request: in flight when the signal comes.
   ASSERT_TRUE(held.send("GET " + seatPath("70000000001") + " HTTP/1.1\r\nHost: t\r\n"));
   server.signal(SIGTERM);
@@ -323,17 +264,17 @@ TEST(Drain, ARequestInFlightAtSigtermIsAnsweredAndANewConnectionIsRefused) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   bool refused = false;
   while (!refused && std::chrono::steady_clock::now() < until) {
-    refused = !Connection(server.port()).connected();
+    refused = !RawClient(server.port()).connected();
     if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(refused) << "the listener closes";
 
   ASSERT_TRUE(held.send("\r\n"));
-  const std::string answer = held.answer();
+  const std::string answer = held.nextAnswer(20'000);
   EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK", 0), 0u) << answer;
   EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
   EXPECT_NE(answer.find("\"Result\""), std::string::npos) << answer;
-  EXPECT_TRUE(held.closedByServer());
+  EXPECT_TRUE(held.closedByServer(20'000));
   const int exit = server.wait();
   EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0) << "exit status " << exit;
 }

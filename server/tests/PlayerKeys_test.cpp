@@ -1,6 +1,7 @@
 // Player keys: an ID is bound to the first key it sends, and only that key acts for it after.
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <atomic>
 #include <cstdio>
@@ -116,7 +117,7 @@ TEST_P(PlayerKeyBindingTest, OneAddressBindsAHundredNewIdsAMinuteAndTheNextIsAns
 
 TINDARELS_ON_EVERY_ENGINE(PlayerKeyBindingTest);
 
-class PlayerKeyServerTest : public ServerTest {
+class PlayerKeyServerTest : public servertest::EngineServerTest {
  protected:
   PlayerKeyServerTest() {
     records::setFieldText(ann.userID, "70000000012");
@@ -143,7 +144,7 @@ class PlayerKeyServerTest : public ServerTest {
   records::_Battletag battle{};
 };
 
-TEST_F(PlayerKeyServerTest, ABoundIdRefusesOtherKeysAndNoKeyAndChangesNothing) {
+TEST_P(PlayerKeyServerTest, ABoundIdRefusesOtherKeysAndNoKeyAndChangesNothing) {
   ASSERT_EQ(fetch(withKey(protocol::accountReportUrl(base_, ann, 0), kAnnKey)).statusCode, 200);
   const engine::HttpResponse opened = battleRequest(1, kAnnKey);
   ASSERT_EQ(opened.statusCode, 200);
@@ -193,7 +194,7 @@ TEST_F(PlayerKeyServerTest, ABoundIdRefusesOtherKeysAndNoKeyAndChangesNothing) {
   EXPECT_EQ(store_->standing(*unique).value.front().score, 900);
 }
 
-TEST_F(PlayerKeyServerTest, AnIdThatNeverSentAKeyWorksWithoutOne) {
+TEST_P(PlayerKeyServerTest, AnIdThatNeverSentAKeyWorksWithoutOne) {
   EXPECT_EQ(fetch(protocol::accountReportUrl(base_, ann, 0)).statusCode, 200);
   EXPECT_EQ(fetch(protocol::profileReportUrl(base_, ann)).statusCode, 200);
   EXPECT_EQ(battleRequest(1, nullptr).statusCode, 200);
@@ -202,7 +203,7 @@ TEST_F(PlayerKeyServerTest, AnIdThatNeverSentAKeyWorksWithoutOne) {
   EXPECT_EQ(fetch(protocol::accountReportUrl(base_, ann, 0)).statusCode, 403);
 }
 
-TEST_F(PlayerKeyServerTest, AMalformedKeyIsA400OnEveryEndpoint) {
+TEST_P(PlayerKeyServerTest, AMalformedKeyIsA400OnEveryEndpoint) {
   records::_rankingResult history{};
   records::setFieldText(history.Rank[1].userID, "70000000012");
   const std::vector<std::string> urls = {protocol::accountReportUrl(base_, ann, 0),
@@ -226,7 +227,7 @@ TEST_F(PlayerKeyServerTest, AMalformedKeyIsA400OnEveryEndpoint) {
       << "nothing bound";
 }
 
-TEST_F(PlayerKeyServerTest, AKeyIsNeverLoggedNorStoredAsItIs) {
+TEST_P(PlayerKeyServerTest, AKeyIsNeverLoggedNorStoredAsItIs) {
   std::mutex mutex;
   std::string log;
   gameserver::setLogSink([&](gameserver::LogKind, const std::string& line) {
@@ -247,12 +248,25 @@ TEST_F(PlayerKeyServerTest, AKeyIsNeverLoggedNorStoredAsItIs) {
   EXPECT_EQ(log.find(kOtherKey), std::string::npos) << log;
 
   std::string bytes;
-  for (const char* name : {"game.db", "game.db-wal", "game.db-journal"}) {
-    std::ifstream file(folder_.file(name), std::ios::binary);
-    bytes.append(std::istreambuf_iterator<char>(file), {});
+  if (GetParam() == servertest::Engine::Sqlite) {
+    for (const char* name : {"game.db", "game.db-wal", "game.db-journal"}) {
+      std::ifstream file(folder_.file(name), std::ios::binary);
+      bytes.append(std::istreambuf_iterator<char>(file), {});
+    }
+  } else {  // every table's rows as text
+    PGconn* conn = PQconnectdb(database_.c_str());
+    PGresult* rows =
+        PQexec(conn,
+               "SELECT t::text FROM users t UNION ALL SELECT t::text FROM player_keys t "
+               "UNION ALL SELECT t::text FROM seats t");
+    for (int r = 0; r < PQntuples(rows); ++r) bytes += std::string(PQgetvalue(rows, r, 0)) + "\n";
+    PQclear(rows);
+    PQfinish(conn);
   }
   EXPECT_NE(bytes.find(gameserver::keyDigest(kAnnKey)), std::string::npos) << "its digest";
   EXPECT_EQ(bytes.find(kAnnKey), std::string::npos);
 }
+
+TINDARELS_ON_EVERY_ENGINE(PlayerKeyServerTest);
 
 }  // namespace

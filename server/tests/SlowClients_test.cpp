@@ -1,5 +1,5 @@
 // Slow and idle clients: connections that drip a request slowly, or sit idle, hold no worker, and
-// a request still gets no more than a whole-request deadline to arrive.
+// a request still gets no more than a whole-request deadline to arrive; on either engine.
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +9,7 @@
 
 #include "RawClient.h"
 #include "ServerFixture.h"
+#include "StoreEngines.h"
 #include "protocol/GameRequests.h"
 #include "records/FieldText.h"
 
@@ -18,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 using servertest::RawClient;
 using servertest::ServerTest;
 
-class SlowClientTest : public ServerTest {
+class SlowClientTest : public servertest::EngineServerTest {
  protected:
   int port() const { return std::stoi(base_.substr(base_.rfind(':') + 1)); }
   std::string accountUrl() {
@@ -31,7 +32,7 @@ class SlowClientTest : public ServerTest {
 
 // Fifty clients send a request line and then one header line every 2 s; a game request sent
 // meanwhile is answered at once.
-TEST_F(SlowClientTest, DrippingClientsDoNotStopTheServerAnsweringOthers) {
+TEST_P(SlowClientTest, DrippingClientsDoNotStopTheServerAnsweringOthers) {
   constexpr int kDrippers = 50;
   std::vector<std::unique_ptr<RawClient>> drippers;
   for (int i = 0; i < kDrippers; ++i) {
@@ -77,7 +78,7 @@ TEST_F(SlowClientTest, DrippingClientsDoNotStopTheServerAnsweringOthers) {
 
 // A client that keeps dripping faster than any per-read timeout still gets only the whole-request
 // deadline, and is told so.
-TEST_F(SlowClientTest, ARequestThatDoesNotArriveWithinTheDeadlineIsAnswered408AndClosed) {
+TEST_P(SlowClientTest, ARequestThatDoesNotArriveWithinTheDeadlineIsAnswered408AndClosed) {
   limits_.requestDeadline = std::chrono::milliseconds(1500);
   startServer();
   RawClient slow(port());
@@ -99,7 +100,7 @@ TEST_F(SlowClientTest, ARequestThatDoesNotArriveWithinTheDeadlineIsAnswered408An
 }
 
 // Many idle keep-alive connections hold no worker, and are closed after their idle time.
-TEST_F(SlowClientTest, IdleKeepAliveConnectionsHoldNoWorkerAndAreClosedWhenIdleTooLong) {
+TEST_P(SlowClientTest, IdleKeepAliveConnectionsHoldNoWorkerAndAreClosedWhenIdleTooLong) {
   limits_.keepAliveIdle = std::chrono::milliseconds(3000);
   limits_.workers = 2;
   startServer();
@@ -127,7 +128,7 @@ TEST_F(SlowClientTest, IdleKeepAliveConnectionsHoldNoWorkerAndAreClosedWhenIdleT
 
 // What a connection sends is read exactly: a body announced by Content-Length is taken whole,
 // requests sent together are answered in order, and a head past the limit is refused.
-TEST_F(SlowClientTest, RequestsSentTogetherOrInPiecesAreEachAnsweredOnce) {
+TEST_P(SlowClientTest, RequestsSentTogetherOrInPiecesAreEachAnsweredOnce) {
   RawClient c(port());
   const std::string ranking =
       "GET /Tindarels/rankingResult.php?userID=a&uniqueID=b&status=4 HTTP/1.1\r\nHost: x\r\n\r\n";
@@ -156,7 +157,7 @@ TEST_F(SlowClientTest, RequestsSentTogetherOrInPiecesAreEachAnsweredOnce) {
 // line over its limit), or whose body it has no use for (a GET's), gets one answer, and the next
 // request on the connection gets its own: what is left of a request is never read as requests of
 // its own, each with an answer that a client would take for the answer to its next request.
-TEST_F(SlowClientTest, EveryRequestOnAKeptConnectionGetsExactlyOneAnswerOfItsOwn) {
+TEST_P(SlowClientTest, EveryRequestOnAKeptConnectionGetsExactlyOneAnswerOfItsOwn) {
   const std::string ranking =
       "GET /Tindarels/rankingResult.php?userID=a&uniqueID=b&status=4 HTTP/1.1\r\nHost: x\r\n"
       "Connection: keep-alive\r\n\r\n";
@@ -208,5 +209,7 @@ TEST_F(SlowClientTest, EveryRequestOnAKeptConnectionGetsExactlyOneAnswerOfItsOwn
   EXPECT_TRUE(chunked.closedByServer(5000));
   EXPECT_EQ(chunked.answer(), "") << "answers no request asked for";
 }
+
+TINDARELS_ON_EVERY_ENGINE(SlowClientTest);
 
 }  // namespace

@@ -27,6 +27,14 @@ inline std::string engineName(const ::testing::TestParamInfo<Engine>& info) {
   return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
 }
 
+// The in-process server over a fresh database of the engine the test's parameter names.
+class EngineServerTest : public ServerTest, public ::testing::WithParamInterface<Engine> {
+ protected:
+  std::string newDatabase() override {
+    return GetParam() == Engine::Sqlite ? ServerTest::newDatabase() : freshDatabase(GetParam());
+  }
+};
+
 }  // namespace servertest
 
 #define TINDARELS_ON_EVERY_ENGINE(Suite)                                               \
