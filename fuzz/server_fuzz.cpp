@@ -4,6 +4,11 @@
 // stand in a request line are percent-encoded (so '%', '&' and '=' stay the fuzzer's own).
 // Every answer must be one of the server's statuses with a JSON object body.
 //
+// A first byte of 0xF0 or more makes the rest raw bytes of a connection: the front's framer must
+// read them the same whole and a byte at a time, and once it has read a whole request (or refused
+// one), the live server, sent the same bytes on a connection of its own, answers with an HTTP
+// status line, the framer's own status when it refused.
+//
 // The client is a few lines of plain sockets rather than an HTTP library: it acknowledges each
 // reply at once, so the server's header-then-body writes do not wait out a delayed ACK, which
 // would hold the fuzzer to a few dozen requests a second.
@@ -19,14 +24,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "Advertising.h"
+#include "BufferedHttpServer.h"
 #include "FuzzSupport.h"
 #include "GameServer.h"
 #include "GameStore.h"
@@ -189,7 +197,58 @@ class LoopbackServer {
   std::string buffer_;
   std::string failure_;
   std::string lastTarget_;  // of the last request sent
+
+ public:
+  // `bytes` on a connection of its own: the status of the first answer, 0 when none came.
+  int rawStatus(std::string_view bytes) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(bytes.size())) {
+      char chunk[4096];
+      while (answer.find("\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        answer.append(chunk, static_cast<std::size_t>(n));
+      }
+    }
+    ::close(fd);
+    if (answer.size() < 12 || answer.compare(0, 9, "HTTP/1.1 ") != 0) return 0;
+    return std::atoi(answer.substr(9, 3).c_str());
+  }
 };
+
+void fuzzRawBytes(LoopbackServer& loopback, std::string_view bytes) {
+  using gameserver::RequestFramer;
+  constexpr std::size_t kHead = gameserver::HttpLimits{}.maxHeadBytes, kBody = 64 * 1024;
+  RequestFramer whole(kHead, kBody);
+  const RequestFramer::Frame frame = whole.frame(bytes);
+  RequestFramer piecewise(kHead, kBody);
+  RequestFramer::Frame last;
+  for (std::size_t n = 1; n <= bytes.size(); ++n) {
+    last = piecewise.frame(bytes.substr(0, n));
+    if (last.verdict != RequestFramer::Verdict::Incomplete) break;
+  }
+  fuzzing::require(
+      last.verdict == frame.verdict && last.status == frame.status &&
+          (frame.verdict != RequestFramer::Verdict::Complete || last.size == frame.size),
+      "a head is read the same whole and a byte at a time");
+  if (frame.verdict == RequestFramer::Verdict::Incomplete) return;
+  if (frame.verdict == RequestFramer::Verdict::Complete) {
+    fuzzing::require(frame.skipped + frame.size <= bytes.size(), "a request within the bytes");
+  }
+  const int status = loopback.rawStatus(bytes);
+  fuzzing::require(status >= 100 && status <= 599, "the server answers what the front read");
+  if (frame.verdict == RequestFramer::Verdict::Refused) {
+    fuzzing::require(status == frame.status, "the front's refusal is the answer");
+  }
+}
 
 constexpr const char* kPaths[] = {
     "/Tindarels/userInfo.php",     "/Tindarels/InsertScore.php",   "/Tindarels/updateScore.php",
@@ -218,6 +277,10 @@ std::string requestTarget(std::string_view query) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static LoopbackServer loopback;
   if (size == 0) return 0;
+  if (data[0] >= 0xF0) {
+    fuzzRawBytes(loopback, fuzzing::asText(data + 1, size - 1));
+    return 0;
+  }
   const std::size_t endpoint = data[0] % std::size(kPaths);
   const std::optional<Reply> reply = loopback.get(
       std::string(kPaths[endpoint]) + "?" + requestTarget(fuzzing::asText(data + 1, size - 1)));
