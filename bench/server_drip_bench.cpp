@@ -1,7 +1,8 @@
 // The game server answering while slow clients hold connections: a game request (account
 // report, a connection of its own) against loopback, with 0 or 50 other clients that sent a
 // request line and then drip one header line every 2 s. Time per iteration is the answer time;
-// "slowest_ms" the slowest answer of the run.
+// "slowest_ms" the slowest answer of the run. The same under attackers whose requests cannot be
+// framed (BM_AnswerUnderAttack).
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -111,6 +112,72 @@ void BM_AnswerWhileClientsDrip(benchmark::State& state) {
   serving.join();
 }
 BENCHMARK(BM_AnswerWhileClientsDrip)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same request while `count` attackers (range 1) send heads whose end cannot be told (range 0:
+// 0 chunked, 1 two Content-Lengths) and then a body line every 100 ms, each connecting again as
+// soon as the server has refused and closed it. "p99_ms" is the 99th percentile of the answers.
+void BM_AnswerUnderAttack(benchmark::State& state) {
+  static const char* const kHeads[] = {
+      "POST /Tindarels/userInfo.php HTTP/1.1\r\nHost: bench\r\nTransfer-Encoding: chunked\r\n\r\n",
+      "POST /Tindarels/userInfo.php HTTP/1.1\r\nHost: bench\r\nContent-Length: 9\r\n"
+      "Content-Length: 99\r\n\r\n",
+  };
+  const char* head = kHeads[state.range(0)];
+  const int attackers = static_cast<int>(state.range(1));
+  gameserver::setLogEnabled(false);
+  std::string error;
+  const auto store = gameserver::GameStore::open(":memory:", error);
+  const gameserver::Advertising advertising("");
+  gameserver::GameServer server(*store, advertising);
+  const std::optional<int> port = server.bind("127.0.0.1", 0);
+  if (!store || !port) {
+    state.SkipWithError("no server");
+    return;
+  }
+  std::thread serving([&] { server.run(); });
+  while (!server.isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  std::atomic<bool> attacking{true};
+  std::vector<std::thread> attack;
+  for (int a = 0; a < attackers; ++a) {
+    attack.emplace_back([&] {
+      while (attacking) {
+        const int fd = connectTo(*port);
+        if (fd < 0) continue;
+        bool open = sendAll(fd, head);
+        while (open && attacking) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          open = sendAll(fd, "1\r\nx\r\n");
+        }
+        ::close(fd);
+      }
+    });
+  }
+
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!request(*port)) state.SkipWithError("no answer");
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  state.counters["refused"] = static_cast<double>(server.front().counters().transferCoding +
+                                                  server.front().counters().malformed);
+
+  attacking = false;
+  for (std::thread& t : attack) t.join();
+  server.stop();
+  serving.join();
+}
+BENCHMARK(BM_AnswerUnderAttack)
+    ->Args({0, 8})
+    ->Args({0, 50})
+    ->Args({1, 8})
+    ->Args({1, 50})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
