@@ -180,8 +180,10 @@ void onPurchaseCompleted(int productIndex, const std::string& writableDir) {
 void onStorePurchase(const host::StorePurchase& purchase, const std::string& writableDir) {
   const std::lock_guard lock(pendingMutex);
   const std::string& order = purchase.order;
-  const bool owedHere = std::ranges::any_of(
-      pendingPacks, [&order](const Owed& o) { return !order.empty() && o.order == order; });
+  // std::any_of, not the ranges form: the browser build's C++ library has no ranges algorithms.
+  const bool owedHere =
+      std::any_of(pendingPacks.begin(), pendingPacks.end(),
+                  [&order](const Owed& o) { return !order.empty() && o.order == order; });
   if (!order.empty() && (creditedOrders.contains(order) || owedHere)) {
     if (!owedHere && consumer) consumer(order);  // credited; the store did not hear of it
     return;

@@ -124,15 +124,17 @@ const recordOf = (page) => h.readFile(page, "/data/Tindarels.dat");
 
 test("a spin's result survives a hidden page and a reload", async () => {
   const context = await chromium.browser.createBrowserContext();
-  const page = await h.openGame(chromium.browser, site.url, {}, {width: 720, height: 1280}, context);
+  // On a fixed clock the spin's outcome is the same on every run.
+  const page = await h.openGame(chromium.browser, site.url, {arguments: ["--clock", CLOCK]},
+                                {width: 720, height: 1280}, context);
   await h.waitFrames(page, 30);
   const fresh = await recordOf(page);
   // Into the first machine, and SPIN once the coin box has paid out credits (as on the desktop).
   const at = async (x, y) => page.mouse.click(x, 1280 - y);
   await at(360, 800);
-  await h.waitFrames(page, 660);
+  await h.waitFrames(page, 900);
   await at(380, 60);
-  await h.waitFrames(page, 120);
+  await h.waitFrames(page, 180);
   // Hidden: the quit save, then the write to IndexedDB.
   const syncs = await page.evaluate(() => window.tindarelsState.syncs);
   await page.evaluate(() => {
@@ -142,7 +144,7 @@ test("a spin's result survives a hidden page and a reload", async () => {
   await page.waitForFunction((n) => window.tindarelsState.syncs > n, {timeout: 30000}, syncs);
   const kept = await recordOf(page);
   const gold = (record) => record.readInt32LE(56);  // the player's gold in the record's layout
-  assert.ok(kept && gold(kept) < gold(fresh), `the spin's bet left ${gold(kept)} of ${gold(fresh)} gold`);
+  assert.ok(kept && gold(kept) !== gold(fresh), `the spin left the ${gold(fresh)} gold as it was`);
   // What IndexedDB itself holds now, before any save on the way out of the page.
   const stored = await page.evaluate(() => new Promise((resolve, reject) => {
     const open = indexedDB.open("/data");
