@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
@@ -29,7 +30,42 @@ bool isFile(const std::filesystem::path& p) {
   return std::filesystem::is_regular_file(p, ec);
 }
 
+bool pathExists(const std::filesystem::path& p) {
+  std::error_code ec;
+  return std::filesystem::exists(p, ec);
+}
+
 }  // namespace
+
+SoundFacilities probeSoundFacilities() {
+  SoundFacilities f;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* pulse = std::getenv("PULSE_SERVER");
+  if (runtime && *runtime) {
+    const std::filesystem::path dir(runtime);
+    f.pipewireServer = pathExists(dir / "pipewire-0");
+    f.pulseServer = pathExists(dir / "pulse" / "native");
+  }
+  if (pulse && *pulse) f.pulseServer = true;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec)) {
+    if (entry.path().filename().string().starts_with("pcmC")) f.soundCard = true;
+  }
+  return f;
+}
+
+std::string soundDriversFor(const SoundFacilities& f) {
+  std::string drivers;
+  auto add = [&](bool there, const char* name) {
+    if (!there) return;
+    if (!drivers.empty()) drivers += ',';
+    drivers += name;
+  };
+  add(f.pipewireServer, "pipewire");
+  add(f.pulseServer, "pulseaudio");
+  add(f.soundCard, "alsa");
+  return drivers;
+}
 
 struct Audio::Device {
   Device() : channelOwner(kChannels, 0) {}
@@ -87,6 +123,17 @@ Audio::Audio(const AudioSettings& settings)
   if (g_deviceTaken.exchange(true)) {
     logWarning("audio: the device is held by another audio object; this one is silent");
     return;
+  }
+  // A driver named in the environment is the player's choice; otherwise only what this machine
+  // has is tried.
+  if (const char* chosen = std::getenv("SDL_AUDIODRIVER"); !chosen || !*chosen) {
+    const std::string drivers = soundDriversFor(probeSoundFacilities());
+    if (drivers.empty()) {
+      logWarning("audio: no sound server or sound card; sound is silent");
+      g_deviceTaken = false;
+      return;
+    }
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     logWarning("audio: no audio device (%s); sound is silent", SDL_GetError());

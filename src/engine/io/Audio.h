@@ -47,6 +47,19 @@ struct SoundEvent {
 
 using SoundListener = std::function<void(const SoundEvent&)>;
 
+// What a machine offers for sound, as the audio device's opening looks for it.
+struct SoundFacilities {
+  bool pipewireServer = false;  // a PipeWire socket in the user's runtime folder
+  bool pulseServer = false;     // a PulseAudio socket there, or PULSE_SERVER names one
+  bool soundCard = false;       // the kernel has a sound card (ALSA devices)
+};
+// This machine's, from the environment and the system's folders.
+SoundFacilities probeSoundFacilities();
+// The drivers worth asking for, best first, as SDL takes a list ("pipewire,pulseaudio,alsa");
+// empty when there is nothing to play on. Only what is there is tried, so that no driver's
+// library reports its failure on the terminal.
+std::string soundDriversFor(const SoundFacilities& facilities);
+
 struct AudioSettings {
   std::string assetsDir;
   bool openDevice = true;  // false: a headless run that wants no sound at all

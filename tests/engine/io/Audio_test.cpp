@@ -268,3 +268,24 @@ TEST_F(AudioTest, WithoutADeviceEverythingIsSilentAndSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the drivers a machine can play on are asked for, so a machine without sound says so in
+// the game's one line and no driver's library prints its own failures.
+TEST(SoundDrivers, OnlyWhatTheMachineHasBestFirst) {
+  struct Case {
+    engine::SoundFacilities machine;
+    const char* drivers;
+  };
+  const Case cases[] = {
+      {{false, false, false}, ""},          {{false, false, true}, "alsa"},
+      {{false, true, false}, "pulseaudio"}, {{true, true, true}, "pipewire,pulseaudio,alsa"},
+      {{true, false, false}, "pipewire"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(engine::soundDriversFor(c.machine), c.drivers);
+  }
+}
+
+}  // namespace
