@@ -138,10 +138,12 @@ screen machine-super-win CasinoSlot 1700000026 \
   '10 tap 387 47; 250 shot machine-super-win; 500 shot machine-lines' $(machine 1)
 screen machine-free-spins CasinoSlot $clock '30 shot machine-free-spins' $(machine 2) freeSpins=7
 screen machine-pay-table CasinoSlot $clock \
-  '10 tap 172 670; 30 shot machine-pay-1; 40 tap 360 900; 60 shot machine-pay-2;
+  '10 tap 172 670; 30 shot machine-pays; 40 tap 360 900; 60 shot machine-pay-lines;
    70 tap 360 900; 90 shot machine-pay-rules; 100 tap 360 900; 120 shot machine-pay-help' $(machine 3)
 screen machine-leave CasinoSlot $clock '10 tap 285 672; 30 shot machine-leave' $(machine 4)
 screen machine-shop CasinoSlot $clock '10 tap 57 670; 30 shot machine-shop' $(machine 1)
+# A price touched: the store works on it (a headless store waits for the script).
+screen machine-shop-buying CasinoSlot $clock '10 tap 57 670; 20 tap 600 900; 40 shot machine-shop-buying' $(machine 1)
 screen machine-not-enough CasinoSlot $clock '30 shot machine-not-enough' $(machine 1) gold=5 spinCount=0
 
 # ---- card game and treasure -----------------------------------------------------------------
@@ -169,6 +171,9 @@ done
 screen treasure MiniGameTreasure $clock "20 shot treasure; 30 tap 101 155; 45 tap 228 270; 60 tap 355 385; 75 shot treasure-open" \
   "${player[@]}" SymbolType=2
 screen treasure-won MiniGameTreasure $clock "${boxes}300 shot treasure-won" "${player[@]}" SymbolType=2
+# At the top bet the prizes have four digits; six boxes open, none three alike yet.
+screen treasure-top-bet MiniGameTreasure $clock "$(cut -d';' -f1-6 <<<"$boxes"); 200 shot treasure-top-bet" \
+  "${player[@]}" SymbolType=4 betIndex=9
 
 # ---- battles --------------------------------------------------------------------------------
 screen battle-lobby BattleMode $clock '40 shot battle-lobby' "${player[@]}"

@@ -11,6 +11,10 @@ namespace assetgen {
 namespace {
 
 constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
+// Peak levels of the finished sounds (1 is full scale): the music under two effects at once
+// stays inside full scale.
+constexpr float kMusicPeak = 0.3f;
+constexpr float kEffectPeak = 0.35f;
 
 float hz(int midi) {
   return 440.0f * std::pow(2.0f, static_cast<float>(midi - 69) / 12.0f);
@@ -363,7 +367,9 @@ std::vector<float> synthesise(const Sound& sound) {
                     true});
       break;
   }
-  return tr.finish(loop ? 0.7f : 0.85f);
+  // Peaks with headroom: the mixer adds the music and the effects that overlap (a win's jingle,
+  // its star bursts, a click), and their sum must stay inside full scale.
+  return tr.finish(loop ? kMusicPeak : kEffectPeak);
 }
 
 bool writeWav(const std::string& path, const std::vector<float>& samples) {
