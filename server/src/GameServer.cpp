@@ -275,6 +275,9 @@ void GameServer::addRoutes() {
   // connection for many requests.
   http.set_keep_alive_max_count(100);
   http.set_write_timeout(5, 0);
+  // The game in a web page on another origin reads the replies (through the browser's fetch).
+  // Requests carry no cookie or other credential a browser adds by itself, so any origin may.
+  http.set_default_headers({{"Access-Control-Allow-Origin", "*"}});
   http.set_pre_routing_handler([this](const Request& req, Response& res) {
     routedAt = std::chrono::steady_clock::now();
     const std::optional<InjectedFault> fault = injectedFault(req.path);

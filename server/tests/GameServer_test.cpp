@@ -4,6 +4,7 @@
 #include "GameServer.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <limits>
 #include <string>
@@ -111,6 +112,19 @@ class GameServerTest : public ServerTest, public ::testing::WithParamInterface<s
     return rowsOf(entry);
   }
 };
+
+// The game in a web page served from elsewhere reads every reply, refusals and files included.
+TEST_P(GameServerTest, APageOfAnyOriginMayReadTheReplies) {
+  httplib::Client client(base_);
+  for (const char* path :
+       {"/Tindarels/userInfo.php?status=1&userID=7000000001&Coin=1&Gold=2"
+        "&BuyMoney=0",
+        "/Tindarels/userInfo.php?status=9", "/nothing.php", "/xe/ad/tindarels/adv_96.txt"}) {
+    const httplib::Result reply = client.Get(path);
+    ASSERT_TRUE(reply) << path;
+    EXPECT_EQ(reply->get_header_value("Access-Control-Allow-Origin"), "*") << path;
+  }
+}
 
 TEST_P(GameServerTest, AccountAndProfileReportsAreStoredAndAnsweredWithTheTotals) {
   Player ann("70000000012", "Annie");
