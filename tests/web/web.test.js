@@ -1,6 +1,7 @@
 // The browser build in Debian's headless Chromium: the lobby, a scripted walk whose pictures
 // match the desktop headless build's, the card game and a battle on the server inside the page,
-// saves that survive a hidden page and a reload, and taps on a phone-sized screen.
+// saves that survive a hidden page and a reload, taps on a phone-sized screen, and requests to a
+// game server at an address through the browser's fetch.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
@@ -186,4 +187,38 @@ test("taps on a 390 x 844 phone screen at 3x density land on the buttons they to
   const toLobby = h.pixelDifference(desktop.desktop.lobby, shown);
   assert.ok(toOptions < toLobby / 4, `options ${toOptions}, lobby ${toLobby}: the tap opened the options`);
   await page.close();
+});
+
+test("against a game server at an address, the page's requests go out through fetch", async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "tindarels-web-server-"));
+  const {spawn} = require("node:child_process");
+  const server = spawn(path.join(h.desktop, "tindarels-server"),
+                       ["--port", "0", "--db", path.join(dir, "server.db"), "--quiet"],
+                       {stdio: ["ignore", "pipe", "pipe"]});
+  try {
+    const base = await new Promise((resolve, reject) => {
+      let out = "";
+      const timer = setTimeout(() => reject(new Error("the server did not start: " + out)), 30000);
+      const read = (chunk) => {
+        out += chunk;
+        const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(out);
+        if (m) { clearTimeout(timer); resolve(m[1]); }
+      };
+      server.stdout.on("data", read);
+      server.stderr.on("data", read);
+    });
+    // The page and the server are on different origins: the server's replies allow that.
+    const page = await h.openGame(chromium.browser, site.url,
+                                  {arguments: ["--server", base, "--ad-server", base, "--clock", CLOCK]});
+    await h.waitFrames(page, 120);
+    const log = (await h.readFile(page, "/data/tindarels.log")).toString();
+    assert.doesNotMatch(log, /answers in process/);
+    assert.doesNotMatch(log, /http: GET/, "every request was answered");
+    assert.match(log, /response code: 200/, "the lobby's account report was answered");
+    await page.close();
+  } finally {
+    server.kill("SIGTERM");
+    await new Promise((done) => server.once("exit", done));
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
 });
