@@ -5,6 +5,8 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -107,15 +109,26 @@ bool creditToFile(std::vector<Owed>& owed, const std::string& writableDir) {
 bool fileTookOrder(const std::string& order, const std::string& writableDir) {
   const records::Ledger* journal = records::installedLedger();
   if (journal == nullptr) return false;
-  const std::string mark = "order " + order + ", file ";
+  const std::string mark = " order " + order + ", file ";
   std::optional<std::int64_t> gold, coins;
-  for (const records::LedgerEntry& e : records::readLedgerWithRotated(*journal)) {
-    if (e.cause != records::Cause::Purchase) continue;
-    const std::size_t at = e.detail.find(mark);
-    if (at == std::string::npos) continue;
-    const std::int64_t figure = std::strtoll(e.detail.c_str() + at + mark.size(), nullptr, 10);
-    if (e.account == records::Account::Gold) gold = figure;
-    if (e.account == records::Account::Coins) coins = figure;
+  // The newest lines first; only lines that name the order are read.
+  for (const std::string& part : {journal->path(), journal->rotatedPath()}) {
+    std::ifstream in(part, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = text.rfind(mark); at != std::string::npos && !(gold && coins);
+         at = at == 0 ? std::string::npos : text.rfind(mark, at - 1)) {
+      const std::size_t begin =
+          text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+      const std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) continue;
+      const auto entries =
+          records::parseLedgerText(std::string_view(text).substr(begin, end + 1 - begin));
+      if (entries.size() != 1 || entries[0].cause != records::Cause::Purchase) continue;
+      const std::int64_t figure = std::strtoll(text.c_str() + at + mark.size(), nullptr, 10);
+      if (entries[0].account == records::Account::Gold && !gold) gold = figure;
+      if (entries[0].account == records::Account::Coins && !coins) coins = figure;
+    }
+    if (gold && coins) break;
   }
   if (!gold || !coins) return false;
   records::_filetag file{};

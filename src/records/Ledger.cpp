@@ -435,6 +435,10 @@ std::vector<LedgerEntry> parseLedger(std::string_view all, std::size_t* skipped)
 
 }  // namespace
 
+std::vector<LedgerEntry> parseLedgerText(std::string_view text, std::size_t* skipped) {
+  return parseLedger(text, skipped);
+}
+
 std::vector<LedgerEntry> readLedger(const std::string& path, std::size_t* skipped) {
   std::ifstream in(path, std::ios::binary);
   const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -178,6 +178,8 @@ struct LedgerEntry {
 // Reads a journal file; lines that do not parse (a torn last line, a foreign line) are skipped
 // and counted in `skipped` when given. A missing file reads as empty.
 std::vector<LedgerEntry> readLedger(const std::string& path, std::size_t* skipped = nullptr);
+// As readLedger, from journal text.
+std::vector<LedgerEntry> parseLedgerText(std::string_view text, std::size_t* skipped = nullptr);
 // The rotated part (if any) followed by the current part.
 std::vector<LedgerEntry> readLedgerWithRotated(const Ledger& ledger, std::size_t* skipped = nullptr);
 // Net change per account over the entries.

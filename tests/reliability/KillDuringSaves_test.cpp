@@ -1,6 +1,9 @@
 // The real game, saving as fast as it can (exchanges, switches, purchases, spins), killed with
 // SIGKILL at random moments. After every kill each record file must be a whole version (the old
 // one or one the game was saving), and the next start must read it rather than start afresh.
+// After every kill a start that ends cleanly balances the books: the record files equal the sums
+// of the journal (its correction lines included), every line continues its account's chain, and
+// no line is torn.
 //
 // TINDARELS_KILLS sets the number of kills (default 50); TINDARELS_KILL_SEED the random seed.
 
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -18,6 +22,7 @@
 #include "GameProcess.h"
 #include "SaveScript.h"
 #include "Seeds.h"
+#include "records/Ledger.h"
 #include "records/Records.h"
 
 namespace reliability {
@@ -47,6 +52,52 @@ std::optional<std::int32_t> firstReadGold(const std::string& log) {
   return static_cast<std::int32_t>(std::strtol(log.c_str() + at + key.size(), nullptr, 10));
 }
 
+template <class Record>
+Record recordIn(const fs::path& file) {
+  Record record{};
+  const std::vector<unsigned char> bytes = readBytes(file);
+  if (bytes.size() == sizeof record) std::memcpy(&record, bytes.data(), sizeof record);
+  return record;
+}
+
+// Empty when the record files equal what the journal in `data` adds up to; else what differs.
+std::string unbalancedBooks(const fs::path& data) {
+  std::size_t skippedOld = 0, skippedNew = 0;
+  auto journal = records::readLedger((data / "ledger.1.log").string(), &skippedOld);
+  const auto current = records::readLedger((data / "ledger.log").string(), &skippedNew);
+  journal.insert(journal.end(), current.begin(), current.end());
+  std::string out;
+  if (skippedOld + skippedNew > 0) out += "torn or foreign journal lines\n";
+  if (const records::LedgerEntry* e = records::firstChainBreak(journal)) {
+    out += "chain broken at " + e->time + " " + std::string(records::nameOf(e->account)) + "\n";
+  }
+  // The rotated part does not begin the journal: its first line's before is where it starts.
+  std::map<records::Account, std::int64_t> balance;
+  for (const auto& e : journal) balance.try_emplace(e.account, e.before);
+  for (const auto& [account, change] : records::ledgerTotals(journal)) balance[account] += change;
+  const auto player = recordIn<records::_filetag>(data / "Tindarels.dat");
+  const auto battle = recordIn<records::_Battletag>(data / "TindarelBattle.dat");
+  const std::pair<records::Account, std::int64_t> files[] = {
+      {records::Account::Gold, player.gold},
+      {records::Account::Coins, player.coin},
+      {records::Account::SpinCredits, player.spinCount},
+      {records::Account::FreeSpins, player.freeSpins},
+      {records::Account::WinGold, player.WinGold},
+      {records::Account::BattleScore, battle.gold},
+      {records::Account::BattleCoins, battle.battleCoin},
+      {records::Account::BattleSpinCredits, battle.battleSpins},
+      {records::Account::BattleFreeSpins, battle.freeSpins},
+      {records::Account::BattleWinGold, battle.battleWinGold},
+  };
+  for (const auto& [account, onFile] : files) {
+    if (balance[account] != onFile) {
+      out += std::string(records::nameOf(account)) + ": journal " +
+             std::to_string(balance[account]) + ", file " + std::to_string(onFile) + "\n";
+    }
+  }
+  return out;
+}
+
 TEST(KillDuringSavesTest, EveryRecordFileIsWholeAfterEachKillAndTheNextStartReadsIt) {
   const long kills = fromEnvironment("TINDARELS_KILLS", 50);
   const auto seed = static_cast<std::uint32_t>(fromEnvironment("TINDARELS_KILL_SEED", 20261224));
@@ -74,8 +125,8 @@ TEST(KillDuringSavesTest, EveryRecordFileIsWholeAfterEachKillAndTheNextStartRead
       // the start itself.
       if (random() % 8 != 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (readText(logPath).find("saveMyInfo.gold=") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
+        while (readText(logPath).find("saveMyInfo.gold=") == std::string::npos) {
+          ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the session never saved";
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
       }
@@ -102,10 +153,17 @@ TEST(KillDuringSavesTest, EveryRecordFileIsWholeAfterEachKillAndTheNextStartRead
     std::memcpy(&info, player.data(), sizeof info);
     ASSERT_STREQ(info.userID, kSeedUserId);
     ASSERT_TRUE(versions.contains(info.gold)) << "gold " << info.gold << " was never saved";
-    fileGold = info.gold;
     ASSERT_EQ(fs::file_size(data / "TindarelBattle.dat"), sizeof(records::_Battletag));
     ASSERT_EQ(fs::file_size(data / "TindarelRankingInfoResult.dat"),
               sizeof(records::_rankingResult));
+
+    // A start that ends cleanly: it brings the journal to the files and credits what the store
+    // still holds; then the books balance.
+    ASSERT_EQ(runGame(data, {"--frames", "2", "--log", (folder / "check.log").string()},
+                      folder / "stderr.txt"),
+              0);
+    ASSERT_EQ(unbalancedBooks(data), "");
+    fileGold = recordIn<records::_filetag>(data / "Tindarels.dat").gold;
   }
 
   // A last start runs on and reads what the last kill left.
@@ -115,6 +173,8 @@ TEST(KillDuringSavesTest, EveryRecordFileIsWholeAfterEachKillAndTheNextStartRead
   std::printf("%ld kills: %ld in a run that had saved, %ld inside a save; %ld starts checked\n",
               kills, killsDuringSaves, killsInsideASave, readsChecked);
   EXPECT_GT(killsDuringSaves, kills / 2) << "most kills land while the game saves";
+  EXPECT_GT(killsInsideASave, 0) << "some kill landed between a temporary file and its rename";
+  EXPECT_GT(readsChecked, kills / 2) << "most starts were checked against the file left";
 }
 
 }  // namespace
