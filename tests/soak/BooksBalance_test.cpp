@@ -27,6 +27,7 @@
 #include "GameServer.h"
 #include "GameStore.h"
 #include "ServerLog.h"
+#include "app/PurchaseCompletion.h"
 #include "app/SceneFlow.h"
 #include "app/testing/GameHarness.h"
 #include "engine/Menu.h"
@@ -58,7 +59,8 @@ class LocalServer {
   explicit LocalServer(const std::string& folder) {
     gameserver::setLogEnabled(false);
     std::string error;
-    store_ = gameserver::GameStore::open(folder + "server.db", error, [this] { return now_.load(); });
+    store_ =
+        gameserver::GameStore::open(folder + "server.db", error, [this] { return now_.load(); });
     if (!store_) {
       ADD_FAILURE() << error;
       return;
@@ -150,7 +152,8 @@ class Session {
       game_.step(1);
       ++stats_.frames;
       if (engine::Scene* scene = game_.director().runningScene()) {
-        if (!scene->children().empty()) ++stats_.framesPerScene[layerName(*scene->children().front())];
+        if (!scene->children().empty())
+          ++stats_.framesPerScene[layerName(*scene->children().front())];
       }
     }
   }
@@ -162,7 +165,9 @@ class Session {
     ++stats_.frames;
   }
 
-  void tapAnywhere() { tapAt(static_cast<float>(uniform(0, 719)), static_cast<float>(uniform(0, 1279))); }
+  void tapAnywhere() {
+    tapAt(static_cast<float>(uniform(0, 719)), static_cast<float>(uniform(0, 1279)));
+  }
 
   // Touch areas sit on what is drawn: aim at a drawn picture's anchor, give or take its size.
   void tapNearSomethingShown() {
@@ -182,7 +187,8 @@ class Session {
     std::vector<const engine::Node*> items;
     if (engine::Scene* scene = game_.director().runningScene()) collectMenuItems(*scene, items);
     if (items.empty()) return tapNearSomethingShown();
-    const auto* item = items[static_cast<std::size_t>(uniform(0, static_cast<int>(items.size()) - 1))];
+    const auto* item =
+        items[static_cast<std::size_t>(uniform(0, static_cast<int>(items.size()) - 1))];
     const engine::Size size = item->contentSize();
     const float margin = uniform(1, 5) == 1 ? 12.f : -2.f;
     const float u = static_cast<float>(uniform(0, 1000)) / 1000.f;
@@ -233,7 +239,8 @@ class Session {
 std::string describe(const SessionStats& s) {
   std::string out = std::to_string(s.frames) + " frames, " + std::to_string(s.taps) + " taps, " +
                     std::to_string(s.purchases) + " purchases; frames per scene:";
-  for (const auto& [scene, frames] : s.framesPerScene) out += " " + scene + "=" + std::to_string(frames);
+  for (const auto& [scene, frames] : s.framesPerScene)
+    out += " " + scene + "=" + std::to_string(frames);
   return out;
 }
 
@@ -251,6 +258,9 @@ TEST_P(BooksBalance, RecordFilesEqualTheStartPlusTheLedger) {
   LocalServer server(game.dataDir());
   game.settings().serverUrl = server.base();
   game.settings().adServerUrl = server.base();
+  // The store's completions are credited as the game credits them.
+  game.host().setPurchaseListener(
+      [dir = game.dataDir()](int index) { app::onPurchaseCompleted(index, dir); });
 
   const SessionStats stats = Session(seed, frames, game, server).play();
   SCOPED_TRACE("seed " + std::to_string(seed) + ": " + describe(stats));
@@ -260,6 +270,19 @@ TEST_P(BooksBalance, RecordFilesEqualTheStartPlusTheLedger) {
   std::size_t skipped = 0;
   const auto entries = records::readLedgerWithRotated(game.ledger(), &skipped);
   EXPECT_EQ(skipped, 0u) << "torn or foreign ledger lines";
+  if (const records::LedgerEntry* broken = records::firstChainBreak(entries)) {
+    ADD_FAILURE() << "the chain breaks: " << broken->time << " " << broken->scene << " "
+                  << records::nameOf(broken->cause) << " " << records::nameOf(broken->account)
+                  << " " << broken->before << " " << broken->after;
+  }
+  std::map<std::string, int> reached;
+  for (const auto& e : entries) {
+    reached[std::string(records::nameOf(e.cause)) + " " +
+            std::string(records::nameOf(e.account))]++;
+  }
+  std::string reachedText;
+  for (const auto& [what, count] : reached) reachedText += " " + what + "=" + std::to_string(count);
+  std::printf("books-balance soak: seed %u journaled:%s\n", seed, reachedText.c_str());
   auto totals = records::ledgerTotals(entries);
 
   // A first start begins from nothing: every figure on file is the ledger's sum.
