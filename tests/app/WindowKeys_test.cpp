@@ -51,15 +51,7 @@ class GameWindowKeysTest : public ::testing::Test {
 
   // A key goes down and up in the window, as a keyboard would, then a frame runs.
   void press(SDL_Keycode key) {
-    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
-      SDL_Event e{};
-      e.type = type;
-      e.key.windowID = SDL_GetWindowID(window_->window());
-      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.key.keysym.sym = key;
-      e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-      SDL_PushEvent(&e);
-    }
+    engine::testkit::pushKeyPress(window_->window(), key);
     game_->step();
   }
 

@@ -1,5 +1,6 @@
 #include "engine/testing/Xvfb.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -84,6 +85,18 @@ bool xvfbInstalled() {
     start = colon + 1;
   }
   return false;
+}
+
+void pushKeyPress(SDL_Window* window, int key) {
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = SDL_GetWindowID(window);
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    SDL_PushEvent(&e);
+  }
 }
 
 }  // namespace engine::testkit

@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct SDL_Window;
+
 namespace engine::testkit {
 
 // True when Xvfb is on PATH.
@@ -31,5 +33,9 @@ class OwnXvfb {
 // window lives (the engine's own code is leak-checked by the tests on the dummy driver).
 void leakChecksOff();
 void leakChecksOn();
+
+// Pushes `key` (an SDL_Keycode) going down and then up into `window`'s event queue, as a
+// keyboard would; the next poll of the window sees both.
+void pushKeyPress(SDL_Window* window, int key);
 
 }  // namespace engine::testkit
