@@ -46,7 +46,12 @@ const Texture& Texture::pixelsFor(float scale) const {
   return denser_ && scale > 1.f + 1e-3f ? *denser_ : *this;
 }
 
-void Texture::setPixels(const compose::Pixels& pixels) {
+void Texture::replaceHandle(SDL_Texture* handle) const {
+  if (life_ && life_->alive && handle_ && handle_ != handle) SDL_DestroyTexture(handle_);
+  handle_ = handle;
+}
+
+void Texture::setPixels(const compose::Pixels& pixels) const {
   pixels_ = pixels;
   runs_ = {};
   if (pixels_.data && compose::hasAlpha(pixels_.format)) {

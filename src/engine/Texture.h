@@ -96,11 +96,14 @@ class Texture {
   // then draws the texture through the renderer).
   const compose::Pixels* pixels() const { return pixels_.data ? &pixels_ : nullptr; }
   // Pixels with alpha get their runs (Compositor.h) at once.
-  void setPixels(const compose::Pixels& pixels);
+  void setPixels(const compose::Pixels& pixels) const;
+  // The device moves a render texture between a target it draws into and a
+  // store its kernels read; the old handle is destroyed.
+  void replaceHandle(SDL_Texture* handle) const;
 
  private:
   std::shared_ptr<DeviceLife> life_;
-  SDL_Texture* handle_;
+  mutable SDL_Texture* handle_;
   int width_;
   int height_;
   std::string name_;
@@ -112,8 +115,8 @@ class Texture {
   mutable std::unique_ptr<Texture> turns_;
   mutable std::unique_ptr<SDL_Rect[]> turnedParts_;
   mutable bool scaleVaries_ = false;
-  compose::Pixels pixels_{};
-  compose::Runs runs_;
+  mutable compose::Pixels pixels_{};
+  mutable compose::Runs runs_;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

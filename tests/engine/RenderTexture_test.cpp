@@ -73,6 +73,28 @@ TEST_F(RenderTextureTest, NodesRenderIntoItAndSpritesCutFromItFollowTheSameRule)
   EXPECT_EQ(*h->pixel({230, 205}), kBlue);
 }
 
+// Drawn from between its drawings (kept as pixels the screen is composed
+// from), it is a target again for the next drawing, cleared as asked.
+TEST_F(RenderTextureTest, DrawnIntoAgainAfterBeingShownItShowsTheNewDrawing) {
+  auto rt = RenderTexture::create(60, 80);
+  ASSERT_NE(rt, nullptr);
+  ASSERT_TRUE(rt->begin(kTransparent));
+  h->director().canvas().sprite("redtop.png", {0, 0}, kAnchorBottomLeft, {.flipY = true});
+  rt->end();
+  painter->paint = [&](Canvas& c) {
+    c.spriteRect(*rt->texture(), {0, 0, 60, 80}, {100, 100}, kAnchorBottomLeft);
+  };
+  h->step();
+  EXPECT_EQ(*h->pixel({130, 175}), kRed) << "the first drawing, shown";
+  ASSERT_TRUE(rt->begin(kTransparent));
+  h->director().canvas().sprite("redtop.png", {0, 40}, kAnchorBottomLeft, {.flipY = true});
+  rt->end();
+  h->step();
+  EXPECT_EQ(*h->pixel({130, 135}), kRed) << "the second drawing";
+  EXPECT_EQ(*h->pixel({130, 105}), kBlue);
+  EXPECT_EQ(h->pixel({130, 175})->r, 0) << "the first drawing, cleared";
+}
+
 TEST_F(RenderTextureTest, RefusesAnUnusableSize) {
   EXPECT_EQ(RenderTexture::create(0, 10), nullptr);
   EXPECT_EQ(RenderTexture::create(-5, 10), nullptr);

@@ -305,14 +305,46 @@ void RenderDevice::beginFrame() {
 bool RenderDevice::pushTarget(const Texture& target) {
   SDL_Texture* handle = target.handle();
   if (!handle || target.kind() != Texture::Kind::Target) return false;
+  if (const compose::Pixels* kept = target.pixels()) {
+    // Composed before and kept as a store: a target again, with its pixels.
+    SDL_Texture* again =
+        SDL_CreateTexture(life_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                          target.width(), target.height());
+    if (!again) return false;
+    SDL_UpdateTexture(again, nullptr, kept->data, kept->pitch * 4);
+    SDL_SetTextureBlendMode(again, SDL_BLENDMODE_BLEND);
+    target.setPixels({});
+    target.replaceHandle(again);
+    handle = again;
+  }
   const Size size{static_cast<float>(target.width()), static_cast<float>(target.height())};
-  targets_.push_back({handle, size});
+  targets_.push_back({handle, size, &target});
   setTarget(handle, size, false);
   return true;
 }
 
+void RenderDevice::keepAsStore(const Texture& target) {
+  // Read once when its drawing ends, a render texture is drawn from by the
+  // kernels like any picture; nothing is read back per frame.
+  compose::Pixels store{};
+  SDL_Texture* kept = createStore(SDL_PIXELFORMAT_ARGB8888, target.width(), target.height(), store);
+  if (!kept) return;
+  if (SDL_RenderReadPixels(life_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, store.data,
+                           store.pitch * 4) != 0) {
+    SDL_DestroyTexture(kept);
+    return;
+  }
+  SDL_SetTextureBlendMode(kept, SDL_BLENDMODE_BLEND);
+  target.replaceHandle(kept);
+  target.setPixels(store);
+}
+
 void RenderDevice::popTarget() {
   if (targets_.empty()) return;
+  const Texture* owner = targets_.back().owner;
+  const bool nested = std::any_of(targets_.begin(), targets_.end() - 1,
+                                  [&](const Target& t) { return t.owner == owner; });
+  if (composing_ && owner && !nested) keepAsStore(*owner);
   targets_.pop_back();
   if (targets_.empty()) {
     setTarget(screen_, kDesignSize, true);

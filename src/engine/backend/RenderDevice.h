@@ -134,6 +134,9 @@ class RenderDevice {
   // then draws it). `copy`: the pixels replace the screen's.
   bool composeCopy(const Texture& texture, const SDL_Rect& source, const SDL_FRect& dest,
                    const QuadStyle& style, bool copy);
+  // The render texture being drawn into (the renderer's target) becomes a
+  // store of its pixels.
+  void keepAsStore(const Texture& target);
   // The part of the screen draws may touch (the clip rectangle when set).
   SDL_Rect screenClip() const;
   bool composingScreen() const { return composing_ && targets_.empty(); }
@@ -143,6 +146,7 @@ class RenderDevice {
   struct Target {
     SDL_Texture* texture = nullptr;
     Size size;
+    const Texture* owner = nullptr;
   };
   std::vector<Target> targets_;
   Size targetSize_ = kDesignSize;
