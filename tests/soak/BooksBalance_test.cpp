@@ -4,7 +4,7 @@
 //
 // A session taps at random in and around whatever the screen shows, drags, presses the back key,
 // completes purchases from a thread of its own as the store does, jumps the clock (timed bonus,
-// battle ends) and ends by closing the window. Seeds are fixed and printed; a failing seed replays
+// battle ends) forwards and now and then backwards, and ends by closing the window. Seeds are fixed and printed; a failing seed replays
 // with TINDARELS_SOAK_SEED=N. TINDARELS_SOAK_FRAMES sets the frames per session (the suite's
 // default keeps it short; a long run is the same test with a large figure).
 
@@ -134,6 +134,8 @@ class Session {
         purchaseFromTheStoreThread();
       } else if (pick < 895) {
         game_.clock().advance(uniform(1, 4) == 1 ? uniform(600, 15'000) : uniform(1, 120));
+      } else if (pick < 900) {
+        game_.clock().advance(-uniform(1, 1800));  // the clock set back, the server's with it
       }
       // Mostly quick play; now and then long enough for reels, coins and count-ups to finish.
       step(uniform(1, 10) == 1 ? uniform(60, 400) : uniform(1, 25));
