@@ -3,9 +3,10 @@
 # manifest, the icon and the service worker, ready for any static web host.
 #   1. the emscripten libraries (build-web-deps.sh, cached across builds);
 #   2. the generated art, from the desktop build's generator (build/);
-#   3. the page's data: the art, and the fonts the game names cut down to the characters a player
-#      meets (the game's texts are ASCII; a typed name may use Latin-1 and Latin Extended-A, the
-#      common punctuation and the euro): a whole font is mostly glyphs it never draws;
+#   3. the page's data: the art (its pictures packed tighter), and the fonts the game names cut
+#      down to the characters a player meets (the game's texts are ASCII; a typed name may use
+#      Latin-1 and Latin Extended-A, the common punctuation and the euro): a whole font is mostly
+#      glyphs it never draws;
 #   4. the game with emcmake, then the page's own files beside it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,6 +41,10 @@ done
 for f in "$data"/assets/fonts/*.ttf; do
   [ -e "$f" ] && subset "$f" "$f.cut" && mv "$f.cut" "$f"
 done
+# The generator's pictures are deflated for speed; the page's copies are packed again at a higher
+# effort. Lossless, and their colour type and depth are kept, so every pixel decodes as before.
+find "$data/assets" -name '*.png' -print0 |
+  xargs -0 -P "$jobs" -n 8 optipng -quiet -o2 -nb -nc -np -strip all
 
 echo "web: the game (emscripten)"
 mkdir -p "$out"

@@ -7,7 +7,7 @@ set -euo pipefail
 # haproxy: the load balancer the fleet test puts in front of three server processes.
 # emscripten, chromium, node and npm (Debian's, unless they are on PATH): the browser build and
 # its tests (scripts/build-web.sh); dpkg-dev (apt-get source) and tcl (SQLite's one-file source)
-# for its libraries, fonttools to cut its fonts down.
+# for its libraries, fonttools to cut its fonts down, optipng to pack its pictures tighter.
 packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
@@ -16,7 +16,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
   fonts-dejavu-core fonts-liberation xvfb xauth curl
   clang libclang-rt-14-dev
-  emscripten chromium fonttools dpkg-dev tcl
+  emscripten chromium fonttools optipng dpkg-dev tcl
 )
 missing=()
 for p in "${packages[@]}"; do
