@@ -30,8 +30,16 @@
 #include "app/PurchaseCompletion.h"
 #include "app/SceneFlow.h"
 #include "app/testing/GameHarness.h"
+#include "battle/BattleMode.h"
+#include "battle/MyRankingInfo.h"
+#include "battle/SlotBattle.h"
+#include "battle/logic/RankingStanding.h"
+#include "bonus/MiniGame.h"
+#include "bonus/MiniGameTreasure.h"
 #include "engine/Menu.h"
 #include "engine/io/Log.h"
+#include "lobby/HelloWorld.h"
+#include "machine/CasinoSlot.h"
 #include "records/FileOperation.h"
 #include "records/Ledger.h"
 #include "records/Records.h"
@@ -105,6 +113,7 @@ std::string layerName(const engine::Node& layer) {
 
 struct SessionStats {
   long frames = 0;
+  long openingFrames = 0;  // of `frames`, those the scripted opening took
   long taps = 0;
   long purchases = 0;
   std::map<std::string, long> framesPerScene;
@@ -118,7 +127,9 @@ class Session {
 
   SessionStats play() {
     game_.run(app::SceneId::HelloWorld);
-    while (stats_.frames < frames_) {
+    playOpening();
+    stats_.openingFrames = stats_.frames;
+    while (stats_.frames < stats_.openingFrames + frames_) {
       const int pick = uniform(0, 999);
       if (pick < 300) {
         tapAMenuItem();
@@ -146,6 +157,114 @@ class Session {
   }
 
  private:
+  // ---- The opening: what random play reaches too rarely to count on, played through the
+  // scenes' own buttons before the random part, so that every session has spin wins, a double-up,
+  // a treasure game, a purchase and a battle closed and paid on its books.
+
+  void playOpening() {
+    purchaseFromTheStoreThread();
+    auto* lobby = waitFor<HelloWorld>();
+    if (!lobby) return;
+    lobby->machineCellTouched(0);
+    auto* machine = waitFor<CasinoSlot>();
+    if (!machine) return;
+    spinToAWin(*machine);
+    if (machine->slotState() == machine::SlotState::ShowingWins) {
+      tapAt(394, 140);  // the double button
+      if (auto* cards = waitFor<MiniGame>()) {
+        const engine::Node& red = *cards->guessMenu->children().at(1);
+        tapAt(red.position().x + red.contentSize().width / 2,
+              red.position().y + red.contentSize().height / 2);
+        step(120);
+        tapAt(600, 600);  // collect a right guess
+        tapAt(500, 830);  // or take the wrong one's "next time"
+      }
+    }
+    if ((machine = waitFor<CasinoSlot>())) {
+      machine->menuBonusCallback();
+      if (auto* treasure = waitFor<MiniGameTreasure>()) {
+        for (int box = 0; box < 15 && treasure->gameStatus() == bonus::TreasureStatus::Picking;
+             ++box) {
+          tapAt(40.f + 127.f * static_cast<float>(box % 5) + 60.f,
+                100.f + 115.f * static_cast<float>(box / 5) + 55.f);
+          step(20);
+        }
+        step(120);
+        tapAt(350, 850);  // back to the game
+      }
+    }
+    if ((machine = waitFor<CasinoSlot>())) {
+      tapAt(285, 672);  // the lobby button: the leave question
+      tapAt(384, 835);  // and its yes
+    }
+    if ((lobby = waitFor<HelloWorld>())) lobby->menuBattleCallback();
+    playABattleToItsPrize();
+  }
+
+  // Spins until a win is shown; between spins the coin box earns the credits.
+  template <class Machine>
+  void spinToAWin(Machine& machine) {
+    for (int wait = 0; wait < 400; ++wait) {
+      const machine::SlotState state = machine.slotState();
+      if (state == machine::SlotState::ShowingWins) return;
+      if (state == machine::SlotState::Spinning || state == machine::SlotState::Stopped ||
+          machine.box.spins < 1) {
+        step(10);
+        continue;
+      }
+      machine.menuSpinCallback();
+      step(1);
+    }
+  }
+
+  // The first battle of the list, opened, spun, played past its time and closed; then, once its
+  // standing is final, the ranking screen pays its prize.
+  void playABattleToItsPrize() {
+    auto* lobby = waitFor<BattleMode>();
+    if (!lobby) return;
+    lobby->menuSlotBattleCallback(0);
+    auto* machine = waitFor<SlotBattle>();
+    if (!machine) return;
+    settleRequests();
+    spinToAWin(*machine);
+    step(60);
+    game_.clock().advance(battle::ranking::kBattleSeconds);
+    step(3);
+    tapAt(590, 1100);  // the end-of-battle popup's close: the close goes to the server
+    settleRequests();
+    lobby = waitFor<BattleMode>();
+    if (!lobby) return;
+    game_.clock().advance(battle::ranking::kFinalAfterSeconds - battle::ranking::kBattleSeconds + 1);
+    lobby->menuRankingCallback();
+    if (waitFor<MyRankingInfo>()) {
+      settleRequests();
+      step(5);
+      if (auto* ranking = game_.layer<MyRankingInfo>()) ranking->menuLobbyCallback();
+    }
+    waitFor<HelloWorld>();
+  }
+
+  // Steps until the screen shows a T (a fade is played out); null if it never does.
+  template <class T>
+  T* waitFor() {
+    for (int frame = 0; frame < 600; ++frame) {
+      if (T* layer = game_.layer<T>(); layer && !game_.director().isFading()) return layer;
+      step(1);
+    }
+    return nullptr;
+  }
+
+  // Steps until every request the game sent has its answer (the server runs on its own thread).
+  void settleRequests() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    step(2);
+    while (game_.http().pending() > 0 && std::chrono::steady_clock::now() < deadline) {
+      step(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    step(2);
+  }
+
   int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
   void step(int frames) {
@@ -239,7 +358,8 @@ class Session {
 };
 
 std::string describe(const SessionStats& s) {
-  std::string out = std::to_string(s.frames) + " frames, " + std::to_string(s.taps) + " taps, " +
+  std::string out = std::to_string(s.frames) + " frames (" + std::to_string(s.openingFrames) +
+                    " of the opening), " + std::to_string(s.taps) + " taps, " +
                     std::to_string(s.purchases) + " purchases; frames per scene:";
   for (const auto& [scene, frames] : s.framesPerScene)
     out += " " + scene + "=" + std::to_string(frames);
@@ -321,10 +441,12 @@ TEST_P(BooksBalance, RecordFilesEqualTheStartPlusTheLedger) {
   std::map<std::string, int> prizeLines;
   for (const auto& e : entries)
     if (e.cause == Cause::Prize && e.account == Account::Gold) ++prizeLines[e.detail];
+  int battlesClosed = 0;
   records::_rankingResult history{};
   if (files.read(history) == records::ReadResult::Read) {
     for (const auto& entry : history.Rank) {
       if (entry.uniqueID[0] == '\0') continue;
+      ++battlesClosed;
       const std::string id(entry.uniqueID, strnlen(entry.uniqueID, sizeof entry.uniqueID));
       int lines = 0;
       for (const auto& [detail, count] : prizeLines)
@@ -335,6 +457,22 @@ TEST_P(BooksBalance, RecordFilesEqualTheStartPlusTheLedger) {
       }
     }
   }
+
+  // Books that balance say something only if money moved: the session reached every way the
+  // figures change that the opening plays, each journaled.
+  const auto journaled = [&](Cause cause, bool gainOnly) {
+    int n = 0;
+    for (const auto& e : entries)
+      if (e.cause == cause && e.account == Account::Gold && (!gainOnly || e.after > e.before)) ++n;
+    return n;
+  };
+  EXPECT_GT(journaled(Cause::Win, true), 0) << "no spin win reached the gold";
+  EXPECT_GT(journaled(Cause::DoubleUp, false), 0) << "no card double-up was played";
+  EXPECT_GT(journaled(Cause::Treasure, false), 0) << "no treasure game was played";
+  EXPECT_GT(journaled(Cause::Purchase, true), 0) << "no purchase was credited";
+  EXPECT_GT(journaled(Cause::BuyIn, false), 0) << "no battle was bought into";
+  EXPECT_GT(battlesClosed, 0) << "no battle was closed into the history";
+  EXPECT_GT(journaled(Cause::Prize, true), 0) << "no battle prize was paid";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BooksBalance, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
