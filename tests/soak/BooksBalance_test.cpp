@@ -2,10 +2,13 @@
 // which everything the player owns in the record files is exactly the start plus what the ledger
 // says changed, and every battle in the history is paid once or still payable.
 //
-// A session taps at random in and around whatever the screen shows, drags, presses the back key,
-// completes purchases from a thread of its own as the store does, jumps the clock (timed bonus,
-// battle ends) forwards and now and then backwards, and ends by closing the window. Seeds are fixed and printed; a failing seed replays
-// with TINDARELS_SOAK_SEED=N. TINDARELS_SOAK_FRAMES sets the frames per session (the suite's
+// A session opens with a scripted round (a spin win, a double-up, a treasure game, a purchase, a
+// battle played to its prize), then taps at random in and around whatever the screen shows,
+// drags, presses the back key, completes purchases from a thread of its own as the store does,
+// jumps the clock (timed bonus, battle ends) forwards and now and then backwards, has the server
+// fail the next few requests (404, 403, 500, or no answer before the game gives up), and ends by
+// closing the window. Seeds are fixed and printed; a failing seed replays with
+// TINDARELS_SOAK_SEED=N. TINDARELS_SOAK_FRAMES sets the frames per session (the suite's
 // default keeps it short; a long run is the same test with a large figure).
 
 #include <cxxabi.h>
@@ -18,6 +21,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -53,6 +58,10 @@ namespace {
 using records::Account;
 using records::Cause;
 
+// Longer than the game's HTTP client waits for a whole answer.
+constexpr std::chrono::milliseconds kPastTheGamesTimeout{engine::HttpSettings{}.totalTimeout +
+                                                         std::chrono::seconds(1)};
+
 long envNumber(const char* name, long fallback) {
   const char* text = std::getenv(name);
   if (!text || !*text) return fallback;
@@ -75,6 +84,7 @@ class LocalServer {
     }
     advertising_ = std::make_unique<gameserver::Advertising>(std::string{});
     server_ = std::make_unique<gameserver::GameServer>(*store_, *advertising_);
+    server_->setFaultInjector([this](const std::string&) { return nextFault(); });
     const auto port = server_->bind("127.0.0.1", 0);
     if (!port) {
       ADD_FAILURE() << "the game server could not bind";
@@ -94,13 +104,40 @@ class LocalServer {
   const std::string& base() const { return base_; }
   void setNow(double seconds) { now_.store(static_cast<std::int64_t>(seconds)); }
 
+  // The next `count` game requests are answered with `fault` in place of the server (stored
+  // nowhere); `kind` names it in the counts.
+  void injectFaults(int count, gameserver::GameServer::InjectedFault fault, std::string kind) {
+    std::lock_guard lock(faultMutex_);
+    faultsLeft_ = count;
+    fault_ = fault;
+    faultKind_ = std::move(kind);
+  }
+  // Faults answered so far, by kind.
+  std::map<std::string, long> faultsInjected() const {
+    std::lock_guard lock(faultMutex_);
+    return injected_;
+  }
+
  private:
+  std::optional<gameserver::GameServer::InjectedFault> nextFault() {
+    std::lock_guard lock(faultMutex_);
+    if (faultsLeft_ <= 0) return std::nullopt;
+    --faultsLeft_;
+    ++injected_[faultKind_];
+    return fault_;
+  }
+
   std::atomic<std::int64_t> now_{1'700'000'000};
   std::unique_ptr<gameserver::GameStore> store_;
   std::unique_ptr<gameserver::Advertising> advertising_;
   std::unique_ptr<gameserver::GameServer> server_;
   std::thread thread_;
   std::string base_;
+  mutable std::mutex faultMutex_;
+  int faultsLeft_ = 0;
+  gameserver::GameServer::InjectedFault fault_;
+  std::string faultKind_;
+  std::map<std::string, long> injected_;
 };
 
 std::string layerName(const engine::Node& layer) {
@@ -147,6 +184,8 @@ class Session {
         game_.clock().advance(uniform(1, 4) == 1 ? uniform(600, 15'000) : uniform(1, 120));
       } else if (pick < 900) {
         game_.clock().advance(-uniform(1, 1800));  // the clock set back, the server's with it
+      } else if (pick < 910) {
+        injectServerFaults();
       }
       // Mostly quick play; now and then long enough for reels, coins and count-ups to finish.
       step(uniform(1, 10) == 1 ? uniform(60, 400) : uniform(1, 25));
@@ -343,6 +382,22 @@ class Session {
     game_.touchUp({x, y});
   }
 
+  // The next few game requests fail: refused as unknown (404) or forbidden (403), a server error
+  // (500), or a server that stops answering, holding each request past the game's timeout.
+  void injectServerFaults() {
+    const int count = uniform(1, 6);
+    switch (uniform(0, 3)) {
+      case 0:
+        return server_.injectFaults(count, {404, {}}, "404");
+      case 1:
+        return server_.injectFaults(count, {403, {}}, "403");
+      case 2:
+        return server_.injectFaults(count, {500, {}}, "500");
+      default:
+        return server_.injectFaults(count, {503, kPastTheGamesTimeout}, "no answer");
+    }
+  }
+
   void purchaseFromTheStoreThread() {
     ++stats_.purchases;
     const int pack = uniform(0, 5);
@@ -387,6 +442,11 @@ TEST_P(BooksBalance, RecordFilesEqualTheStartPlusTheLedger) {
   const SessionStats stats = Session(seed, frames, game, server).play();
   SCOPED_TRACE("seed " + std::to_string(seed) + ": " + describe(stats));
   std::printf("books-balance soak: seed %u: %s\n", seed, describe(stats).c_str());
+  std::string faultsText;
+  for (const auto& [kind, count] : server.faultsInjected())
+    faultsText += " " + kind + "=" + std::to_string(count);
+  std::printf("books-balance soak: seed %u server faults:%s\n", seed,
+              faultsText.empty() ? " none" : faultsText.c_str());
   game.endSession();
 
   std::size_t skipped = 0;
