@@ -273,7 +273,8 @@ class Session {
     settleRequests();
     lobby = waitFor<BattleMode>();
     if (!lobby) return;
-    game_.clock().advance(battle::ranking::kFinalAfterSeconds - battle::ranking::kBattleSeconds + 1);
+    using battle::ranking::kBattleSeconds, battle::ranking::kFinalAfterSeconds;
+    game_.clock().advance(kFinalAfterSeconds - kBattleSeconds + 1);  // the standing is final
     lobby->menuRankingCallback();
     if (waitFor<MyRankingInfo>()) {
       settleRequests();
