@@ -71,7 +71,8 @@ class Haproxy {
     const std::string config = folder.file("haproxy.cfg");
     std::ofstream out(config);
     // The settings docs/deployment.md gives, with health checks every 200 ms so the test is
-    // short.
+    // short. A check may take up to 2 s to answer and two must fail in a row: on a loaded
+    // machine a slow /readyz must not take a healthy process (or all three) out of rotation.
     out << "global\n"
            "    stats socket "
         << socket_
@@ -82,6 +83,7 @@ class Haproxy {
            "    timeout client 30s\n"
            "    timeout server 30s\n"
            "    timeout http-request 10s\n"
+           "    timeout check 2s\n"
            "    retries 3\n"
            "    option redispatch 1\n"
            "    retry-on conn-failure empty-response\n"
@@ -94,7 +96,7 @@ class Haproxy {
            "    balance leastconn\n"
            "    option httpchk GET /readyz\n"
            "    http-check expect status 200\n"
-           "    default-server check inter 200ms fall 1 rise 1\n";
+           "    default-server check inter 200ms fall 2 rise 2\n";
     for (std::size_t i = 0; i < servers.size(); ++i) {
       out << "    server s" << i << " 127.0.0.1:" << servers[i] << "\n";
     }
