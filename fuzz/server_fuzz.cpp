@@ -201,15 +201,32 @@ class LoopbackServer {
  public:
   // `bytes` on a connection of its own: the status of the first answer, 0 when none came.
   int rawStatus(std::string_view bytes) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port_));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int fd = -1;
+    // A connection this side cannot open is the machine's, not the server's: on a machine whose
+    // tests have just left tens of thousands of loopback connections waiting out their close,
+    // the ports to connect from can run out for a moment.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) std::abort();
+      // Closed with a reset once the answer is read, so that thousands of these a second leave
+      // no port of ours waiting out a close.
+      const linger reset{.l_onoff = 1, .l_linger = 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+      const int error = errno;
+      ::close(fd);
+      fd = -1;
+      if (error != EADDRNOTAVAIL && error != EINTR) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    fuzzing::require(fd >= 0, "a loopback connection to the server opens");
     std::string answer;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-            static_cast<ssize_t>(bytes.size())) {
+    if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(bytes.size())) {
       char chunk[4096];
       while (answer.find("\r\n") == std::string::npos) {
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
