@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,20 +61,43 @@ bool request(int port) {
   return answer.rfind("HTTP/1.1 200", 0) == 0;
 }
 
+// A game server on an in-memory database, serving on a free loopback port until destroyed;
+// `port` is empty when it could not start.
+struct LoopbackServer {
+  LoopbackServer() {
+    gameserver::setLogEnabled(false);
+    std::string error;
+    store = gameserver::GameStore::open(":memory:", error);
+    if (!store) return;
+    server = std::make_unique<gameserver::GameServer>(*store, advertising);
+    port = server->bind("127.0.0.1", 0);
+    if (!port) return;
+    serving = std::thread([this] { server->run(); });
+    while (!server->isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~LoopbackServer() {
+    if (!serving.joinable()) return;
+    server->stop();
+    serving.join();
+  }
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  const gameserver::Advertising advertising{""};
+  std::unique_ptr<gameserver::GameStore> store;
+  std::unique_ptr<gameserver::GameServer> server;
+  std::optional<int> port;
+  std::thread serving;
+};
+
 void BM_AnswerWhileClientsDrip(benchmark::State& state) {
   const int drippers = static_cast<int>(state.range(0));
-  gameserver::setLogEnabled(false);
-  std::string error;
-  const auto store = gameserver::GameStore::open(":memory:", error);
-  const gameserver::Advertising advertising("");
-  gameserver::GameServer server(*store, advertising);
-  const std::optional<int> port = server.bind("127.0.0.1", 0);
-  if (!store || !port) {
+  LoopbackServer loopback;
+  if (!loopback.port) {
     state.SkipWithError("no server");
     return;
   }
-  std::thread serving([&] { server.run(); });
-  while (!server.isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::optional<int> port = loopback.port;
 
   std::vector<int> slow;
   for (int i = 0; i < drippers; ++i) {
@@ -108,8 +132,6 @@ void BM_AnswerWhileClientsDrip(benchmark::State& state) {
   for (const int fd : slow) {
     if (fd >= 0) ::close(fd);
   }
-  server.stop();
-  serving.join();
 }
 BENCHMARK(BM_AnswerWhileClientsDrip)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -124,18 +146,12 @@ void BM_AnswerUnderAttack(benchmark::State& state) {
   };
   const char* head = kHeads[state.range(0)];
   const int attackers = static_cast<int>(state.range(1));
-  gameserver::setLogEnabled(false);
-  std::string error;
-  const auto store = gameserver::GameStore::open(":memory:", error);
-  const gameserver::Advertising advertising("");
-  gameserver::GameServer server(*store, advertising);
-  const std::optional<int> port = server.bind("127.0.0.1", 0);
-  if (!store || !port) {
+  LoopbackServer loopback;
+  if (!loopback.port) {
     state.SkipWithError("no server");
     return;
   }
-  std::thread serving([&] { server.run(); });
-  while (!server.isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::optional<int> port = loopback.port;
 
   std::atomic<bool> attacking{true};
   std::vector<std::thread> attack;
@@ -163,13 +179,11 @@ void BM_AnswerUnderAttack(benchmark::State& state) {
   }
   std::sort(ms.begin(), ms.end());
   if (!ms.empty()) state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-  state.counters["refused"] = static_cast<double>(server.front().counters().transferCoding +
-                                                  server.front().counters().malformed);
+  const gameserver::FrontCounters counted = loopback.server->front().counters();
+  state.counters["refused"] = static_cast<double>(counted.transferCoding + counted.malformed);
 
   attacking = false;
   for (std::thread& t : attack) t.join();
-  server.stop();
-  serving.join();
 }
 BENCHMARK(BM_AnswerUnderAttack)
     ->Args({0, 8})

@@ -215,16 +215,12 @@ const Texture* RenderDevice::scaledCopy(const Texture& texture, const SDL_Rect& 
     texture.setScaleVaries();
     return nullptr;
   }
-  if (const compose::Pixels* pixels = texture.pixels()) {
-    // Both stretches pick the same source pixels; a copy in the picture's
-    // own format blends as the picture does.
-    compose::Pixels into{};
-    SDL_Texture* copy = createStore(format, dest.w, dest.h, into);
+  // Keeps `copy` (null: none could be made) as the picture's stretched copy for this draw.
+  const auto keep = [&](SDL_Texture* copy) -> Texture* {
     if (!copy) {
       texture.setScaleVaries();
       return nullptr;
     }
-    compose::stretchInto(*pixels, source, into);
     SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
     scaled.source = source;
     scaled.width = dest.w;
@@ -232,8 +228,18 @@ const Texture* RenderDevice::scaledCopy(const Texture& texture, const SDL_Rect& 
     scaled.overEdge = overEdge;
     scaled.texture = std::make_unique<Texture>(life_, copy, dest.w, dest.h, texture.name(),
                                                Texture::Kind::Picture, texture.opaque());
-    scaled.texture->setPixels(into);
     return scaled.texture.get();
+  };
+  if (const compose::Pixels* pixels = texture.pixels()) {
+    // Both stretches pick the same source pixels; a copy in the picture's
+    // own format blends as the picture does.
+    compose::Pixels into{};
+    Texture* kept = keep(createStore(format, dest.w, dest.h, into));
+    if (kept) {
+      compose::stretchInto(*pixels, source, into);
+      kept->setPixels(into);
+    }
+    return kept;
   }
   SDL_Renderer* renderer = life_->renderer;
   auto stretch = [&](SDL_Texture* from, const SDL_Rect& part, Uint32 into) -> SDL_Texture* {
@@ -260,18 +266,7 @@ const Texture* RenderDevice::scaledCopy(const Texture& texture, const SDL_Rect& 
     SDL_DestroyTexture(wide);
   }
   SDL_SetRenderTarget(renderer, previous);
-  if (!copy) {
-    texture.setScaleVaries();
-    return nullptr;
-  }
-  SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
-  scaled.source = source;
-  scaled.width = dest.w;
-  scaled.height = dest.h;
-  scaled.overEdge = overEdge;
-  scaled.texture = std::make_unique<Texture>(life_, copy, dest.w, dest.h, texture.name(),
-                                             Texture::Kind::Picture, texture.opaque());
-  return scaled.texture.get();
+  return keep(copy);
 }
 
 TexturePtr RenderDevice::createTarget(int width, int height, std::string name) {
