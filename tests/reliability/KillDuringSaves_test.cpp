@@ -115,7 +115,11 @@ TEST(KillDuringSavesTest, EveryRecordFileIsWholeAfterEachKillAndTheNextStartRead
 
   std::int32_t fileGold = seedPlayer().gold;
   long killsDuringSaves = 0, readsChecked = 0, killsInsideASave = 0;
-  for (long kill = 0; kill < kills; ++kill) {
+  // The window between a temporary file and its rename is short, and where a kill lands is
+  // chance: until one has landed there, the run goes on, up to three times as long.
+  long ran = 0;
+  for (long kill = 0; kill < kills || (killsInsideASave == 0 && kill < 3 * kills); ++kill) {
+    ran = kill + 1;
     SCOPED_TRACE("kill " + std::to_string(kill) + " of seed " + std::to_string(seed));
     fs::remove(logPath);
     {
@@ -130,7 +134,15 @@ TEST(KillDuringSavesTest, EveryRecordFileIsWholeAfterEachKillAndTheNextStartRead
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
+      if (kill % 4 == 3) {
+        // Every fourth kill aims at a save under way: as soon as a temporary file shows.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(data / "Tindarels.dat.tmp") &&
+               std::chrono::steady_clock::now() < deadline) {
+        }
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
+      }
       game.kill();
       game.wait();
     }
@@ -171,10 +183,10 @@ TEST(KillDuringSavesTest, EveryRecordFileIsWholeAfterEachKillAndTheNextStartRead
   ASSERT_EQ(runGame(data, {"--frames", "20", "--log", logPath.string()}, folder / "stderr.txt"), 0);
   EXPECT_EQ(firstReadGold(readText(logPath)), fileGold);
   std::printf("%ld kills: %ld in a run that had saved, %ld inside a save; %ld starts checked\n",
-              kills, killsDuringSaves, killsInsideASave, readsChecked);
-  EXPECT_GT(killsDuringSaves, kills / 2) << "most kills land while the game saves";
+              ran, killsDuringSaves, killsInsideASave, readsChecked);
+  EXPECT_GT(killsDuringSaves, ran / 2) << "most kills land while the game saves";
   EXPECT_GT(killsInsideASave, 0) << "some kill landed between a temporary file and its rename";
-  EXPECT_GT(readsChecked, kills / 2) << "most starts were checked against the file left";
+  EXPECT_GT(readsChecked, ran / 2) << "most starts were checked against the file left";
 }
 
 }  // namespace
